@@ -1,0 +1,122 @@
+// Map files (sites) and the map document a view shows.
+#pragma once
+
+#include "model.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+struct Sheet {
+    std::string name;
+    int objectCount = 0;
+};
+
+// A vector map file (".sit"): a GeoPackage on disk, loaded into memory when opened.
+// Every committed change is written at once, in one SQLite transaction.
+class MapFile {
+public:
+    ~MapFile();
+
+    // Opens an existing map file; nullptr when it is not a readable map (the file is left untouched).
+    static std::unique_ptr<MapFile> open(const std::string &path);
+    // Creates (replacing an existing file) an empty map file.
+    static std::unique_ptr<MapFile> create(const std::string &path, const std::string &name,
+                                           const std::string &classifierPath, int scale,
+                                           const std::array<uint8_t, 32> &projection = {});
+
+    const std::string &path() const { return path_; }
+    const std::string &name() const { return name_; }
+    int scale() const { return scale_; }
+    const std::string &classifierPath() const { return classifierPath_; }
+    const std::array<uint8_t, 32> &projection() const { return projection_; }
+
+    // The map's frame: its declared frame joined with the frame of its objects.
+    Frame frame() const;
+    const std::vector<Sheet> &sheets() const { return sheets_; }
+
+    // Objects in key order.
+    size_t objectCount() const;
+    const MapObject *objectByKey(int64_t key) const;
+    void forEachObject(const std::function<void(const MapObject &)> &fn) const;
+    // Objects whose frame touches the given frame (spatial index).
+    void query(const Frame &area, std::vector<const MapObject *> &out) const;
+    // Keys in ascending order (a snapshot for searches).
+    std::vector<int64_t> keys() const;
+
+    // Stores a new object (key 0: a new key is given and written into obj) or replaces the stored one
+    // with the same key. false when the file cannot be written.
+    bool commit(MapObject &obj);
+    // Removes the object with this key; true when it existed and the file was written.
+    bool remove(int64_t key);
+
+    void setFrame(const Frame &f);
+
+    struct Impl;
+
+private:
+    MapFile();
+    std::string path_, name_, classifierPath_;
+    int scale_ = 0;
+    std::array<uint8_t, 32> projection_{};
+    std::vector<Sheet> sheets_;
+    std::unique_ptr<Impl> d;
+};
+
+// A raster (".rsw") or matrix (".mtw", ".mtr") attached to a document; read through GDAL when drawn.
+struct ImageLayer {
+    std::string path; // its name in the lists is the full path
+    Frame frame;
+    bool matrix = false;
+};
+
+struct Site {
+    std::unique_ptr<MapFile> map;
+    bool shown = true;
+};
+
+// What a map view shows: the main map (site 0), its user maps (sites 1..N in attach order),
+// matrices and rasters, and the main map's classifier.
+class MapDocument {
+public:
+    // Opens a main map with its classifier; nullptr when the map or its classifier cannot be read.
+    static std::unique_ptr<MapDocument> open(const std::string &path);
+
+    MapFile &main() const { return *sites_[0].map; }
+    const Classifier &classifier() const { return *classifier_; }
+    std::shared_ptr<const Classifier> classifierPtr() const { return classifier_; }
+
+    int siteCount() const { return int(sites_.size()) - 1; } // user maps, site 0 not counted
+    MapFile *site(int number) const;                         // 0..siteCount(), nullptr outside
+    bool siteShown(int number) const;
+    void setSiteShown(int number, bool shown);
+    int findSite(const std::string &path) const;             // site number by file name, -1 when absent
+
+    // Attaches a user map as the last site; an already attached file returns its number. 0 on failure.
+    int appendSite(const std::string &path);
+    int appendSite(std::unique_ptr<MapFile> map);
+    // Detaches the first site whose file name equals the name (Latin letters without regard to case).
+    bool removeSite(const std::string &path);
+
+    std::vector<ImageLayer> &rasters() { return rasters_; }
+    std::vector<ImageLayer> &matrices() { return matrices_; }
+    const std::vector<ImageLayer> &rasters() const { return rasters_; }
+    const std::vector<ImageLayer> &matrices() const { return matrices_; }
+
+    Frame frame() const; // the main map's frame
+
+private:
+    std::vector<Site> sites_;
+    std::shared_ptr<const Classifier> classifier_;
+    std::vector<ImageLayer> rasters_, matrices_;
+};
+
+// Classifier files (JSON).
+std::shared_ptr<Classifier> loadClassifier(const std::string &path); // nullptr when unreadable
+bool saveClassifier(const Classifier &rsc, const std::string &path);
+
+} // namespace kit
