@@ -1,0 +1,8 @@
+// Every map component of the kit in one include.
+#pragma once
+
+#include "mapconst.h"
+#include "maplists.h"
+#include "mapobj.h"
+#include "mapselect.h"
+#include "mapview.h"

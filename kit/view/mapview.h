@@ -1,0 +1,167 @@
+// TMapView: the map window. It shows a map document (the main map, its user maps, matrices and
+// rasters) at a display scale, scrolls over the whole map picture, converts between plane metres
+// and picture pixels, reports mouse events in window pixels, and paints its print area into bitmaps.
+//
+// Coordinates: the whole map picture at scale n has one pixel per 0.264583 mm of the sheet
+// (96 dpi), i.e. n * 0.000264583 metres of ground. Picture x grows eastwards (plane Y), picture y
+// downwards (plane X decreasing). The scroll position (MapLeft, MapTop) is the picture pixel at the
+// window's top-left corner; a window point (X, Y) is the picture point (MapLeft + X, MapTop + Y).
+#pragma once
+
+#include "mapconst.h"
+#include "maplists.h"
+#include "mapselect.h"
+
+#include <QColor>
+#include <QImage>
+#include <QLine>
+#include <QPen>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace kit {
+class MapDocument;
+class ViewGeometry;
+} // namespace kit
+
+class TMapObj;
+
+// What the caller draws straight onto the view after a repaint (the rubber rectangle of a region
+// capture). It lasts until the next repaint of the view.
+class TMapCanvas {
+public:
+    explicit TMapCanvas(QWidget *owner) : owner_(owner) {}
+
+    QPen &Pen() { return pen_; }
+    void SetPen(const QPen &pen) { pen_ = pen; }
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    void Clear();
+
+    const std::vector<std::pair<QLine, QPen>> &Lines() const { return lines_; }
+
+private:
+    QWidget *owner_;
+    QPen pen_{Qt::black, 1};
+    QPoint pos_;
+    std::vector<std::pair<QLine, QPen>> lines_;
+};
+
+class TMapView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMapView(QWidget *parent = nullptr);
+    ~TMapView() override;
+
+    // --- the open map -------------------------------------------------------------------------
+    // The full path of the open main map; '' without one (also after a failed open).
+    QString MapFileName() const;
+    // Closes the open map with everything attached, then opens the named file (resolved against
+    // the current directory). '' just closes.
+    void SetMapFileName(const QString &fileName);
+    bool MapOpen(const QString &fileName, bool show);
+    void MapClose();
+
+    // Whether the open map is shown; false without a map.
+    bool MapView() const;
+    void SetMapView(bool show);
+
+    kit::MapDocument *Document() const;
+    // The handle the core calls take for this view's map; 0 without a map.
+    void *MapHandle() const;
+
+    // --- scale, picture and scroll --------------------------------------------------------------
+    int ViewScale() const;
+    void SetViewScale(int scale); // limited to what the view supports; read it back
+    int MapWidth() const;         // the whole picture at the current scale, pixels
+    int MapHeight() const;
+    int MapLeft() const; // scroll position, picture pixels
+    int MapTop() const;
+    void SetMapLeft(int left); // clamped to [0, MapWidth() - width()]
+    void SetMapTop(int top);   // clamped to [0, MapHeight() - height()]
+
+    int PlaceOut() const { return placeOut_; }
+    void SetPlaceOut(int kind) { placeOut_ = kind; }
+
+    void PlaneToPicture(double x, double y, double &px, double &py) const;
+    void PictureToPlane(double px, double py, double &x, double &y) const;
+    // Sets the scale and scrolls so that the plane point lies at the window centre (held back by
+    // the picture's edges).
+    void SetViewScaleAbout(double planeX, double planeY, int scale);
+    // The same with the point given in picture pixels at the current scale.
+    void SetViewScaleAboutPicture(double px, double py, int scale);
+
+    // Repaints at once / on the next turn of the event loop. Both redraw the map picture.
+    void Refresh();
+    void Repaint();
+
+    // --- mouse and canvas ---------------------------------------------------------------------
+    TMapCanvas *Canvas() { return &canvas_; }
+
+    // --- lists ---------------------------------------------------------------------------------
+    TMapSites *MapSites() { return &sites_; }
+    TMapMtrs *MapMtrs() { return &mtrs_; }
+    TMapRsts *MapRsts() { return &rsts_; }
+    TMapLists *MapLists() { return &lists_; }
+    TMapLayers *MapLayers() { return &layers_; }
+    TMapSemantics *MapSemantics() { return &semantics_; }
+
+    // --- display and print selection -------------------------------------------------------------
+    TMapSelect *ViewSelect() { return &viewSelect_; }
+    bool ViewFilter() const { return viewFilter_; } // draw only what ViewSelect() passes
+    void SetViewFilter(bool on);
+
+    TMapSelect *PrintSelect(); // made on first use
+    int PrintScale() const { return printScale_; }
+    void SetPrintScale(int scale) { printScale_ = scale; }
+
+    // The print area in pixels at the print scale: the whole picture when the print selection
+    // has no frame, else its ground frame.
+    QSize PrintFrameSize();
+    // Paints the print area at the print scale into the image (sized to the area), applying the
+    // print selection to every site; the view's scale and display selection are left as they were.
+    // Throws std::runtime_error when the picture is too large to be held in memory.
+    void PaintPrint(QImage &image);
+    // The same picture written to a Windows bitmap file in strips, so that pictures larger than
+    // memory can be written. false when the file cannot be written.
+    bool PaintPrintToBmp(const QString &fileName);
+
+    // --- the components held on this view ---------------------------------------------------------
+    void registerObject(TMapObj *obj);
+    void unregisterObject(TMapObj *obj);
+    const std::vector<TMapObj *> &heldObjects() const { return held_; }
+
+    // Geometry of the picture at the current scale.
+    const kit::ViewGeometry &Geometry() const;
+
+signals:
+    void OnMouseUp(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void OnMouseMove(QObject *sender, Qt::KeyboardModifiers shift, int x, int y);
+    void OnMapChanged(); // a map was opened or closed
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    int placeOut_ = PP_PLANE;
+    bool viewFilter_ = false;
+    int printScale_ = 100000;
+    TMapCanvas canvas_{this};
+    TMapSites sites_{this};
+    TMapMtrs mtrs_{this};
+    TMapRsts rsts_{this};
+    TMapLists lists_{this};
+    TMapLayers layers_{this};
+    TMapSemantics semantics_{this};
+    TMapSelect viewSelect_{this};
+    std::unique_ptr<TMapSelect> printSelect_;
+    std::vector<TMapObj *> held_;
+};
