@@ -43,7 +43,8 @@ public:
     size_t objectCount() const;
     const MapObject *objectByKey(int64_t key) const;
     void forEachObject(const std::function<void(const MapObject &)> &fn) const;
-    // Objects whose frame touches the given frame (spatial index).
+    // Appends to out the objects whose frame touches the given frame (spatial index). The pointers
+    // stay valid until the object is removed or the file closed.
     void query(const Frame &area, std::vector<const MapObject *> &out) const;
     // Keys in ascending order (a snapshot for searches).
     std::vector<int64_t> keys() const;
@@ -51,10 +52,24 @@ public:
     // Stores a new object (key 0: a new key is given and written into obj) or replaces the stored one
     // with the same key. false when the file cannot be written.
     bool commit(MapObject &obj);
+    // Stores many objects in one transaction (a bulk writer's path: one disk sync instead of one per
+    // object). All or nothing: on failure neither the file nor the memory changes.
+    bool commitAll(std::vector<MapObject> &objs);
     // Removes the object with this key; true when it existed and the file was written.
     bool remove(int64_t key);
 
-    void setFrame(const Frame &f);
+    // The declared frame (joined with the objects' frame by frame()).
+    Frame declaredFrame() const;
+    bool setFrame(const Frame &f);
+
+    // The description numbers a new map copies from its main map (see the map-info block of the C API).
+    // Stored in the map; their meaning beyond the scale is the kit's own.
+    struct Info {
+        int coordinateSystem = 1; // 1: plane rectangular, metres
+        int datum = 1;
+    };
+    const Info &info() const { return info_; }
+    bool setInfo(const Info &info);
 
     struct Impl;
 
@@ -63,6 +78,7 @@ private:
     std::string path_, name_, classifierPath_;
     int scale_ = 0;
     std::array<uint8_t, 32> projection_{};
+    Info info_;
     std::vector<Sheet> sheets_;
     std::unique_ptr<Impl> d;
 };
@@ -94,13 +110,15 @@ public:
     MapFile *site(int number) const;                         // 0..siteCount(), nullptr outside
     bool siteShown(int number) const;
     void setSiteShown(int number, bool shown);
-    int findSite(const std::string &path) const;             // site number by file name, -1 when absent
+    int findSite(const std::string &path) const; // site number by file name, -1 when absent
 
     // Attaches a user map as the last site; an already attached file returns its number. 0 on failure.
     int appendSite(const std::string &path);
     int appendSite(std::unique_ptr<MapFile> map);
     // Detaches the first site whose file name equals the name (Latin letters without regard to case).
+    // Site 0, the main map, is never detached.
     bool removeSite(const std::string &path);
+    bool removeSite(int number);
 
     std::vector<ImageLayer> &rasters() { return rasters_; }
     std::vector<ImageLayer> &matrices() { return matrices_; }
@@ -110,6 +128,7 @@ public:
     Frame frame() const; // the main map's frame
 
 private:
+    MapDocument() = default;
     std::vector<Site> sites_;
     std::shared_ptr<const Classifier> classifier_;
     std::vector<ImageLayer> rasters_, matrices_;
@@ -118,5 +137,8 @@ private:
 // Classifier files (JSON).
 std::shared_ptr<Classifier> loadClassifier(const std::string &path); // nullptr when unreadable
 bool saveClassifier(const Classifier &rsc, const std::string &path);
+
+// The classifier file a map refers to: a relative reference is taken from the map's own folder.
+std::string resolveClassifierPath(const std::string &mapPath, const std::string &classifierPath);
 
 } // namespace kit

@@ -41,6 +41,14 @@ Frame MapObject::frame() const {
 }
 
 const ClassifierKind *Classifier::kind(int excode, int local) const {
+    if (kindIndex_.size() == kinds.size() && !kinds.empty()) {
+        auto it = kindIndex_.find(kindKey(excode, local));
+        if (it != kindIndex_.end() && it->second < kinds.size() && kinds[it->second].excode == excode &&
+            kinds[it->second].local == local)
+            return &kinds[it->second];
+        if (it == kindIndex_.end())
+            return nullptr;
+    }
     for (const auto &k : kinds)
         if (k.excode == excode && k.local == local)
             return &k;
@@ -48,6 +56,13 @@ const ClassifierKind *Classifier::kind(int excode, int local) const {
 }
 
 const ClassifierKind *Classifier::kindByCode(int code) const {
+    if (kindCodeIndex_.size() == kinds.size() && !kinds.empty()) {
+        auto it = kindCodeIndex_.find(code);
+        if (it != kindCodeIndex_.end() && it->second < kinds.size() && kinds[it->second].code == code)
+            return &kinds[it->second];
+        if (it == kindCodeIndex_.end())
+            return nullptr;
+    }
     for (const auto &k : kinds)
         if (k.code == code)
             return &k;
@@ -55,10 +70,41 @@ const ClassifierKind *Classifier::kindByCode(int code) const {
 }
 
 const ClassifierSemantic *Classifier::semantic(int code) const {
+    if (semanticIndex_.size() == semantics.size() && !semantics.empty()) {
+        auto it = semanticIndex_.find(code);
+        if (it != semanticIndex_.end() && it->second < semantics.size() && semantics[it->second].code == code)
+            return &semantics[it->second];
+        if (it == semanticIndex_.end())
+            return nullptr;
+    }
     for (const auto &s : semantics)
         if (s.code == code)
             return &s;
     return nullptr;
+}
+
+void Classifier::reindex() {
+    kindIndex_.clear();
+    kindCodeIndex_.clear();
+    semanticIndex_.clear();
+    // The first entry wins, as in the linear scans; a duplicate then makes the index shorter than the
+    // vector, and the look-ups fall back to scanning.
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        kindIndex_.emplace(kindKey(kinds[i].excode, kinds[i].local), i);
+        kindCodeIndex_.emplace(kinds[i].code, i);
+    }
+    for (size_t i = 0; i < semantics.size(); ++i)
+        semanticIndex_.emplace(semantics[i].code, i);
+}
+
+void Classifier::assignKindCodes() {
+    int next = 1;
+    for (const auto &k : kinds)
+        next = std::max(next, k.code + 1);
+    for (auto &k : kinds)
+        if (k.code == 0)
+            k.code = next++;
+    reindex();
 }
 
 } // namespace kit

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kit {
@@ -50,18 +51,18 @@ constexpr int kDrawText = 142; // params: the 32-byte text block
 
 // The 32-byte text block of element 142 (zero-filled, little-endian).
 struct TextBlock {
-    uint32_t color = 0;             // [0]  0x00BBGGRR
-    uint32_t outline = 0xFFFFFFFF;  // [4]
-    uint32_t background = 0xFFFFFFFF; // [8]
-    uint32_t height = 0;            // [12] micrometres of the map sheet
-    uint32_t weight = 400;          // [16]
-    uint16_t align = 0;             // [20]
-    uint16_t reserved1 = 0;         // [22]
-    uint8_t flag24 = 0;             // [24]
-    uint8_t flag25 = 0;             // [25]
+    uint32_t color = 0;                  // [0]  0x00BBGGRR
+    uint32_t outline = 0xFFFFFFFF;       // [4]
+    uint32_t background = 0xFFFFFFFF;    // [8]
+    uint32_t height = 0;                 // [12] micrometres of the map sheet
+    uint32_t weight = 400;               // [16]
+    uint16_t align = 0;                  // [20]
+    uint16_t reserved1 = 0;              // [22]
+    uint8_t flag24 = 0;                  // [24]
+    uint8_t flag25 = 0;                  // [25]
     uint8_t reserved2[4] = {0, 0, 0, 0}; // [26..29]
-    uint8_t flag30 = 0;             // [30]
-    uint8_t reserved3 = 0;          // [31]
+    uint8_t flag30 = 0;                  // [30]
+    uint8_t reserved3 = 0;               // [31]
 };
 static_assert(sizeof(TextBlock) == 32, "the text block is 32 bytes");
 
@@ -83,11 +84,11 @@ struct Subject {
 };
 
 struct MapObject {
-    int64_t key = 0;      // unique within its map file, stable across runs; 0 = not stored yet
-    int excode = 0;       // classifier code (e.g. 31440000)
+    int64_t key = 0; // unique within its map file, stable across runs; 0 = not stored yet
+    int excode = 0;  // classifier code (e.g. 31440000)
     int local = LOCAL_LINE;
     int metricKind = kMetricPlaneDouble;
-    int sheet = 1;        // sheet number, from 1
+    int sheet = 1; // sheet number, from 1
     std::vector<Subject> subjects{Subject{}};
     std::vector<Semantic> semantics;
     int horizontalAlign = 0;
@@ -106,26 +107,26 @@ struct MapObject {
 enum class PointSymbol { Circle, Square, Triangle, Star, Cross };
 
 struct Style {
-    uint32_t lineColor = 0x000000;       // 0x00BBGGRR
-    double lineWidth = 0.25;             // millimetres of the sheet
-    int lineDash = 0;                    // 0 solid, 1 dashed, 2 dotted, 3 dash-dot
+    uint32_t lineColor = 0x000000; // 0x00BBGGRR
+    double lineWidth = 0.25;       // millimetres of the sheet
+    int lineDash = 0;              // 0 solid, 1 dashed, 2 dotted, 3 dash-dot
     bool filled = false;
-    uint32_t fillColor = 0xFFFFFF;       // 0x00BBGGRR
+    uint32_t fillColor = 0xFFFFFF; // 0x00BBGGRR
     int fillAlpha = 255;
     PointSymbol symbol = PointSymbol::Circle;
-    double symbolSize = 2.0;             // millimetres of the sheet
+    double symbolSize = 2.0; // millimetres of the sheet
     uint32_t textColor = 0x000000;
-    double textHeight = 2.5;             // millimetres of the sheet
+    double textHeight = 2.5; // millimetres of the sheet
     int textWeight = 400;
-    int labelSemantic = 0;               // semantic drawn as a label beside the object; 0 = none
+    int labelSemantic = 0; // semantic drawn as a label beside the object; 0 = none
 };
 
 struct ClassifierKind {
-    int code = 0;     // internal code: stable per (excode, local)
-    int excode = 0;   // classifier code
+    int code = 0;   // internal code: stable per (excode, local)
+    int excode = 0; // classifier code
     int local = LOCAL_LINE;
     std::string name;
-    int layer = 0;    // layer number
+    int layer = 0; // layer number
     Style style;
     int topScale = 0; // the smallest scale denominator at which the kind is still drawn in full; 0 = always
 };
@@ -158,6 +159,24 @@ struct Classifier {
     const ClassifierKind *kind(int excode, int local) const;
     const ClassifierKind *kindByCode(int code) const;
     const ClassifierSemantic *semantic(int code) const;
+
+    // Rebuilds the look-up tables behind kind(), kindByCode() and semantic(). loadClassifier() calls it;
+    // code that fills the vectors by hand may call it too (without it the look-ups scan the vectors).
+    void reindex();
+    // Gives every kind without an internal code (0) the next free number, so that each (excode, local)
+    // pair has a stable code once the classifier is saved.
+    void assignKindCodes();
+
+private:
+    // Filled by reindex(); used only while their sizes still match the vectors.
+    std::unordered_map<uint64_t, size_t> kindIndex_;
+    std::unordered_map<int, size_t> kindCodeIndex_;
+    std::unordered_map<int, size_t> semanticIndex_;
 };
+
+// The key of an (excode, local) pair in hash tables.
+inline uint64_t kindKey(int excode, int local) {
+    return (uint64_t(uint32_t(excode)) << 8) | uint64_t(uint8_t(local));
+}
 
 } // namespace kit

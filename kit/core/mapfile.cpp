@@ -1,0 +1,672 @@
+// Map files: GeoPackages with the kit's own tables beside the standard ones.
+//
+// Layout:
+//   gpkg_spatial_ref_sys, gpkg_contents, gpkg_geometry_columns   the standard GeoPackage tables
+//   objects(fid = key, geom, excode, local, ...)                  the feature table, one row per object
+//   kit_semantics(fid, seq, code, value)                          ordered semantics of each object
+//   kit_texts(fid, subject, text, valign)                         texts of text objects
+//   kit_drawing(fid, seq, code, params)                           own drawing elements
+//   kit_map(key, value)                                           the map description
+//   kit_sheets(number, name)                                      the sheets
+//
+// Opening reads everything into memory over a read-only connection, so a file that turns out not to be
+// a map is never written to. The first change opens the file for writing; each change is one
+// transaction.
+#include "document.h"
+#include "gpkgblob.h"
+#include "sqlitedb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+#include <boost/iterator/function_output_iterator.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+
+namespace kit {
+
+namespace {
+
+using BPoint = bg::model::point<double, 2, bg::cs::cartesian>;
+using BBox = bg::model::box<BPoint>;
+using RValue = std::pair<BBox, MapObject *>;
+using RTree = bgi::rtree<RValue, bgi::rstar<16>>;
+
+constexpr const char *kFeatureTable = "objects";
+constexpr int kFormatVersion = 1;
+// Texts on more subjects than this mark a damaged file rather than a real object.
+constexpr int kMaxSubjects = 100000;
+
+BBox toBox(const Frame &f) {
+    return BBox(BPoint(f.x1, f.y1), BPoint(f.x2, f.y2));
+}
+
+const char *kSchema = R"SQL(
+PRAGMA application_id = 1196444487;
+PRAGMA user_version = 10300;
+CREATE TABLE gpkg_spatial_ref_sys (
+  srs_name TEXT NOT NULL, srs_id INTEGER NOT NULL PRIMARY KEY, organization TEXT NOT NULL,
+  organization_coordsys_id INTEGER NOT NULL, definition TEXT NOT NULL, description TEXT);
+INSERT INTO gpkg_spatial_ref_sys VALUES
+  ('Undefined cartesian SRS', -1, 'NONE', -1, 'undefined', 'undefined cartesian coordinate reference system'),
+  ('Undefined geographic SRS', 0, 'NONE', 0, 'undefined', 'undefined geographic coordinate reference system'),
+  ('WGS 84 geodetic', 4326, 'EPSG', 4326,
+   'GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AUTHORITY["EPSG","4326"]]',
+   'longitude/latitude coordinates in decimal degrees on the WGS 84 spheroid');
+CREATE TABLE gpkg_contents (
+  table_name TEXT NOT NULL PRIMARY KEY, data_type TEXT NOT NULL, identifier TEXT UNIQUE,
+  description TEXT DEFAULT '', last_change DATETIME NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),
+  min_x DOUBLE, min_y DOUBLE, max_x DOUBLE, max_y DOUBLE, srs_id INTEGER,
+  CONSTRAINT fk_gc_r_srs_id FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys(srs_id));
+CREATE TABLE gpkg_geometry_columns (
+  table_name TEXT NOT NULL, column_name TEXT NOT NULL, geometry_type_name TEXT NOT NULL,
+  srs_id INTEGER NOT NULL, z TINYINT NOT NULL, m TINYINT NOT NULL,
+  CONSTRAINT pk_geom_cols PRIMARY KEY (table_name, column_name),
+  CONSTRAINT uk_gc_table_name UNIQUE (table_name),
+  CONSTRAINT fk_gc_tn FOREIGN KEY (table_name) REFERENCES gpkg_contents(table_name),
+  CONSTRAINT fk_gc_srs FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys (srs_id));
+CREATE TABLE objects (
+  fid INTEGER PRIMARY KEY NOT NULL, geom GEOMETRY, excode INTEGER NOT NULL, local INTEGER NOT NULL,
+  metric_kind INTEGER NOT NULL, sheet INTEGER NOT NULL, halign INTEGER NOT NULL DEFAULT 0,
+  is_text INTEGER NOT NULL DEFAULT 0, draw_local INTEGER);
+CREATE TABLE kit_semantics (
+  fid INTEGER NOT NULL, seq INTEGER NOT NULL, code INTEGER NOT NULL, value TEXT NOT NULL,
+  PRIMARY KEY (fid, seq)) WITHOUT ROWID;
+CREATE TABLE kit_texts (
+  fid INTEGER NOT NULL, subject INTEGER NOT NULL, text TEXT NOT NULL, valign INTEGER NOT NULL,
+  PRIMARY KEY (fid, subject)) WITHOUT ROWID;
+CREATE TABLE kit_drawing (
+  fid INTEGER NOT NULL, seq INTEGER NOT NULL, code INTEGER NOT NULL, params BLOB NOT NULL,
+  PRIMARY KEY (fid, seq)) WITHOUT ROWID;
+CREATE TABLE kit_map (key TEXT NOT NULL PRIMARY KEY, value BLOB);
+CREATE TABLE kit_sheets (number INTEGER NOT NULL PRIMARY KEY, name TEXT NOT NULL);
+INSERT INTO gpkg_geometry_columns VALUES ('objects', 'geom', 'GEOMETRY', -1, 0, 0);
+)SQL";
+
+// The rows of the kit's tables belonging to one object, for replace and delete.
+const char *kDeleteRows[] = {
+    "DELETE FROM kit_semantics WHERE fid = ?",
+    "DELETE FROM kit_texts WHERE fid = ?",
+    "DELETE FROM kit_drawing WHERE fid = ?",
+};
+
+} // namespace
+
+struct MapFile::Impl {
+    std::map<int64_t, std::unique_ptr<MapObject>> objects;
+    RTree rtree;
+    Frame declared;
+    mutable Frame objectsFrame;
+    mutable bool objectsFrameDirty = true;
+    Frame contentsExtent; // what gpkg_contents says, kept so that commits only write it when it grows
+    int64_t nextKey = 1;
+
+    sql::Database rw; // opened on the first change
+    std::vector<sql::Statement> st;
+    enum {
+        InsertObject,
+        DeleteSemantics,
+        DeleteTexts,
+        DeleteDrawing,
+        InsertSemantic,
+        InsertText,
+        InsertDrawing,
+        DeleteObject,
+        SetMeta,
+        GetMeta,
+        MaxFid,
+        SetExtent,
+        Count
+    };
+
+    bool openForWriting(const std::string &path);
+    bool begin() { return rw.exec("BEGIN IMMEDIATE"); }
+    bool finish(bool ok) {
+        if (ok && rw.exec("COMMIT"))
+            return true;
+        rw.exec("ROLLBACK");
+        return false;
+    }
+    int64_t storedNextKey();
+    bool writeObject(const MapObject &obj);
+    bool deleteRows(int64_t key);
+    bool setMeta(const char *key, int64_t v) {
+        return st[SetMeta].bind(1, std::string(key)).bind(2, v).exec();
+    }
+    bool growExtent(const Frame &f);
+
+    void indexInsert(MapObject *o) {
+        const Frame f = o->frame();
+        if (f.valid)
+            rtree.insert(RValue(toBox(f), o));
+    }
+    void indexRemove(MapObject *o, const Frame &f) {
+        if (f.valid)
+            rtree.remove(RValue(toBox(f), o));
+    }
+};
+
+bool MapFile::Impl::openForWriting(const std::string &path) {
+    if (rw.isOpen())
+        return true;
+    if (!rw.open(path, SQLITE_OPEN_READWRITE))
+        return false;
+    rw.exec("PRAGMA synchronous = NORMAL");
+    static const char *sqls[Count] = {
+        "INSERT OR REPLACE INTO objects (fid, geom, excode, local, metric_kind, sheet, halign, is_text, "
+        "draw_local) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        kDeleteRows[0],
+        kDeleteRows[1],
+        kDeleteRows[2],
+        "INSERT INTO kit_semantics (fid, seq, code, value) VALUES (?, ?, ?, ?)",
+        "INSERT INTO kit_texts (fid, subject, text, valign) VALUES (?, ?, ?, ?)",
+        "INSERT INTO kit_drawing (fid, seq, code, params) VALUES (?, ?, ?, ?)",
+        "DELETE FROM objects WHERE fid = ?",
+        "INSERT OR REPLACE INTO kit_map (key, value) VALUES (?, ?)",
+        "SELECT value FROM kit_map WHERE key = 'next_key'",
+        "SELECT max(fid) FROM objects",
+        "UPDATE gpkg_contents SET min_x = ?, min_y = ?, max_x = ?, max_y = ?, "
+        "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = 'objects'",
+    };
+    st.clear();
+    for (const char *s : sqls) {
+        st.emplace_back(rw.handle(), s);
+        if (!st.back().ok()) {
+            st.clear();
+            rw.close();
+            return false;
+        }
+    }
+    return true;
+}
+
+int64_t MapFile::Impl::storedNextKey() {
+    // Another connection (a second view on the same file) may have added objects since we loaded:
+    // the next key comes from the file as well as from memory, so keys never repeat.
+    int64_t k = nextKey;
+    if (st[GetMeta].step() == SQLITE_ROW)
+        k = std::max(k, st[GetMeta].int64(0));
+    st[GetMeta].reset();
+    if (st[MaxFid].step() == SQLITE_ROW && !st[MaxFid].isNull(0))
+        k = std::max(k, st[MaxFid].int64(0) + 1);
+    st[MaxFid].reset();
+    return k;
+}
+
+bool MapFile::Impl::deleteRows(int64_t key) {
+    return st[DeleteSemantics].bind(1, key).exec() && st[DeleteTexts].bind(1, key).exec() &&
+           st[DeleteDrawing].bind(1, key).exec();
+}
+
+bool MapFile::Impl::writeObject(const MapObject &o) {
+    auto &ins = st[InsertObject];
+    bool hasPoints = false;
+    for (const auto &s : o.subjects)
+        hasPoints = hasPoints || !s.points.empty();
+    ins.bind(1, o.key);
+    if (hasPoints || o.subjects.size() > 1)
+        ins.bind(2, gpkg::encodeGeometry(o.subjects, o.local));
+    else
+        ins.bindNull(2);
+    ins.bind(3, o.excode).bind(4, o.local).bind(5, o.metricKind).bind(6, o.sheet).bind(7, o.horizontalAlign);
+    ins.bind(8, o.isText ? 1 : 0);
+    if (o.ownDrawing)
+        ins.bind(9, o.drawLocal);
+    else
+        ins.bindNull(9);
+    if (!ins.exec() || !deleteRows(o.key))
+        return false;
+    for (size_t i = 0; i < o.semantics.size(); ++i)
+        if (!st[InsertSemantic]
+                 .bind(1, o.key)
+                 .bind(2, int64_t(i))
+                 .bind(3, o.semantics[i].code)
+                 .bind(4, o.semantics[i].value)
+                 .exec())
+            return false;
+    for (size_t i = 0; i < o.subjects.size(); ++i) {
+        const auto &s = o.subjects[i];
+        if (s.text.empty() && s.verticalAlign == 0)
+            continue;
+        if (!st[InsertText]
+                 .bind(1, o.key)
+                 .bind(2, int64_t(i))
+                 .bind(3, s.text)
+                 .bind(4, s.verticalAlign)
+                 .exec())
+            return false;
+    }
+    if (o.ownDrawing)
+        for (size_t i = 0; i < o.drawing.size(); ++i)
+            if (!st[InsertDrawing]
+                     .bind(1, o.key)
+                     .bind(2, int64_t(i))
+                     .bind(3, o.drawing[i].code)
+                     .bind(4, o.drawing[i].params)
+                     .exec())
+                return false;
+    return true;
+}
+
+bool MapFile::Impl::growExtent(const Frame &f) {
+    if (!f.valid)
+        return true;
+    Frame g = contentsExtent;
+    g.include(f);
+    if (contentsExtent.valid && g.x1 == contentsExtent.x1 && g.x2 == contentsExtent.x2 &&
+        g.y1 == contentsExtent.y1 && g.y2 == contentsExtent.y2)
+        return true;
+    // The contents table keeps x = east, y = north.
+    if (!st[SetExtent].bind(1, g.y1).bind(2, g.x1).bind(3, g.y2).bind(4, g.x2).exec())
+        return false;
+    contentsExtent = g;
+    return true;
+}
+
+MapFile::MapFile() : d(std::make_unique<Impl>()) {}
+MapFile::~MapFile() = default;
+
+namespace {
+
+bool readMeta(sql::Database &db, std::string &name, int &scale, std::string &rsc,
+              std::array<uint8_t, 32> &proj, MapFile::Info &info, Frame &frame, int64_t &nextKey) {
+    sql::Statement st(db.handle(), "SELECT key, value FROM kit_map");
+    if (!st.ok())
+        return false;
+    bool haveFormat = false;
+    double fx1 = 0, fy1 = 0, fx2 = 0, fy2 = 0;
+    bool frameValid = false;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        const std::string key = st.text(0);
+        if (key == "format")
+            haveFormat = st.integer(1) >= 1;
+        else if (key == "name")
+            name = st.text(1);
+        else if (key == "scale")
+            scale = st.integer(1);
+        else if (key == "classifier")
+            rsc = st.text(1);
+        else if (key == "projection") {
+            size_t n = 0;
+            const uint8_t *p = st.blob(1, n);
+            proj.fill(0);
+            if (p)
+                std::copy_n(p, std::min(n, proj.size()), proj.begin());
+        } else if (key == "coordinate_system")
+            info.coordinateSystem = st.integer(1);
+        else if (key == "datum")
+            info.datum = st.integer(1);
+        else if (key == "frame_x1")
+            fx1 = st.real(1);
+        else if (key == "frame_y1")
+            fy1 = st.real(1);
+        else if (key == "frame_x2")
+            fx2 = st.real(1);
+        else if (key == "frame_y2")
+            fy2 = st.real(1);
+        else if (key == "frame_valid")
+            frameValid = st.integer(1) != 0;
+        else if (key == "next_key")
+            nextKey = st.int64(1);
+    }
+    if (rc != SQLITE_DONE || !haveFormat || scale <= 0)
+        return false;
+    frame = Frame{};
+    if (frameValid) {
+        frame.include(PointD{fx1, fy1});
+        frame.include(PointD{fx2, fy2});
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
+    if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile())
+        return nullptr;
+    sql::Database db;
+    // Read-only and without creating: a wrong file must stay exactly as it was.
+    if (!db.open(path, SQLITE_OPEN_READONLY))
+        return nullptr;
+    for (const char *t :
+         {"gpkg_spatial_ref_sys", "gpkg_contents", "gpkg_geometry_columns", "kit_map", "kit_sheets"})
+        if (!db.hasTable(t))
+            return nullptr;
+    if (!db.hasColumns("objects", {"fid", "geom", "excode", "local", "metric_kind", "sheet", "halign",
+                                   "is_text", "draw_local"}) ||
+        !db.hasColumns("kit_semantics", {"fid", "seq", "code", "value"}) ||
+        !db.hasColumns("kit_texts", {"fid", "subject", "text", "valign"}) ||
+        !db.hasColumns("kit_drawing", {"fid", "seq", "code", "params"}))
+        return nullptr;
+
+    std::unique_ptr<MapFile> m(new MapFile());
+    m->path_ = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+    Impl &d = *m->d;
+    if (!readMeta(db, m->name_, m->scale_, m->classifierPath_, m->projection_, m->info_, d.declared,
+                  d.nextKey))
+        return nullptr;
+
+    {
+        sql::Statement st(db.handle(), "SELECT number, name FROM kit_sheets ORDER BY number");
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW)
+            m->sheets_.push_back(Sheet{st.text(1), 0});
+        if (rc != SQLITE_DONE)
+            return nullptr;
+        if (m->sheets_.empty())
+            m->sheets_.push_back(Sheet{m->name_, 0});
+    }
+    {
+        sql::Statement st(db.handle(), "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents "
+                                       "WHERE table_name = 'objects'");
+        const int rc = st.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return nullptr;
+        if (rc == SQLITE_ROW && !st.isNull(0)) {
+            d.contentsExtent.include(PointD{st.real(1), st.real(0)});
+            d.contentsExtent.include(PointD{st.real(3), st.real(2)});
+        }
+    }
+
+    std::vector<RValue> boxes;
+    {
+        sql::Statement st(db.handle(),
+                          "SELECT fid, geom, excode, local, metric_kind, sheet, halign, is_text, "
+                          "draw_local FROM objects ORDER BY fid");
+        if (!st.ok())
+            return nullptr;
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW) {
+            auto o = std::make_unique<MapObject>();
+            o->key = st.int64(0);
+            if (st.type(1) != SQLITE_NULL) {
+                size_t n = 0;
+                const uint8_t *blob = st.blob(1, n);
+                if (st.type(1) != SQLITE_BLOB || !blob || !gpkg::decodeGeometry(blob, n, o->subjects))
+                    return nullptr;
+            }
+            o->excode = st.integer(2);
+            o->local = st.integer(3);
+            o->metricKind = st.integer(4);
+            o->sheet = st.integer(5);
+            o->horizontalAlign = st.integer(6);
+            o->isText = st.integer(7) != 0;
+            o->ownDrawing = !st.isNull(8);
+            o->drawLocal = o->ownDrawing ? st.integer(8) : LOCAL_LINE;
+            if (o->sheet < 1 || o->sheet > int(m->sheets_.size()))
+                o->sheet = 1;
+            ++m->sheets_[size_t(o->sheet - 1)].objectCount;
+            const Frame f = o->frame();
+            if (f.valid)
+                boxes.emplace_back(toBox(f), o.get());
+            d.nextKey = std::max(d.nextKey, o->key + 1);
+            d.objects.emplace_hint(d.objects.end(), o->key, std::move(o));
+        }
+        if (rc != SQLITE_DONE)
+            return nullptr;
+    }
+    // The side tables come ordered by key, like the objects: walk both together instead of looking up
+    // every row.
+    auto walk = [&](const char *sql, auto &&apply) {
+        sql::Statement st(db.handle(), sql);
+        if (!st.ok())
+            return false;
+        auto it = d.objects.begin();
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW) {
+            const int64_t fid = st.int64(0);
+            if (it == d.objects.end() || it->first != fid) {
+                it = d.objects.lower_bound(fid);
+                if (it == d.objects.end() || it->first != fid)
+                    continue; // rows of an object that is gone: ignored
+            }
+            if (!apply(*it->second, st))
+                return false;
+        }
+        return rc == SQLITE_DONE;
+    };
+    if (!walk("SELECT fid, code, value FROM kit_semantics ORDER BY fid, seq",
+              [](MapObject &o, sql::Statement &st) {
+                  o.semantics.push_back(Semantic{st.integer(1), st.text(2)});
+                  return true;
+              }))
+        return nullptr;
+    if (!walk("SELECT fid, subject, text, valign FROM kit_texts ORDER BY fid, subject",
+              [](MapObject &o, sql::Statement &st) {
+                  const int64_t s = st.int64(1);
+                  if (s < 0 || s >= kMaxSubjects)
+                      return false;
+                  if (size_t(s) >= o.subjects.size())
+                      o.subjects.resize(size_t(s) + 1);
+                  o.subjects[size_t(s)].text = st.text(2);
+                  o.subjects[size_t(s)].verticalAlign = st.integer(3);
+                  return true;
+              }))
+        return nullptr;
+    if (!walk("SELECT fid, code, params FROM kit_drawing ORDER BY fid, seq",
+              [](MapObject &o, sql::Statement &st) {
+                  size_t n = 0;
+                  const uint8_t *p = st.blob(2, n);
+                  DrawElement e;
+                  e.code = st.integer(1);
+                  if (p)
+                      e.params.assign(p, p + n);
+                  o.drawing.push_back(std::move(e));
+                  return true;
+              }))
+        return nullptr;
+
+    d.rtree = RTree(boxes.begin(), boxes.end()); // bulk loading packs the tree
+    return m;
+}
+
+std::unique_ptr<MapFile> MapFile::create(const std::string &path, const std::string &name,
+                                         const std::string &classifierPath, int scale,
+                                         const std::array<uint8_t, 32> &projection) {
+    if (path.empty() || scale <= 0)
+        return nullptr;
+    const QString target = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+    if (QFileInfo(target).isDir())
+        return nullptr;
+    // Built beside the target and moved over it at the end, so a failure leaves an old file as it was.
+    const QString tmp = target + ".new-" + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        sql::Database db;
+        if (!db.open(tmp.toStdString(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
+            QFile::remove(tmp);
+            return nullptr;
+        }
+        bool ok = db.exec("BEGIN") && db.exec(kSchema);
+        sql::Statement meta(db.handle(), "INSERT INTO kit_map (key, value) VALUES (?, ?)");
+        auto put = [&](const char *k, auto v) { ok = ok && meta.bind(1, std::string(k)).bind(2, v).exec(); };
+        put("format", kFormatVersion);
+        put("name", name);
+        put("scale", scale);
+        put("classifier", classifierPath);
+        put("projection", std::vector<uint8_t>(projection.begin(), projection.end()));
+        put("coordinate_system", Info{}.coordinateSystem);
+        put("datum", Info{}.datum);
+        put("next_key", int64_t(1));
+        put("frame_valid", 0);
+        sql::Statement sheet(db.handle(), "INSERT INTO kit_sheets (number, name) VALUES (1, ?)");
+        ok = ok && sheet.bind(1, name).exec();
+        sql::Statement contents(db.handle(),
+                                "INSERT INTO gpkg_contents (table_name, data_type, identifier, description, "
+                                "srs_id) VALUES ('objects', 'features', ?, '', -1)");
+        ok = ok && contents.bind(1, name.empty() ? std::string(kFeatureTable) : name).exec();
+        ok = ok && db.exec("COMMIT");
+        if (!ok) {
+            db.close();
+            QFile::remove(tmp);
+            return nullptr;
+        }
+    }
+    QFile::remove(target + "-journal"); // a stale journal would be replayed into the new file
+    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        QFile::remove(tmp);
+        return nullptr;
+    }
+    if (!QFile::rename(tmp, target)) {
+        QFile::remove(tmp);
+        return nullptr;
+    }
+    return open(target.toStdString());
+}
+
+Frame MapFile::frame() const {
+    if (d->objectsFrameDirty) {
+        Frame f;
+        for (const auto &[key, o] : d->objects)
+            f.include(o->frame());
+        d->objectsFrame = f;
+        d->objectsFrameDirty = false;
+    }
+    Frame f = d->declared;
+    f.include(d->objectsFrame);
+    return f;
+}
+
+Frame MapFile::declaredFrame() const {
+    return d->declared;
+}
+
+size_t MapFile::objectCount() const {
+    return d->objects.size();
+}
+
+const MapObject *MapFile::objectByKey(int64_t key) const {
+    auto it = d->objects.find(key);
+    return it == d->objects.end() ? nullptr : it->second.get();
+}
+
+void MapFile::forEachObject(const std::function<void(const MapObject &)> &fn) const {
+    for (const auto &[key, o] : d->objects)
+        fn(*o);
+}
+
+void MapFile::query(const Frame &area, std::vector<const MapObject *> &out) const {
+    if (!area.valid)
+        return;
+    d->rtree.query(bgi::intersects(toBox(area)), boost::iterators::make_function_output_iterator(
+                                                     [&](const RValue &v) { out.push_back(v.second); }));
+}
+
+std::vector<int64_t> MapFile::keys() const {
+    std::vector<int64_t> k;
+    k.reserve(d->objects.size());
+    for (const auto &[key, o] : d->objects)
+        k.push_back(key);
+    return k;
+}
+
+bool MapFile::commit(MapObject &obj) {
+    std::vector<MapObject> one{obj};
+    if (!commitAll(one))
+        return false;
+    obj.key = one[0].key;
+    obj.sheet = one[0].sheet;
+    return true;
+}
+
+bool MapFile::commitAll(std::vector<MapObject> &objs) {
+    if (objs.empty())
+        return true;
+    if (!d->openForWriting(path_) || !d->begin())
+        return false;
+    int64_t next = d->storedNextKey();
+    std::vector<int64_t> oldKeys;
+    oldKeys.reserve(objs.size());
+    bool ok = true;
+    Frame grown;
+    for (auto &o : objs) {
+        oldKeys.push_back(o.key);
+        if (o.key <= 0)
+            o.key = next;
+        next = std::max(next, o.key + 1);
+        if (o.sheet < 1 || o.sheet > int(sheets_.size()))
+            o.sheet = 1;
+        ok = ok && d->writeObject(o);
+        grown.include(o.frame());
+        if (!ok)
+            break;
+    }
+    ok = ok && d->setMeta("next_key", next) && d->growExtent(grown);
+    if (!d->finish(ok)) {
+        for (size_t i = 0; i < oldKeys.size(); ++i)
+            objs[i].key = oldKeys[i];
+        return false;
+    }
+    d->nextKey = next;
+    for (const auto &o : objs) {
+        auto it = d->objects.find(o.key);
+        if (it != d->objects.end()) {
+            MapObject *p = it->second.get();
+            d->indexRemove(p, p->frame());
+            --sheets_[size_t(p->sheet - 1)].objectCount;
+            *p = o;
+            d->indexInsert(p);
+        } else {
+            auto p = std::make_unique<MapObject>(o);
+            d->indexInsert(p.get());
+            d->objects.emplace(o.key, std::move(p));
+        }
+        ++sheets_[size_t(o.sheet - 1)].objectCount;
+    }
+    d->objectsFrameDirty = true;
+    return true;
+}
+
+bool MapFile::remove(int64_t key) {
+    auto it = d->objects.find(key);
+    if (it == d->objects.end())
+        return false;
+    if (!d->openForWriting(path_) || !d->begin())
+        return false;
+    const bool ok = d->st[Impl::DeleteObject].bind(1, key).exec() && d->deleteRows(key);
+    if (!d->finish(ok))
+        return false;
+    MapObject *p = it->second.get();
+    d->indexRemove(p, p->frame());
+    if (p->sheet >= 1 && p->sheet <= int(sheets_.size()))
+        --sheets_[size_t(p->sheet - 1)].objectCount;
+    d->objects.erase(it);
+    d->objectsFrameDirty = true;
+    return true;
+}
+
+bool MapFile::setFrame(const Frame &f) {
+    if (!d->openForWriting(path_) || !d->begin())
+        return false;
+    bool ok = d->setMeta("frame_valid", f.valid ? 1 : 0);
+    auto &s = d->st[Impl::SetMeta];
+    ok = ok && s.bind(1, std::string("frame_x1")).bind(2, f.x1).exec() &&
+         s.bind(1, std::string("frame_y1")).bind(2, f.y1).exec() &&
+         s.bind(1, std::string("frame_x2")).bind(2, f.x2).exec() &&
+         s.bind(1, std::string("frame_y2")).bind(2, f.y2).exec() && d->growExtent(f);
+    if (!d->finish(ok))
+        return false;
+    d->declared = f;
+    return true;
+}
+
+bool MapFile::setInfo(const Info &info) {
+    if (!d->openForWriting(path_) || !d->begin())
+        return false;
+    const bool ok = d->setMeta("coordinate_system", info.coordinateSystem) && d->setMeta("datum", info.datum);
+    if (!d->finish(ok))
+        return false;
+    info_ = info;
+    return true;
+}
+
+} // namespace kit

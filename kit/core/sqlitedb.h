@@ -1,0 +1,69 @@
+// A thin RAII layer over the SQLite C API for the map files.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit::sql {
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3 *db, const char *sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    Statement(Statement &&o) noexcept : st_(o.st_) { o.st_ = nullptr; }
+    Statement &operator=(Statement &&o) noexcept;
+
+    bool ok() const { return st_ != nullptr; }
+    Statement &bind(int i, int64_t v);
+    Statement &bind(int i, int v) { return bind(i, int64_t(v)); }
+    Statement &bind(int i, double v);
+    Statement &bind(int i, const std::string &v);
+    Statement &bind(int i, const std::vector<uint8_t> &v);
+    Statement &bindNull(int i);
+
+    // SQLITE_ROW / SQLITE_DONE / an error code.
+    int step();
+    // Runs a statement that returns no rows; resets it for the next use.
+    bool exec();
+    void reset();
+
+    int64_t int64(int col) const { return sqlite3_column_int64(st_, col); }
+    int integer(int col) const { return sqlite3_column_int(st_, col); }
+    double real(int col) const { return sqlite3_column_double(st_, col); }
+    bool isNull(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+    int type(int col) const { return sqlite3_column_type(st_, col); }
+    std::string text(int col) const;
+    const uint8_t *blob(int col, size_t &size) const;
+
+private:
+    sqlite3_stmt *st_ = nullptr;
+};
+
+class Database {
+public:
+    Database() = default;
+    ~Database() { close(); }
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // flags: SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE [| SQLITE_OPEN_CREATE].
+    bool open(const std::string &path, int flags);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    sqlite3 *handle() const { return db_; }
+
+    bool exec(const char *sql);
+    bool hasTable(const char *name);
+    bool hasColumns(const char *table, const std::vector<const char *> &columns);
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+} // namespace kit::sql
