@@ -136,6 +136,7 @@ public:
     static void SetStartFailure(const QString &message);
 
 private:
+    friend class Document;
     Application();
     bool FDisplayAlerts = true;
     bool FVisible = false;

@@ -1,0 +1,716 @@
+#include "platform/db/ado.h"
+
+#include "platform/numbers/numbers.h"
+#include "platform/shell/shell.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+const QString kProviderJet = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
+const QString kProviderShape = QStringLiteral("MSDataShape.1");
+
+QString errorText(const QSqlError &error) {
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text;
+}
+
+// "SHAPE  {select ...}" runs its inner select; other statements run as they stand.
+QString innerStatement(const QString &text) {
+    static const QRegularExpression shape(QStringLiteral(R"(^\s*SHAPE\s*\{(.*)\}\s*$)"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = shape.match(text);
+    return m.hasMatch() ? m.captured(1).trimmed() : text;
+}
+
+QString quoteIdentifier(const QString &name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// Names of the ":name" markers of a statement in order of first appearance; quoted texts, quoted
+// identifiers and comments are skipped, and "::" is no marker.
+QStringList parameterNames(const QString &sql) {
+    QStringList names;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+            c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            ++i;
+            while (i < n && sql[i] != close)
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            i += 2;
+            while (i + 1 < n && !(sql[i] == QLatin1Char('*') && sql[i + 1] == QLatin1Char('/')))
+                ++i;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(':')) {
+            if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
+                ++i;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+                ++j;
+            if (j > i + 1) {
+                const QString name = sql.mid(i + 1, j - i - 1);
+                bool seen = false;
+                for (const QString &s : std::as_const(names))
+                    seen = seen || s.compare(name, Qt::CaseInsensitive) == 0;
+                if (!seen)
+                    names.append(name);
+            }
+            i = j - 1;
+        }
+    }
+    return names;
+}
+
+QVariant bindableValue(const QVariant &value) {
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return value.toDateTime().date().toString(Qt::ISODate);
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+// Prepares and runs a statement with its parameters bound by name. Raises on any failure.
+void runStatement(QSqlQuery &query, const QString &sql, TParameters *parameters) {
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw EDatabaseError(errorText(query.lastError()));
+    if (parameters) {
+        for (const QString &marker : parameterNames(sql)) {
+            TParameter *p = parameters->FindParam(marker);
+            query.bindValue(QLatin1Char(':') + marker, p ? bindableValue(p->Value) : QVariant());
+        }
+    }
+    if (!query.exec())
+        throw EDatabaseError(errorText(query.lastError()));
+}
+
+bool isDateType(const QString &declared) {
+    const QString t = declared.toUpper();
+    return t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+
+EDatabaseError::EDatabaseError(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+QString EDatabaseError::Message() const {
+    return QString::fromStdString(what());
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TADOConnection::TADOConnection(QObject *parent) : QObject(parent) {
+    static std::atomic<int> counter{0};
+    FSqlName = QStringLiteral("kaldo-ado-%1").arg(++counter);
+}
+
+TADOConnection::~TADOConnection() {
+    Close();
+    for (TCustomADODataSet *ds : std::as_const(FDataSets))
+        ds->FConnection = nullptr;
+}
+
+void TADOConnection::SetConnectionString(const QString &connectionString) {
+    if (FOpen)
+        Close();
+    FConnectionString = connectionString;
+}
+
+QString TADOConnection::ConnectionStringValue(const QString &connectionString, const QString &name) {
+    const QStringList parts = connectionString.split(QLatin1Char(';'));
+    for (const QString &part : parts) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (part.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+            QString value = part.mid(eq + 1).trimmed();
+            if (value.size() >= 2 &&
+                ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) ||
+                 (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))))
+                value = value.mid(1, value.size() - 2);
+            return value;
+        }
+    }
+    return QString();
+}
+
+QString TADOConnection::DataSourcePath() const {
+    const QString source = ConnectionStringValue(FConnectionString, QStringLiteral("Data Source"));
+    if (source.isEmpty())
+        return QString();
+    return QDir::cleanPath(shell::ResolvePath(source));
+}
+
+void TADOConnection::Open() {
+    if (FOpen)
+        return;
+    const QString provider = ConnectionStringValue(FConnectionString, QStringLiteral("Provider"));
+    const QString dataProvider = ConnectionStringValue(FConnectionString, QStringLiteral("Data Provider"));
+    const bool known =
+        provider.compare(kProviderJet, Qt::CaseInsensitive) == 0 ||
+        (provider.compare(kProviderShape, Qt::CaseInsensitive) == 0 &&
+         (dataProvider.isEmpty() || dataProvider.compare(kProviderJet, Qt::CaseInsensitive) == 0));
+    if (!known)
+        throw EDatabaseError(QStringLiteral("Provider cannot be found. It may not be properly installed."));
+    const QString path = DataSourcePath();
+    if (path.isEmpty())
+        throw EDatabaseError(QStringLiteral("No database file is named in the connection string."));
+    // A missing file is an error; the engine would otherwise create an empty database in its place.
+    QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw EDatabaseError(QStringLiteral("Could not find file '%1'.").arg(QDir::toNativeSeparators(path)));
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FSqlName);
+        // mode=rw: read-write and never create, even if the file vanishes between the check and the open.
+        db.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
+        QString failure;
+        if (!db.open()) {
+            failure = errorText(db.lastError());
+        } else {
+            // The engine opens lazily: read the schema now so that a file that is no database fails here.
+            QSqlQuery probe(db);
+            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+                failure = errorText(probe.lastError());
+        }
+        if (!failure.isEmpty()) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(FSqlName);
+            throw EDatabaseError(failure);
+        }
+    }
+    FOpen = true;
+}
+
+void TADOConnection::Close() {
+    for (TCustomADODataSet *ds : std::as_const(FDataSets))
+        ds->Close();
+    if (!FOpen)
+        return;
+    FOpen = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(FSqlName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(FSqlName);
+}
+
+bool TADOConnection::Connected() const {
+    return FOpen;
+}
+
+void TADOConnection::SetConnected(bool connected) {
+    if (connected)
+        Open();
+    else
+        Close();
+}
+
+QSqlDatabase TADOConnection::Database() const {
+    return FOpen ? QSqlDatabase::database(FSqlName, false) : QSqlDatabase();
+}
+
+void TADOConnection::GetTableNames(QStringList &list, bool systemTables) {
+    Open();
+    list.clear();
+    QSqlQuery query(Database());
+    runStatement(query,
+                 systemTables
+                     ? QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+                                      "ORDER BY rowid")
+                     : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+                                      "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"),
+                 nullptr);
+    while (query.next())
+        list.append(query.value(0).toString());
+}
+
+void TADOConnection::GetFieldNames(const QString &tableName, QStringList &list) {
+    Open();
+    list.clear();
+    QSqlQuery query(Database());
+    // pragma_table_info takes the name as a value, so any table name is safe here.
+    query.prepare(QStringLiteral("SELECT name FROM pragma_table_info(:t) ORDER BY cid"));
+    query.bindValue(QStringLiteral(":t"), tableName);
+    if (!query.exec())
+        throw EDatabaseError(errorText(query.lastError()));
+    while (query.next())
+        list.append(query.value(0).toString());
+}
+
+void TADOConnection::attach(TCustomADODataSet *dataSet) {
+    if (!FDataSets.contains(dataSet))
+        FDataSets.append(dataSet);
+}
+
+void TADOConnection::detach(TCustomADODataSet *dataSet) {
+    FDataSets.removeAll(dataSet);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TParameter *TParameters::Items(int index) const {
+    if (index < 0 || index >= Count())
+        throw EDatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return FItems[size_t(index)].get();
+}
+
+TParameter *TParameters::FindParam(const QString &name) const {
+    for (const auto &p : FItems)
+        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+TParameter *TParameters::ParamByName(const QString &name) const {
+    TParameter *p = FindParam(name);
+    if (!p)
+        throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    return p;
+}
+
+TParameter *TParameters::AddParameter(const QString &name) {
+    if (TParameter *p = FindParam(name))
+        return p;
+    FItems.push_back(std::make_unique<TParameter>(name));
+    return FItems.back().get();
+}
+
+void TParameters::Clear() {
+    FItems.clear();
+}
+
+void TParameters::ParseSQL(const QString &sql) {
+    std::vector<std::unique_ptr<TParameter>> items;
+    for (const QString &name : parameterNames(sql)) {
+        auto p = std::make_unique<TParameter>(name);
+        if (TParameter *old = FindParam(name))
+            p->Value = old->Value;
+        items.push_back(std::move(p));
+    }
+    FItems = std::move(items);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+QVariant TField::AsVariant() const {
+    return FOwner->valueAt(FIndex);
+}
+
+bool TField::IsNull() const {
+    const QVariant v = AsVariant();
+    return !v.isValid() || v.isNull();
+}
+
+QString TField::AsString() const {
+    const QVariant v = AsVariant();
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numbers::FloatToStr(v.toDouble());
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v.toByteArray());
+    case QMetaType::QString:
+        if (isDateType(FDeclaredType)) {
+            const QString text = v.toString();
+            const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+            if (date.isValid())
+                return numbers::DateToStr(date);
+            return text;
+        }
+        return v.toString();
+    default:
+        return v.toString();
+    }
+}
+
+int TField::AsInteger() const {
+    const QVariant v = AsVariant();
+    if (!v.isValid() || v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        return int(v.toLongLong());
+    case QMetaType::Double:
+        return int(std::llround(v.toDouble()));
+    default: {
+        int value = 0;
+        if (numbers::TryStrToInt(v.toString(), value))
+            return value;
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+    }
+    }
+}
+
+double TField::AsFloat() const {
+    const QVariant v = AsVariant();
+    if (!v.isValid() || v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        return v.toDouble();
+    default: {
+        bool ok = false;
+        const double value = QLocale::c().toDouble(v.toString().trimmed(), &ok);
+        if (ok)
+            return value;
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+    }
+    }
+}
+
+bool TField::AsBoolean() const {
+    const QVariant v = AsVariant();
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t.isEmpty())
+            return false;
+    }
+    // Stored true may be any non-zero number (-1 as well as 1).
+    return AsFloat() != 0;
+}
+
+QDate TField::AsDateTime() const {
+    const QVariant v = AsVariant();
+    if (!v.isValid() || v.isNull())
+        return QDate();
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TCustomADODataSet::TCustomADODataSet(QObject *parent) : QObject(parent) {}
+
+TCustomADODataSet::~TCustomADODataSet() {
+    if (FConnection)
+        FConnection->detach(this);
+}
+
+void TCustomADODataSet::SetConnection(TADOConnection *connection) {
+    if (connection == FConnection)
+        return;
+    Close();
+    if (FConnection)
+        FConnection->detach(this);
+    FConnection = connection;
+    if (FConnection)
+        FConnection->attach(this);
+}
+
+void TCustomADODataSet::Open() {
+    if (FActive)
+        return;
+    if (!FConnection)
+        throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    FConnection->Open();
+    const QString sql = statementText();
+    if (sql.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("CommandText does not return a result set"));
+
+    QSqlQuery query(FConnection->Database());
+    runStatement(query, sql, statementParameters());
+    if (!query.isSelect())
+        throw EDatabaseError(QStringLiteral("CommandText does not return a result set"));
+
+    const QSqlRecord record = query.record();
+    std::vector<std::unique_ptr<TField>> fields;
+    sqlite3_stmt *stmt = nullptr;
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
+        stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
+    for (int i = 0; i < record.count(); ++i) {
+        QString declared;
+        if (stmt) {
+            if (const char *d = sqlite3_column_decltype(stmt, i))
+                declared = QString::fromUtf8(d);
+        }
+        fields.push_back(std::unique_ptr<TField>(new TField(this, i, record.fieldName(i), declared)));
+    }
+    std::vector<QList<QVariant>> rows;
+    while (query.next()) {
+        QList<QVariant> row;
+        row.reserve(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            row.append(query.value(i));
+        rows.push_back(std::move(row));
+    }
+    if (query.lastError().isValid())
+        throw EDatabaseError(errorText(query.lastError()));
+    query.finish();
+
+    FFields = std::move(fields);
+    FRows = std::move(rows);
+    FActive = true;
+    First();
+}
+
+void TCustomADODataSet::Close() {
+    FActive = false;
+    FFields.clear();
+    FRows.clear();
+    FCurrent = 0;
+    FBof = FEof = true;
+}
+
+void TCustomADODataSet::SetActive(bool active) {
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+void TCustomADODataSet::checkActive() const {
+    if (!FActive)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TCustomADODataSet::First() {
+    checkActive();
+    FCurrent = 0;
+    FBof = true;
+    FEof = FRows.empty();
+}
+
+void TCustomADODataSet::Last() {
+    checkActive();
+    FCurrent = FRows.empty() ? 0 : int(FRows.size()) - 1;
+    FEof = true;
+    FBof = FRows.empty();
+}
+
+void TCustomADODataSet::Next() {
+    checkActive();
+    if (FEof)
+        return;
+    FBof = false;
+    if (FCurrent + 1 < int(FRows.size()))
+        ++FCurrent;
+    else
+        FEof = true;
+}
+
+void TCustomADODataSet::Prior() {
+    checkActive();
+    if (FBof)
+        return;
+    FEof = FRows.empty();
+    if (FCurrent > 0)
+        --FCurrent;
+    else
+        FBof = true;
+}
+
+bool TCustomADODataSet::Eof() const {
+    return !FActive || FEof;
+}
+
+bool TCustomADODataSet::Bof() const {
+    return !FActive || FBof;
+}
+
+int TCustomADODataSet::RecordCount() const {
+    return FActive ? int(FRows.size()) : 0;
+}
+
+int TCustomADODataSet::RecNo() const {
+    return FActive && !FRows.empty() ? FCurrent + 1 : 0;
+}
+
+TField *TCustomADODataSet::Fields(int index) const {
+    checkActive();
+    if (index < 0 || index >= FieldCount())
+        throw EDatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return FFields[size_t(index)].get();
+}
+
+TField *TCustomADODataSet::FindField(const QString &name) const {
+    for (const auto &f : FFields)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+TField *TCustomADODataSet::FieldByName(const QString &name) const {
+    checkActive();
+    TField *f = FindField(name);
+    if (!f)
+        throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return f;
+}
+
+void TCustomADODataSet::GetFieldNames(QStringList &list) const {
+    list.clear();
+    for (const auto &f : FFields)
+        list.append(f->FieldName());
+}
+
+QVariant TCustomADODataSet::valueAt(int column) const {
+    checkActive();
+    if (FRows.empty() || FCurrent >= int(FRows.size()))
+        return QVariant();
+    return FRows[size_t(FCurrent)].value(column);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TADOQuery::TADOQuery(QObject *parent) : TCustomADODataSet(parent) {}
+TADOQuery::~TADOQuery() = default;
+
+void TADOQuery::SetSQL(const QString &text) {
+    FSQL = text.split(QLatin1Char('\n'));
+}
+
+QString TADOQuery::statementText() const {
+    return innerStatement(FSQL.join(QLatin1Char('\n')));
+}
+
+TParameters *TADOQuery::Parameters() {
+    const QString text = FSQL.join(QLatin1Char('\n'));
+    if (FParamCheck && text != FParsedText) {
+        FParameters.ParseSQL(text);
+        FParsedText = text;
+    }
+    return &FParameters;
+}
+
+int TADOQuery::ExecSQL() {
+    if (!Connection())
+        throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    Connection()->Open();
+    QSqlQuery query(Connection()->Database());
+    runStatement(query, statementText(), Parameters());
+    return query.numRowsAffected();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TADOTable::TADOTable(QObject *parent) : TCustomADODataSet(parent) {}
+TADOTable::~TADOTable() = default;
+
+void TADOTable::SetTableName(const QString &name) {
+    Close();
+    FTableName = name;
+}
+
+QString TADOTable::statementText() const {
+    // The stored order is the insertion order (rowid); views have none and keep their own order.
+    bool isView = false;
+    if (Connection() && Connection()->Connected()) {
+        QSqlQuery q(Connection()->Database());
+        q.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = :n COLLATE NOCASE"));
+        q.bindValue(QStringLiteral(":n"), FTableName);
+        if (q.exec() && q.next())
+            isView = q.value(0).toString() == QLatin1String("view");
+    }
+    return QStringLiteral("SELECT * FROM %1%2")
+        .arg(quoteIdentifier(FTableName), isView ? QString() : QStringLiteral(" ORDER BY rowid"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TADODataSet::TADODataSet(QObject *parent) : TCustomADODataSet(parent) {}
+TADODataSet::~TADODataSet() = default;
+
+void TADODataSet::SetCommandText(const QString &text) {
+    Close();
+    FCommandText = text;
+}
+
+TParameters *TADODataSet::Parameters() {
+    if (FCommandText != FParsedText) {
+        FParameters.ParseSQL(innerStatement(FCommandText));
+        FParsedText = FCommandText;
+    }
+    return &FParameters;
+}
+
+QString TADODataSet::statementText() const {
+    return innerStatement(FCommandText);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TADOCommand::TADOCommand(QObject *parent) : QObject(parent) {}
+TADOCommand::~TADOCommand() = default;
+
+void TADOCommand::SetCommandText(const QString &text) {
+    FCommandText = text;
+}
+
+TParameters *TADOCommand::Parameters() {
+    if (FParamCheck && FCommandText != FParsedText) {
+        FParameters.ParseSQL(FCommandText);
+        FParsedText = FCommandText;
+    }
+    return &FParameters;
+}
+
+int TADOCommand::Execute() {
+    if (!FConnection)
+        throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    FConnection->Open();
+    QSqlQuery query(FConnection->Database());
+    runStatement(query, FCommandText, Parameters());
+    return query.numRowsAffected();
+}

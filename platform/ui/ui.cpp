@@ -1,0 +1,239 @@
+#include "platform/ui/ui.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace ui {
+
+namespace {
+
+class QtHandler : public Handler {
+public:
+    int messageBox(const MessageRequest &request) override {
+        QMessageBox box(request.owner);
+        box.setWindowTitle(request.caption);
+        box.setText(request.text);
+        switch (request.icon) {
+        case iconError:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case iconWarning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case iconInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case iconQuestion:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case iconNone:
+            break;
+        }
+        QList<std::pair<QMessageBox::StandardButton, int>> buttons;
+        switch (request.buttons) {
+        case mbOK:
+            buttons = {{QMessageBox::Ok, mrOk}};
+            break;
+        case mbOKCancel:
+            buttons = {{QMessageBox::Ok, mrOk}, {QMessageBox::Cancel, mrCancel}};
+            break;
+        case mbYesNo:
+            buttons = {{QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}};
+            break;
+        case mbYesNoCancel:
+            buttons = {{QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}, {QMessageBox::Cancel, mrCancel}};
+            break;
+        case mbRetryCancel:
+            buttons = {{QMessageBox::Retry, mrRetry}, {QMessageBox::Cancel, mrCancel}};
+            break;
+        }
+        QMessageBox::StandardButtons all;
+        for (const auto &b : buttons)
+            all |= b.first;
+        box.setStandardButtons(all);
+        box.setDefaultButton(buttons.first().first);
+        const int answer = box.exec();
+        for (const auto &b : buttons)
+            if (answer == b.first)
+                return b.second;
+        // Closed without a button: what Escape means for these buttons.
+        if (all.testFlag(QMessageBox::Cancel))
+            return mrCancel;
+        return buttons.size() == 1 ? buttons.first().second : mrNo;
+    }
+
+    bool fileDialog(const FileDialogRequest &request, QStringList &files) override {
+        QFileDialog dialog(request.owner, request.title, request.initialDir);
+        dialog.setAcceptMode(request.kind == FileDialogRequest::Save ? QFileDialog::AcceptSave
+                                                                     : QFileDialog::AcceptOpen);
+        if (request.kind == FileDialogRequest::Open)
+            dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        const QStringList filters = QtFilter(request.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters);
+            dialog.selectNameFilter(filters.value(qBound(1, request.filterIndex, int(filters.size())) - 1));
+        }
+        QString ext = request.defaultExt;
+        if (ext.startsWith(QLatin1Char('.')))
+            ext.remove(0, 1);
+        if (!ext.isEmpty())
+            dialog.setDefaultSuffix(ext);
+        if (!request.overwritePrompt)
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(request.fileName);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        files = dialog.selectedFiles();
+        return !files.isEmpty();
+    }
+
+    bool colorDialog(const ColorRequest &request, QColor &color) override {
+        const QColor chosen = QColorDialog::getColor(request.initial, request.owner);
+        if (!chosen.isValid())
+            return false;
+        color = chosen;
+        return true;
+    }
+
+    bool shellOpen(const QString &path) override {
+        const QUrl url = QUrl::fromUserInput(path, QString(), QUrl::AssumeLocalFile);
+        return QDesktopServices::openUrl(url);
+    }
+};
+
+QtHandler &qtHandler() {
+    static QtHandler handler;
+    return handler;
+}
+
+Handler *&installed() {
+    static Handler *current = nullptr;
+    return current;
+}
+
+} // namespace
+
+Handler *setHandler(Handler *handler) {
+    Handler *previous = installed();
+    installed() = handler;
+    return previous;
+}
+
+Handler *handler() {
+    return installed() ? installed() : &qtHandler();
+}
+
+QString ApplicationTitle() {
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.isEmpty())
+        name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+int MessageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons, QWidget *owner) {
+    MessageRequest request;
+    request.text = text;
+    request.caption = caption.isEmpty() ? ApplicationTitle() : caption;
+    request.icon = icon;
+    request.buttons = buttons;
+    request.owner = owner;
+    return handler()->messageBox(request);
+}
+
+void ShowMessage(const QString &text) {
+    MessageBox(text, QString(), iconNone, mbOK);
+}
+
+bool OpenFileDialog(const FileDialogRequest &request, QStringList &files) {
+    QStringList chosen;
+    if (!handler()->fileDialog(request, chosen) || chosen.isEmpty())
+        return false;
+    files = chosen;
+    return true;
+}
+
+bool ExecuteOpenDialog(FileDialogRequest request, QString &fileName) {
+    request.kind = FileDialogRequest::Open;
+    request.multiSelect = false;
+    QStringList files;
+    if (!OpenFileDialog(request, files))
+        return false;
+    fileName = files.first();
+    return true;
+}
+
+bool ExecuteSaveDialog(FileDialogRequest request, QString &fileName) {
+    request.kind = FileDialogRequest::Save;
+    request.multiSelect = false;
+    QStringList files;
+    if (!OpenFileDialog(request, files))
+        return false;
+    fileName = files.first();
+    return true;
+}
+
+bool ExecuteColorDialog(QColor &color, bool fullOpen, QWidget *owner) {
+    ColorRequest request;
+    request.initial = color;
+    request.fullOpen = fullOpen;
+    request.owner = owner;
+    QColor chosen = color;
+    if (!handler()->colorDialog(request, chosen))
+        return false;
+    color = chosen;
+    return true;
+}
+
+bool ShellOpen(const QString &path) {
+    return handler()->shellOpen(path);
+}
+
+QString QtFilter(const QString &classicFilter) {
+    const QStringList parts = classicFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i].trimmed();
+        const QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QStringList trimmed;
+        for (const QString &p : patterns)
+            trimmed.append(p.trimmed());
+        // A name that already shows its patterns, "Package of maps (*.psm)", keeps them only once.
+        static const QRegularExpression shown(QStringLiteral(R"(\s*\([^()]*\)\s*$)"));
+        name.remove(shown);
+        filters.append(QStringLiteral("%1 (%2)").arg(name, trimmed.join(QLatin1Char(' '))));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+void ShowException(const std::exception &error) {
+    MessageBox(QString::fromUtf8(error.what()), ApplicationTitle(), iconError, mbOK);
+}
+
+void ShowUnknownException() {
+    MessageBox(QStringLiteral("Unknown error"), ApplicationTitle(), iconError, mbOK);
+}
+
+bool Guarded(const std::function<void()> &body) {
+    try {
+        body();
+        return true;
+    } catch (const std::exception &error) {
+        ShowException(error);
+    } catch (...) {
+        ShowUnknownException();
+    }
+    return false;
+}
+
+} // namespace ui

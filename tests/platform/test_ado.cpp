@@ -1,0 +1,313 @@
+// Data access over database files: opening, queries with parameters, the data-shaping form, tables,
+// commands, field access and the lists of tables and fields.
+#include "platform/db/ado.h"
+#include "platform/numbers/numbers.h"
+#include "support/support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+class TestAdo : public QObject {
+    Q_OBJECT
+
+private:
+    support::TempProgramFolder folder;
+    QString dbPath;
+
+    QString connStr() const { return support::TempProgramFolder::connectionString(dbPath); }
+
+private slots:
+    void initTestCase() {
+        folder.makeLayout();
+        dbPath = folder.createDatabase(
+            QStringLiteral("Maps/200000/DATA/main_db8.mdb"),
+            {QStringLiteral("CREATE TABLE Table_2_2 (NameR TEXT, CodeOBG TEXT, Length REAL, Year INTEGER)"),
+             QStringLiteral("INSERT INTO Table_2_2 VALUES ('Десна', '0123', 1130.5, 2001)"),
+             QStringLiteral("INSERT INTO Table_2_2 VALUES ('Сейм', '123', 748, NULL)"),
+             QStringLiteral("INSERT INTO Table_2_2 VALUES ('Снов', '77', 0.000001, 1999)"),
+             QStringLiteral("CREATE TABLE Stvors (Num_stvor INTEGER, Date_stv DATE, \"BOD 5\" REAL)"),
+             QStringLiteral("INSERT INTO Stvors VALUES (3, '2003-05-17', 2.25)"),
+             QStringLiteral("CREATE TABLE Admin (Name TEXT, Base TEXT, Shown INTEGER)"),
+             QStringLiteral("INSERT INTO Admin VALUES ('Водосховища', 'reserv', -1)"),
+             QStringLiteral("INSERT INTO Admin VALUES ('Ставки', 'ponds', 0)"),
+             QStringLiteral("CREATE INDEX ix_admin ON Admin(Name)")});
+    }
+
+    void init() { numbers::SetDecimalSeparator(QLatin1Char('.')); }
+
+    void missingDatabaseRaisesAndCreatesNothing_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing file") << QStringLiteral("Maps\\200000\\DATA\\nothing.mdb");
+        QTest::newRow("missing folder") << QStringLiteral("Maps\\200000\\NoData\\main_db8.mdb");
+    }
+    void missingDatabaseRaisesAndCreatesNothing() {
+        QFETCH(QString, relative);
+        const QString path = folder.filePath(relative);
+        const bool folderExisted = QFileInfo::exists(QFileInfo(path).path());
+        TADOConnection conn;
+        conn.SetConnectionString(support::TempProgramFolder::connectionString(path));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, conn.Open());
+        QVERIFY(!conn.Connected());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(QFileInfo::exists(QFileInfo(path).path()), folderExisted);
+        // A query on the connection fails the same way instead of working on an empty database.
+        TADOQuery query;
+        query.SetConnection(&conn);
+        query.SetSQL(QStringLiteral("SELECT 1"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, query.Open());
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void fileThatIsNoDatabaseRaises() {
+        const QString path = folder.writeFile(QStringLiteral("DATA/broken.mdb"), "not a database at all");
+        TADOConnection conn;
+        conn.SetConnectionString(support::TempProgramFolder::connectionString(path));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, conn.Open());
+        QCOMPARE(QFileInfo(path).size(), qint64(21));
+    }
+
+    void connectionStringForms_data() {
+        QTest::addColumn<QString>("connectionString");
+        QTest::addColumn<bool>("opens");
+        const QString windowsPath =
+            QDir::toNativeSeparators(folder.path()) + QStringLiteral("Maps\\200000\\data\\main_db8.mdb");
+        QTest::newRow("jet, backslashes, other letter case")
+            << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + windowsPath << true;
+        QTest::newRow("data shaping") << QStringLiteral("Provider=%1;Data Provider=%2;Data Source=%3")
+                                             .arg(QStringLiteral("MSDataShape.1"),
+                                                  QStringLiteral("Microsoft.Jet.OLEDB.4.0"), windowsPath)
+                                      << true;
+        QTest::newRow("unknown provider")
+            << QStringLiteral("Provider=Nonsense;Data Source=") + windowsPath << false;
+        QTest::newRow("no data source") << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0") << false;
+    }
+    void connectionStringForms() {
+        QFETCH(QString, connectionString);
+        QFETCH(bool, opens);
+        TADOConnection conn;
+        conn.SetConnectionString(connectionString);
+        if (opens) {
+            conn.Open();
+            QVERIFY(conn.Connected());
+            QCOMPARE(conn.DataSourcePath(), QFileInfo(dbPath).absoluteFilePath());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, conn.Open());
+        }
+    }
+
+    void queryWithCyrillicParameterAndFieldsIgnoringCase() {
+        TADOConnection conn;
+        conn.SetConnectionString(connStr());
+        TADOQuery q;
+        q.SetConnection(&conn);
+        q.SetSQL(QStringLiteral("SELECT * FROM Table_2_2 WHERE NameR = :name"));
+        q.Parameters()->ParamByName(QStringLiteral("NAME"))->Value = QStringLiteral("Десна");
+        q.Open(); // opens the connection itself
+        QVERIFY(conn.Connected());
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(q.FieldByName(QStringLiteral("namer"))->AsString(), QStringLiteral("Десна"));
+        QCOMPARE(q.FieldByName(QStringLiteral("CODEOBG"))->AsString(), QStringLiteral("0123"));
+        QCOMPARE(q.FieldByName(QStringLiteral("Year"))->AsInteger(), 2001);
+        QCOMPARE(q.FieldByName(QStringLiteral("Length"))->AsFloat(), 1130.5);
+        QCOMPARE(q.Fields(0)->FieldName(), QStringLiteral("NameR"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.FieldByName(QStringLiteral("Nope")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Parameters()->ParamByName(QStringLiteral("other")));
+
+        // A value that only looks like SQL stays a value.
+        q.Close();
+        q.Parameters()->ParamByName(QStringLiteral("name"))->Value = QStringLiteral("x' OR '1'='1");
+        q.Open();
+        QCOMPARE(q.RecordCount(), 0);
+        QVERIFY(q.Eof());
+        q.Close();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.FieldByName(QStringLiteral("NameR")));
+    }
+
+    void walkingAndFieldText() {
+        TADOConnection conn;
+        conn.SetConnectionString(connStr());
+        TADOTable t;
+        t.SetConnection(&conn);
+        t.SetTableName(QStringLiteral("Table_2_2"));
+        t.Open();
+        QCOMPARE(t.RecordCount(), 3);
+        QStringList names, lengths, years;
+        for (t.First(); !t.Eof(); t.Next()) {
+            names << t.FieldByName(QStringLiteral("NameR"))->AsString();
+            lengths << t.FieldByName(QStringLiteral("Length"))->AsString();
+            years << t.FieldByName(QStringLiteral("Year"))->AsString();
+        }
+        QCOMPARE(names,
+                 (QStringList{QStringLiteral("Десна"), QStringLiteral("Сейм"), QStringLiteral("Снов")}));
+        QCOMPARE(lengths,
+                 (QStringList{QStringLiteral("1130.5"), QStringLiteral("748"), QStringLiteral("1E-6")}));
+        QCOMPARE(years, (QStringList{QStringLiteral("2001"), QString(), QStringLiteral("1999")}));
+        t.First();
+        t.Next();
+        QVERIFY(t.FieldByName(QStringLiteral("Year"))->IsNull());
+        QCOMPARE(t.FieldByName(QStringLiteral("Year"))->AsInteger(), 0);
+
+        // Floats follow the process decimal separator.
+        numbers::SetDecimalSeparator(QLatin1Char(','));
+        t.First();
+        QCOMPARE(t.FieldByName(QStringLiteral("Length"))->AsString(), QStringLiteral("1130,5"));
+
+        // Dates are ISO text in the file and the short date format as text.
+        TADOQuery q;
+        q.SetConnection(&conn);
+        q.SetSQL(QStringLiteral("SELECT \"BOD 5\", Date_stv FROM Stvors WHERE Num_stvor = :n"));
+        q.Parameters()->ParamByName(QStringLiteral("n"))->Value = QStringLiteral("3"); // map values are text
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(q.FieldByName(QStringLiteral("date_stv"))->AsString(),
+                 numbers::DateToStr(QDate(2003, 5, 17)));
+        QCOMPARE(q.FieldByName(QStringLiteral("Date_stv"))->AsDateTime(), QDate(2003, 5, 17));
+        QCOMPARE(q.FieldByName(QStringLiteral("bod 5"))->AsString(), QStringLiteral("2,25"));
+    }
+
+    void shapeCommandRunsItsInnerSelect() {
+        TADOConnection conn;
+        conn.SetConnectionString(
+            QStringLiteral("Provider=MSDataShape.1;Data Provider=Microsoft.Jet.OLEDB.4.0;"
+                           "Data Source=") +
+            dbPath);
+        TADODataSet ds;
+        ds.SetConnection(&conn);
+        ds.SetCommandText(QStringLiteral("SHAPE  {select * from Admin}"));
+        ds.Open();
+        QCOMPARE(ds.RecordCount(), 2);
+        QCOMPARE(ds.Fields(0)->AsString(), QStringLiteral("Водосховища"));
+        QVERIFY(ds.Fields(2)->AsBoolean()); // stored true is -1
+        ds.Next();
+        QVERIFY(!ds.Fields(2)->AsBoolean());
+    }
+
+    void commandsInsertAndDelete() {
+        const QString path = folder.createDatabase(
+            QStringLiteral("DATA/Admin_user.mdb"),
+            {QStringLiteral("CREATE TABLE InfoObjects (id INTEGER, filename TEXT, code TEXT)")});
+        TADOConnection conn;
+        conn.SetConnectionString(support::TempProgramFolder::connectionString(path));
+        TADOCommand cmd;
+        cmd.SetConnection(&conn);
+        cmd.SetCommandText(
+            QStringLiteral("INSERT INTO InfoObjects (id, filename, code) VALUES (:id, :f, :c)"));
+        QCOMPARE(cmd.Parameters()->Count(), 3);
+        cmd.Parameters()->ParamByName(QStringLiteral("id"))->Value = 1;
+        cmd.Parameters()->ParamByName(QStringLiteral("f"))->Value = QStringLiteral("Гідрографія.sit");
+        cmd.Parameters()->ParamByName(QStringLiteral("c"))->Value = QStringLiteral("00042");
+        QCOMPARE(cmd.Execute(), 1);
+
+        TADOQuery q;
+        q.SetConnection(&conn);
+        q.SetSQL(QStringLiteral("SELECT MAX(id) AS m, code FROM InfoObjects WHERE filename = :f"));
+        q.Parameters()->ParamByName(QStringLiteral("f"))->Value = QStringLiteral("Гідрографія.sit");
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("M"))->AsInteger(), 1);
+        QCOMPARE(q.FieldByName(QStringLiteral("code"))->AsString(), QStringLiteral("00042"));
+        q.Close();
+
+        cmd.SetCommandText(QStringLiteral("DELETE FROM InfoObjects WHERE id = :id"));
+        cmd.Parameters()->ParamByName(QStringLiteral("id"))->Value = 1; // kept across the new text
+        QCOMPARE(cmd.Execute(), 1);
+        cmd.SetCommandText(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+        try {
+            cmd.Execute();
+            QFAIL("no error");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("NoSuchTable")), qPrintable(e.Message()));
+        }
+    }
+
+    void declaredParameterStaysWithParameterCheckOff() {
+        TADOConnection conn;
+        conn.SetConnectionString(connStr());
+        TADOQuery q;
+        q.SetConnection(&conn);
+        q.SetParamCheck(false);
+        q.Parameters()->AddParameter(QStringLiteral("KP"));
+        q.SQL().clear();
+        q.SQL() << QStringLiteral("SELECT NameR FROM Table_2_2") << QStringLiteral("WHERE CodeOBG = :KP");
+        QCOMPARE(q.Parameters()->Count(), 1);
+        q.Parameters()->ParamByName(QStringLiteral("KP"))->Value = QStringLiteral("123");
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1); // "123" is not "0123": codes compare as text
+        QCOMPARE(q.Fields(0)->AsString(), QStringLiteral("Сейм"));
+    }
+
+    void statementErrorsRaise() {
+        TADOConnection conn;
+        conn.SetConnectionString(connStr());
+        TADOQuery q;
+        q.SetConnection(&conn);
+        q.SetSQL(QStringLiteral("SELEC nonsense"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Open());
+        QVERIFY(!q.Active());
+        TADOTable t;
+        t.SetConnection(&conn);
+        t.SetTableName(QStringLiteral("Missing"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.Open());
+    }
+
+    void tableAndFieldLists() {
+        TADOConnection conn;
+        conn.SetConnectionString(connStr());
+        QStringList tables;
+        conn.GetTableNames(tables);
+        QCOMPARE(tables, (QStringList{QStringLiteral("Table_2_2"), QStringLiteral("Stvors"),
+                                      QStringLiteral("Admin")}));
+        QStringList fields;
+        conn.GetFieldNames(QStringLiteral("Stvors"), fields);
+        QCOMPARE(fields, (QStringList{QStringLiteral("Num_stvor"), QStringLiteral("Date_stv"),
+                                      QStringLiteral("BOD 5")}));
+        conn.GetFieldNames(QStringLiteral("x\" ; DROP TABLE Admin; --"), fields);
+        QVERIFY(fields.isEmpty());
+        conn.GetTableNames(tables);
+        QVERIFY(tables.contains(QStringLiteral("Admin")));
+    }
+
+    void severalConnectionsToOneFile() {
+        TADOConnection a, b;
+        a.SetConnectionString(connStr());
+        b.SetConnectionString(connStr());
+        a.Open();
+        b.Open();
+        TADOQuery reader;
+        reader.SetConnection(&a);
+        reader.SetSQL(QStringLiteral("SELECT * FROM Admin"));
+        reader.Open();
+        TADOCommand writer;
+        writer.SetConnection(&b);
+        writer.SetCommandText(QStringLiteral("INSERT INTO Admin VALUES (:n, 'x', 1)"));
+        writer.Parameters()->ParamByName(QStringLiteral("n"))->Value = QStringLiteral("Третя");
+        QCOMPARE(writer.Execute(), 1);
+        QCOMPARE(reader.RecordCount(), 2); // a static result keeps what it read
+        reader.Close();
+        reader.Open();
+        QCOMPARE(reader.RecordCount(), 3);
+
+        // Closing one connection leaves the other working; closing closes its data sets.
+        a.Close();
+        QVERIFY(!reader.Active());
+        writer.SetCommandText(QStringLiteral("DELETE FROM Admin WHERE Name = 'Третя'"));
+        QCOMPARE(writer.Execute(), 1);
+    }
+
+    void reconnectingToAnotherFile() {
+        const QString other = folder.createDatabase(QStringLiteral("other/main_db8.mdb"),
+                                                    {QStringLiteral("CREATE TABLE Only_here (a INTEGER)")});
+        TADOConnection conn;
+        conn.SetConnectionString(connStr());
+        conn.Open();
+        conn.SetConnectionString(support::TempProgramFolder::connectionString(other));
+        QVERIFY(!conn.Connected());
+        conn.Open();
+        QStringList tables;
+        conn.GetTableNames(tables);
+        QCOMPARE(tables, QStringList{QStringLiteral("Only_here")});
+    }
+};
+
+QTEST_MAIN(TestAdo)
+#include "test_ado.moc"
