@@ -1,9 +1,25 @@
 #include "mapobj.h"
 
-#include "kit/core/model.h"
+#include "dialogs.h"
+#include "kit/core/document.h"
+#include "kit/render/geometry.h"
+#include "kit/render/renderer.h"
 #include "mapview.h"
 
-// --- TMapPoint ---------------------------------------------------------------------------------
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+kit::MapDocument *docOf(const TMapView *view) {
+    return view ? view->Document() : nullptr;
+}
+
+constexpr int kMaxSemanticChars = 255;
+
+} // namespace
+
+// --- TMapPoint -----------------------------------------------------------------------------------
 
 TMapPoint::TMapPoint(QObject *parent) : QObject(parent) {}
 
@@ -33,10 +49,11 @@ double TMapPoint::Y() const {
     return y;
 }
 
-// --- TMapObj -----------------------------------------------------------------------------------
+// --- TMapObj -------------------------------------------------------------------------------------
 
 struct TMapObj::Impl {
     bool has = false;
+    bool deleted = false;
     int site = 0;
     kit::MapObject obj;
 };
@@ -49,6 +66,8 @@ TMapObj::~TMapObj() {
 }
 
 void TMapObj::SetMapView(TMapView *view) {
+    if (view_ == view)
+        return;
     if (view_)
         view_->unregisterObject(this);
     view_ = view;
@@ -57,151 +76,444 @@ void TMapObj::SetMapView(TMapView *view) {
 }
 
 void TMapObj::SetStyle(int style) {
+    if (style_ == style)
+        return;
     style_ = style;
+    if (view_)
+        view_->update();
 }
+
 bool TMapObj::HasObject() const {
     return d->has;
 }
+
 void TMapObj::Clear() {
+    const bool shown = d->has && style_ != OS_NOVIEW;
     d->has = false;
+    d->deleted = false;
+    d->obj = kit::MapObject();
+    if (shown && view_)
+        view_->update();
 }
+
 bool TMapObj::Load(int site, const kit::MapObject &obj) {
     d->site = site;
     d->obj = obj;
     d->has = true;
+    d->deleted = false;
+    if (view_ && style_ != OS_NOVIEW)
+        view_->update();
     return true;
 }
-bool TMapObj::PickObject(int, int, int) {
-    return false;
+
+bool TMapObj::PickObject(int x, int y, int radius) {
+    kit::MapDocument *doc = docOf(view_);
+    if (!doc || !view_->MapView())
+        return false;
+    const kit::ViewGeometry &g = view_->Geometry();
+    const kit::PointD p = g.pictureToPlane(view_->MapLeft() + x, view_->MapTop() + y);
+    const double r = std::max(1, radius) * g.pixelSize();
+    kit::Frame around;
+    around.include(kit::PointD{p.x - r, p.y - r});
+    around.include(kit::PointD{p.x + r, p.y + r});
+
+    // Candidates over the main map and every shown site, as the view draws them.
+    struct Candidate {
+        int site;
+        const kit::MapObject *obj;
+    };
+    std::vector<Candidate> found;
+    std::vector<const kit::MapObject *> hits;
+    const TMapSelect *filter = view_->ViewFilter() ? view_->ViewSelect() : nullptr;
+    for (int site = 0; site <= doc->siteCount(); ++site) {
+        const kit::MapFile *map = doc->site(site);
+        if (!map || !doc->siteShown(site))
+            continue;
+        hits.clear();
+        map->query(around, hits);
+        std::sort(hits.begin(), hits.end(), [](auto *a, auto *b) { return a->key < b->key; });
+        for (const kit::MapObject *obj : hits)
+            if ((!filter || filter->Passes(site, *obj)) && kit::objectNear(*obj, p, r))
+                found.push_back({site, obj});
+    }
+    if (found.empty())
+        return false;
+    size_t chosen = 0;
+    if (found.size() > 1) {
+        QStringList items;
+        for (const Candidate &c : found) {
+            const kit::ClassifierKind *kind = doc->classifier().kind(c.obj->excode, c.obj->local);
+            QString text = kind ? QString::fromStdString(kind->name) : QString::number(c.obj->excode);
+            for (const kit::Semantic &s : c.obj->semantics)
+                if (s.code == 9 && !s.value.empty()) {
+                    text += QStringLiteral(" - ") + QString::fromStdString(s.value);
+                    break;
+                }
+            items << text;
+        }
+        int index = -1;
+        if (!kit::callFormCheckAndSelectObject(view_, items, index) || index < 0 ||
+            index >= int(found.size()))
+            return false;
+        chosen = size_t(index);
+    }
+    return Load(found[chosen].site, *found[chosen].obj);
 }
+
 int64_t TMapObj::Key() const {
     return d->has ? d->obj.key : 0;
 }
 int TMapObj::Excode() const {
     return d->has ? d->obj.excode : 0;
 }
-int TMapObj::Code() const {
-    return 0;
-}
 int TMapObj::Local() const {
     return d->has ? d->obj.local : 0;
-}
-QString TMapObj::Name() const {
-    return {};
 }
 int TMapObj::SiteNumber() const {
     return d->has ? d->site : 0;
 }
+
+int TMapObj::Code() const {
+    const kit::MapDocument *doc = docOf(view_);
+    if (!d->has || !doc)
+        return 0;
+    const kit::ClassifierKind *kind = doc->classifier().kind(d->obj.excode, d->obj.local);
+    return kind ? kind->code : 0;
+}
+
+QString TMapObj::Name() const {
+    const kit::MapDocument *doc = docOf(view_);
+    if (!d->has || !doc)
+        return {};
+    const kit::ClassifierKind *kind = doc->classifier().kind(d->obj.excode, d->obj.local);
+    return kind ? QString::fromStdString(kind->name) : QString();
+}
+
 int TMapObj::TopScale() const {
-    return d->has ? 100000 : 0;
+    if (!d->has)
+        return 0;
+    const kit::MapDocument *doc = docOf(view_);
+    if (doc) {
+        const kit::ClassifierKind *kind = doc->classifier().kind(d->obj.excode, d->obj.local);
+        if (kind && kind->topScale > 0)
+            return kind->topScale;
+        if (doc->main().scale() > 0)
+            return doc->main().scale();
+    }
+    return 100000;
 }
-bool TMapObj::Frame(double &, double &, double &, double &) const {
-    return false;
+
+bool TMapObj::Frame(double &x1, double &y1, double &x2, double &y2) const {
+    if (!d->has)
+        return false;
+    const kit::Frame f = d->obj.frame();
+    if (!f.valid)
+        return false;
+    if (placeOut_ == PP_PICTURE) {
+        if (!view_)
+            return false;
+        // (left, bottom) and (right, top) in picture pixels.
+        view_->PlaneToPicture(f.x1, f.y1, x1, y1);
+        view_->PlaneToPicture(f.x2, f.y2, x2, y2);
+        return true;
+    }
+    x1 = f.x1, y1 = f.y1, x2 = f.x2, y2 = f.y2;
+    return true;
 }
-bool TMapObj::Create(int, int, int, int) {
-    return false;
+
+bool TMapObj::Create(int site, int metricKind, int excode, int local) {
+    kit::MapDocument *doc = docOf(view_);
+    if (!doc || !doc->site(site))
+        return false;
+    kit::MapObject obj;
+    obj.metricKind = metricKind;
+    obj.excode = excode;
+    obj.local = local;
+    obj.sheet = 1;
+    return Load(site, obj);
 }
+
 bool TMapObj::Commit() {
-    return false;
+    kit::MapDocument *doc = docOf(view_);
+    if (!d->has || !doc)
+        return false;
+    if (d->deleted)
+        return true; // the deletion is already stored
+    kit::MapFile *map = doc->site(d->site);
+    if (!map || !map->commit(d->obj))
+        return false;
+    view_->Repaint();
+    return true;
 }
+
 bool TMapObj::Delete() {
-    return false;
+    kit::MapDocument *doc = docOf(view_);
+    if (!d->has || !doc || d->obj.key == 0)
+        return false;
+    kit::MapFile *map = doc->site(d->site);
+    if (!map || !map->remove(d->obj.key))
+        return false;
+    d->deleted = true;
+    view_->Repaint();
+    return true;
 }
+
 double TMapObj::Perimeter() const {
-    return 0;
+    if (!d->has)
+        return 0;
+    const bool closed = d->obj.local == kit::LOCAL_SQUARE;
+    double sum = 0;
+    for (const kit::Subject &s : d->obj.subjects) {
+        const auto &p = s.points;
+        for (size_t i = 1; i < p.size(); ++i)
+            sum += std::hypot(p[i].x - p[i - 1].x, p[i].y - p[i - 1].y);
+        if (closed && p.size() > 2)
+            sum += std::hypot(p.front().x - p.back().x, p.front().y - p.back().y);
+    }
+    return sum;
 }
+
 double TMapObj::Square() const {
-    return 0;
+    if (!d->has || d->obj.local != kit::LOCAL_SQUARE)
+        return 0;
+    // The outline's area less the holes'.
+    double total = 0;
+    for (size_t i = 0; i < d->obj.subjects.size(); ++i) {
+        const auto &p = d->obj.subjects[i].points;
+        double a = 0;
+        for (size_t k = 0, j = p.size() - 1; k < p.size(); j = k++)
+            a += p[j].x * p[k].y - p[k].x * p[j].y;
+        a = std::abs(a) / 2;
+        total += i == 0 ? a : -a;
+    }
+    return std::max(0.0, total);
 }
-void TMapObj::Center() {}
+
+void TMapObj::Center() {
+    if (!d->has || !view_)
+        return;
+    const kit::Frame f = d->obj.frame();
+    if (f.valid)
+        view_->SetViewScaleAbout((f.x1 + f.x2) / 2, (f.y1 + f.y2) / 2, view_->ViewScale());
+}
+
 kit::MapObject *TMapObj::Object() const {
     return d->has ? &d->obj : nullptr;
 }
 void *TMapObj::Handle() const {
-    return nullptr;
+    return d->has ? &d->obj : nullptr;
 }
-void TMapObj::redrawView() {}
+void TMapObj::redrawView() {
+    if (view_)
+        view_->Repaint();
+}
+
+// --- semantics and metric ------------------------------------------------------------------------
 
 int TMapSemantic::Count() const {
+    const kit::MapObject *o = obj_->Object();
+    return o ? int(o->semantics.size()) : 0;
+}
+
+int TMapSemantic::Code(int index) const {
+    const kit::MapObject *o = obj_->Object();
+    return o && index >= 1 && index <= Count() ? o->semantics[size_t(index - 1)].code : 0;
+}
+
+QString TMapSemantic::Name(int index) const {
+    const kit::MapDocument *doc = docOf(obj_->MapView());
+    const kit::ClassifierSemantic *s = doc ? doc->classifier().semantic(Code(index)) : nullptr;
+    return s ? QString::fromStdString(s->name) : QString();
+}
+
+QString TMapSemantic::Value(int index) const {
+    const kit::MapObject *o = obj_->Object();
+    if (!o || index < 1 || index > Count())
+        return {};
+    return QString::fromStdString(o->semantics[size_t(index - 1)].value).left(kMaxSemanticChars);
+}
+
+QString TMapSemantic::ValueByCode(int code) const {
+    return Value(IndexOf(code));
+}
+
+int TMapSemantic::IndexOf(int code) const {
+    const kit::MapObject *o = obj_->Object();
+    if (!o)
+        return 0;
+    for (size_t i = 0; i < o->semantics.size(); ++i)
+        if (o->semantics[i].code == code)
+            return int(i) + 1;
     return 0;
 }
-int TMapSemantic::Code(int) const {
-    return 0;
+
+int TMapSemantic::Append(int code, const QString &value) {
+    kit::MapObject *o = obj_->Object();
+    if (!o)
+        return 0;
+    o->semantics.push_back({code, value.left(kMaxSemanticChars).toStdString()});
+    return int(o->semantics.size());
 }
-QString TMapSemantic::Name(int) const {
-    return {};
-}
-QString TMapSemantic::Value(int) const {
-    return {};
-}
-QString TMapSemantic::ValueByCode(int) const {
-    return {};
-}
-int TMapSemantic::IndexOf(int) const {
-    return 0;
-}
-int TMapSemantic::Append(int, const QString &) {
-    return 0;
-}
-bool TMapSemantic::SetValue(int, const QString &) {
-    return false;
+
+bool TMapSemantic::SetValue(int index, const QString &value) {
+    kit::MapObject *o = obj_->Object();
+    if (!o || index < 1 || index > Count())
+        return false;
+    o->semantics[size_t(index - 1)].value = value.left(kMaxSemanticChars).toStdString();
+    return true;
 }
 
 int TMapMetric::SubjectCount() const {
-    return 0;
-}
-int TMapMetric::PointCount(int) const {
-    return 0;
-}
-double TMapMetric::X(int, int) const {
-    return 0;
-}
-double TMapMetric::Y(int, int) const {
-    return 0;
-}
-bool TMapMetric::Append(double, double, int) {
-    return false;
-}
-bool TMapMetric::Append(const TMapPoint &, int) {
-    return false;
+    const kit::MapObject *o = obj_->Object();
+    return o ? int(o->subjects.size()) : 0;
 }
 
-// --- TMapFind ----------------------------------------------------------------------------------
+int TMapMetric::PointCount(int subject) const {
+    const kit::MapObject *o = obj_->Object();
+    return o && subject >= 0 && subject < SubjectCount() ? int(o->subjects[size_t(subject)].points.size())
+                                                         : 0;
+}
 
-struct TMapFind::Impl {};
+double TMapMetric::X(int point, int subject) const {
+    const kit::MapObject *o = obj_->Object();
+    if (!o || point < 1 || point > PointCount(subject))
+        return 0;
+    return o->subjects[size_t(subject)].points[size_t(point - 1)].x;
+}
+
+double TMapMetric::Y(int point, int subject) const {
+    const kit::MapObject *o = obj_->Object();
+    if (!o || point < 1 || point > PointCount(subject))
+        return 0;
+    return o->subjects[size_t(subject)].points[size_t(point - 1)].y;
+}
+
+bool TMapMetric::Append(double x, double y, int subject) {
+    kit::MapObject *o = obj_->Object();
+    if (!o || subject < 0 || subject > int(o->subjects.size()))
+        return false;
+    if (subject == int(o->subjects.size()))
+        o->subjects.emplace_back();
+    o->subjects[size_t(subject)].points.push_back({x, y});
+    return true;
+}
+
+bool TMapMetric::Append(const TMapPoint &point, int subject) {
+    return Append(point.PlaneX(), point.PlaneY(), subject);
+}
+
+// --- TMapFind ------------------------------------------------------------------------------------
+
+struct TMapFind::Impl {
+    bool around = false;
+    kit::PointD centre;
+    double radius = 0; // metres
+    // The walk: site by site, keys in ascending order, taken when the search is switched on, so
+    // objects written or deleted during the walk do not disturb it.
+    std::vector<std::pair<int, int64_t>> walk;
+    size_t pos = 0;
+};
 
 TMapFind::TMapFind(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
 TMapFind::~TMapFind() = default;
+
 void TMapFind::SetMapView(TMapView *view) {
     view_ = view;
     select_.SetMapView(view);
 }
-void TMapFind::SetSeekAround(double, double, double) {}
-void TMapFind::SetSeekBySelect() {}
+
+void TMapFind::SetSeekAround(double x, double y, double radius) {
+    d->around = true;
+    if (placeOut_ == PP_PICTURE && view_) {
+        view_->PictureToPlane(x, y, d->centre.x, d->centre.y);
+        d->radius = radius * view_->Geometry().pixelSize();
+    } else {
+        d->centre = {x, y};
+        d->radius = radius;
+    }
+}
+
+void TMapFind::SetSeekBySelect() {
+    d->around = false;
+}
+
 void TMapFind::SetActive(bool on) {
     active_ = on;
+    d->walk.clear();
+    d->pos = 0;
+    if (!on)
+        return;
+    const kit::MapDocument *doc = docOf(view_);
+    if (!doc)
+        return;
+    for (int site = 0; site <= doc->siteCount(); ++site) {
+        const kit::MapFile *map = doc->site(site);
+        if (!map || !select_.SiteEnabled(site))
+            continue;
+        std::vector<int64_t> keys;
+        if (d->around) {
+            kit::Frame f;
+            f.include(kit::PointD{d->centre.x - d->radius, d->centre.y - d->radius});
+            f.include(kit::PointD{d->centre.x + d->radius, d->centre.y + d->radius});
+            std::vector<const kit::MapObject *> hits;
+            map->query(f, hits);
+            for (const kit::MapObject *o : hits)
+                if (kit::objectNear(*o, d->centre, d->radius))
+                    keys.push_back(o->key);
+            std::sort(keys.begin(), keys.end());
+        } else {
+            keys = map->keys();
+        }
+        for (int64_t k : keys)
+            d->walk.emplace_back(site, k);
+    }
+    First();
 }
-bool TMapFind::First() {
-    return false;
-}
-bool TMapFind::Next() {
-    return false;
-}
-bool TMapFind::Eof() const {
-    return true;
-}
+
 bool TMapFind::loadCurrent() {
+    const kit::MapDocument *doc = docOf(view_);
+    for (; doc && d->pos < d->walk.size(); ++d->pos) {
+        const auto [site, key] = d->walk[d->pos];
+        const kit::MapFile *map = doc->site(site);
+        const kit::MapObject *o = map ? map->objectByKey(key) : nullptr;
+        if (!o || !select_.Passes(site, *o))
+            continue; // deleted meanwhile, or not selected
+        if (obj_)
+            obj_->Load(site, *o);
+        return true;
+    }
     return false;
 }
 
-// --- TMapRsc -----------------------------------------------------------------------------------
+bool TMapFind::First() {
+    if (!active_)
+        return false;
+    d->pos = 0;
+    return loadCurrent();
+}
+
+bool TMapFind::Next() {
+    if (!active_ || d->pos >= d->walk.size())
+        return false;
+    ++d->pos;
+    return loadCurrent();
+}
+
+bool TMapFind::Eof() const {
+    return !active_ || d->pos >= d->walk.size();
+}
+
+// --- TMapRsc -------------------------------------------------------------------------------------
 
 TMapRsc::TMapRsc(QObject *parent) : QObject(parent) {}
+
 QString TMapRsc::FileName() const {
-    return {};
+    const kit::MapDocument *doc = docOf(view_);
+    return doc ? QString::fromStdString(doc->classifier().path) : QString();
 }
-int TMapRsc::SemanticTypeByCode(int) const {
-    return -1;
+
+int TMapRsc::SemanticTypeByCode(int code) const {
+    return view_ ? view_->MapSemantics()->TypeByCode(code) : -1;
 }
 TMapLayers *TMapRsc::Layers() {
     return view_ ? view_->MapLayers() : nullptr;

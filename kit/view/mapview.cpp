@@ -1,12 +1,19 @@
 #include "mapview.h"
 
+#include "kit/core/document.h"
 #include "kit/render/geometry.h"
+#include "kit/render/renderer.h"
 #include "mapobj.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
 void TMapCanvas::MoveTo(int x, int y) {
     pos_ = QPoint(x, y);
@@ -24,49 +31,127 @@ void TMapCanvas::Clear() {
 }
 
 struct TMapView::Impl {
+    std::unique_ptr<kit::MapDocument> doc;
+    QString fileName;
     kit::ViewGeometry geometry;
     int left = 0, top = 0;
     bool shown = false;
+    // The last picture of the window: redrawn only when something it shows changed.
+    QImage cache;
+    QRect cacheArea;
+    bool dirty = true;
 };
+
+namespace {
+
+// Largest bitmap we let a painting allocate in one piece (ARGB32: 4 bytes a pixel, 1 GiB).
+constexpr qint64 kMaxBitmapPixels = qint64(1) << 28;
+
+// Strip height of the bitmap export: pieces about the size of a screen.
+constexpr int kStripHeight = 512;
+
+} // namespace
 
 TMapView::TMapView(QWidget *parent) : QWidget(parent), d(std::make_unique<Impl>()) {
     setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
-TMapView::~TMapView() = default;
+TMapView::~TMapView() {
+    // Components outliving the view must not reach back into it.
+    for (TMapObj *obj : held_)
+        obj->SetMapView(nullptr);
+}
 
 QString TMapView::MapFileName() const {
-    return {};
+    return d->doc ? d->fileName : QString();
 }
-void TMapView::SetMapFileName(const QString &) {}
-bool TMapView::MapOpen(const QString &, bool) {
-    return false;
+
+void TMapView::SetMapFileName(const QString &fileName) {
+    MapClose();
+    if (!fileName.isEmpty())
+        MapOpen(fileName, true);
 }
-void TMapView::MapClose() {}
-bool TMapView::MapView() const {
-    return false;
-}
-void TMapView::SetMapView(bool show) {
+
+bool TMapView::MapOpen(const QString &fileName, bool show) {
+    MapClose();
+    if (fileName.isEmpty())
+        return false;
+    const QString path = QFileInfo(QDir::current(), fileName).absoluteFilePath();
+    auto doc = kit::MapDocument::open(QFile::encodeName(path).toStdString());
+    if (!doc)
+        return false;
+    d->doc = std::move(doc);
+    d->fileName = path;
+    d->geometry =
+        kit::ViewGeometry(d->doc->frame(), d->doc->main().scale() > 0 ? d->doc->main().scale() : 100000);
+    d->left = d->top = 0;
     d->shown = show;
+    viewSelect_.Clear();
+    if (printSelect_)
+        printSelect_->Clear();
+    d->dirty = true;
+    emit OnMapChanged();
+    update();
+    return true;
 }
+
+void TMapView::MapClose() {
+    if (!d->doc)
+        return;
+    for (TMapObj *obj : held_)
+        obj->Clear();
+    d->doc.reset();
+    d->fileName.clear();
+    d->geometry = kit::ViewGeometry();
+    d->left = d->top = 0;
+    d->shown = false;
+    d->cache = QImage();
+    d->dirty = true;
+    emit OnMapChanged();
+    update();
+}
+
+bool TMapView::MapView() const {
+    return d->doc && d->shown;
+}
+
+void TMapView::SetMapView(bool show) {
+    if (d->shown == show)
+        return;
+    d->shown = show;
+    d->dirty = true;
+    update();
+}
+
 kit::MapDocument *TMapView::Document() const {
-    return nullptr;
+    return d->doc.get();
 }
 void *TMapView::MapHandle() const {
-    return nullptr;
+    return d->doc.get();
 }
 
 int TMapView::ViewScale() const {
     return d->geometry.scale();
 }
+
 void TMapView::SetViewScale(int scale) {
-    d->geometry.setScale(scale);
+    if (!d->doc) {
+        d->geometry.setScale(scale);
+        return;
+    }
+    // Keep the ground point at the window centre where it was.
+    double x, y;
+    PictureToPlane(d->left + width() / 2.0, d->top + height() / 2.0, x, y);
+    SetViewScaleAbout(x, y, scale);
 }
+
 int TMapView::MapWidth() const {
-    return d->geometry.pictureWidth();
+    return d->doc ? d->geometry.pictureWidth() : 0;
 }
 int TMapView::MapHeight() const {
-    return d->geometry.pictureHeight();
+    return d->doc ? d->geometry.pictureHeight() : 0;
 }
 int TMapView::MapLeft() const {
     return d->left;
@@ -74,11 +159,23 @@ int TMapView::MapLeft() const {
 int TMapView::MapTop() const {
     return d->top;
 }
+
 void TMapView::SetMapLeft(int left) {
-    d->left = kit::ViewGeometry::clampScroll(left, MapWidth(), width());
+    const int v = kit::ViewGeometry::clampScroll(left, MapWidth(), width());
+    if (v != d->left) {
+        d->left = v;
+        d->dirty = true;
+        update();
+    }
 }
+
 void TMapView::SetMapTop(int top) {
-    d->top = kit::ViewGeometry::clampScroll(top, MapHeight(), height());
+    const int v = kit::ViewGeometry::clampScroll(top, MapHeight(), height());
+    if (v != d->top) {
+        d->top = v;
+        d->dirty = true;
+        update();
+    }
 }
 
 void TMapView::PlaneToPicture(double x, double y, double &px, double &py) const {
@@ -93,20 +190,39 @@ void TMapView::PictureToPlane(double px, double py, double &x, double &y) const 
     y = p.y;
 }
 
-void TMapView::SetViewScaleAbout(double, double, int scale) {
-    SetViewScale(scale);
-}
-void TMapView::SetViewScaleAboutPicture(double, double, int scale) {
-    SetViewScale(scale);
-}
-void TMapView::Refresh() {
-    repaint();
-}
-void TMapView::Repaint() {
+void TMapView::SetViewScaleAbout(double planeX, double planeY, int scale) {
+    d->geometry.setScale(scale);
+    const QPointF p = d->geometry.planeToPicture(planeX, planeY);
+    d->left = kit::ViewGeometry::clampScroll(int(std::lround(p.x())) - width() / 2, MapWidth(), width());
+    d->top = kit::ViewGeometry::clampScroll(int(std::lround(p.y())) - height() / 2, MapHeight(), height());
+    d->dirty = true;
     update();
 }
+
+void TMapView::SetViewScaleAboutPicture(double px, double py, int scale) {
+    double x, y;
+    PictureToPlane(px, py, x, y);
+    SetViewScaleAbout(x, y, scale);
+}
+
+void TMapView::Refresh() {
+    d->dirty = true;
+    canvas_.Clear();
+    repaint();
+}
+
+void TMapView::Repaint() {
+    d->dirty = true;
+    canvas_.Clear();
+    update();
+}
+
 void TMapView::SetViewFilter(bool on) {
+    if (viewFilter_ == on)
+        return;
     viewFilter_ = on;
+    d->dirty = true;
+    update();
 }
 
 TMapSelect *TMapView::PrintSelect() {
@@ -115,12 +231,132 @@ TMapSelect *TMapView::PrintSelect() {
     return printSelect_.get();
 }
 
-QSize TMapView::PrintFrameSize() {
-    return {};
+namespace {
+
+// The print area at a scale: the whole picture, or the ground frame of the print selection.
+QRect printArea(const kit::ViewGeometry &g, const TMapSelect &select) {
+    if (!select.HasFrame())
+        return QRect(0, 0, g.pictureWidth(), g.pictureHeight());
+    const QRectF r = g.frameToPicture(select.GroundFrame());
+    const int w = std::max(1, int(std::lround(r.width())));
+    const int h = std::max(1, int(std::lround(r.height())));
+    return QRect(int(std::lround(r.left())), int(std::lround(r.top())), w, h);
 }
-void TMapView::PaintPrint(QImage &) {}
-bool TMapView::PaintPrintToBmp(const QString &) {
-    return false;
+
+void checkBitmapSize(const QRect &area) {
+    if (area.width() <= 0 || area.height() <= 0 || qint64(area.width()) * area.height() > kMaxBitmapPixels)
+        throw std::runtime_error(QStringLiteral("Недостаточно памяти для рисунка %1 x %2 точек")
+                                     .arg(area.width())
+                                     .arg(area.height())
+                                     .toStdString());
+}
+
+} // namespace
+
+QSize TMapView::PrintFrameSize() {
+    if (!d->doc)
+        return {};
+    const kit::ViewGeometry g(d->doc->frame(), printScale_);
+    return printArea(g, *PrintSelect()).size();
+}
+
+kit::RenderRequest TMapView::renderRequest(const kit::ViewGeometry &g, const QRect &area,
+                                           const TMapSelect *filter, bool highlights) const {
+    kit::RenderRequest r;
+    r.doc = d->doc.get();
+    r.geometry = g;
+    r.area = area;
+    if (filter)
+        r.filter = [filter](int site, const kit::MapObject &obj) { return filter->Passes(site, obj); };
+    if (highlights)
+        for (TMapObj *obj : held_)
+            if (obj->Style() != OS_NOVIEW && obj->Object())
+                r.highlights.push_back(
+                    {obj->Object(), obj->Style() == OS_SELECT, obj->ColorImage(), obj->ColorImageUp()});
+    return r;
+}
+
+void TMapView::PaintPrint(QImage &image) {
+    if (!d->doc) {
+        image = QImage();
+        return;
+    }
+    const kit::ViewGeometry g(d->doc->frame(), printScale_);
+    const QRect area = printArea(g, *PrintSelect());
+    checkBitmapSize(area);
+    QImage img(area.size(), QImage::Format_RGB32);
+    if (img.isNull())
+        checkBitmapSize(QRect(0, 0, 0, 0));
+    QPainter p(&img);
+    kit::RenderRequest r = renderRequest(g, area, printSelect_.get(), true);
+    kit::renderMap(p, r);
+    p.end();
+    image = std::move(img);
+}
+
+bool TMapView::PaintPrintToBmp(const QString &fileName) {
+    if (!d->doc)
+        return false;
+    const kit::ViewGeometry g(d->doc->frame(), printScale_);
+    const QRect area = printArea(g, *PrintSelect());
+    const qint64 rowBytes = (qint64(area.width()) * 3 + 3) & ~qint64(3);
+    const qint64 fileSize = 54 + rowBytes * area.height();
+    if (area.isEmpty() || fileSize > 0xFFFFFFFFll)
+        throw std::runtime_error(QStringLiteral("Рисунок %1 x %2 точек слишком велик для файла BMP")
+                                     .arg(area.width())
+                                     .arg(area.height())
+                                     .toStdString());
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+
+    // BITMAPFILEHEADER + BITMAPINFOHEADER, 24 bits, rows stored bottom-up.
+    QByteArray header(54, '\0');
+    const auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(2, quint32(fileSize));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(area.width()));
+    put32(22, quint32(area.height()));
+    header[26] = 1;
+    header[28] = 24;
+    put32(34, quint32(rowBytes * area.height()));
+    put32(38, 3780); // 96 dpi in pixels per metre
+    put32(42, 3780);
+    if (file.write(header) != header.size())
+        return false;
+
+    // Strips from the bottom of the picture up, so the file is written front to back.
+    QByteArray row(int(rowBytes), '\0');
+    QImage strip;
+    for (int bottom = area.height(); bottom > 0; bottom -= kStripHeight) {
+        const int h = std::min(kStripHeight, bottom);
+        const QRect part(area.left(), area.top() + bottom - h, area.width(), h);
+        if (strip.size() != part.size())
+            strip = QImage(part.size(), QImage::Format_RGB32);
+        if (strip.isNull())
+            checkBitmapSize(QRect());
+        QPainter p(&strip);
+        kit::renderMap(p, renderRequest(g, part, printSelect_.get(), true));
+        p.end();
+        for (int y = h - 1; y >= 0; --y) {
+            const QRgb *src = reinterpret_cast<const QRgb *>(strip.constScanLine(y));
+            char *dst = row.data();
+            for (int x = 0; x < area.width(); ++x) {
+                *dst++ = char(qBlue(src[x]));
+                *dst++ = char(qGreen(src[x]));
+                *dst++ = char(qRed(src[x]));
+            }
+            if (file.write(row) != row.size())
+                return false;
+        }
+    }
+    return file.flush();
 }
 
 void TMapView::registerObject(TMapObj *obj) {
@@ -130,6 +366,7 @@ void TMapView::registerObject(TMapObj *obj) {
 
 void TMapView::unregisterObject(TMapObj *obj) {
     std::erase(held_, obj);
+    update(); // its highlight ends with it
 }
 
 const kit::ViewGeometry &TMapView::Geometry() const {
@@ -138,10 +375,38 @@ const kit::ViewGeometry &TMapView::Geometry() const {
 
 void TMapView::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.fillRect(rect(), palette().window());
+    if (!MapView()) {
+        p.fillRect(rect(), palette().window());
+        return;
+    }
+    const QRect area(d->left, d->top, width(), height());
+    if (d->dirty || d->cache.size() != area.size() || d->cacheArea != area) {
+        if (d->cache.size() != area.size())
+            d->cache = QImage(area.size(), QImage::Format_RGB32);
+        QPainter cp(&d->cache);
+        kit::RenderRequest r = renderRequest(d->geometry, area, viewFilter_ ? &viewSelect_ : nullptr, false);
+        r.background = palette().window().color();
+        kit::renderMap(cp, r);
+        d->cacheArea = area;
+        d->dirty = false;
+    }
+    p.drawImage(0, 0, d->cache);
+    // Highlights of the components over the kept picture.
+    kit::RenderRequest h = renderRequest(d->geometry, area, nullptr, true);
+    h.drawMap = false;
+    if (!h.highlights.empty())
+        kit::renderMap(p, h);
+    for (const auto &[line, pen] : canvas_.Lines()) {
+        p.setPen(pen);
+        p.drawLine(line);
+    }
 }
 
-void TMapView::resizeEvent(QResizeEvent *) {}
+void TMapView::resizeEvent(QResizeEvent *) {
+    d->left = kit::ViewGeometry::clampScroll(d->left, MapWidth(), width());
+    d->top = kit::ViewGeometry::clampScroll(d->top, MapHeight(), height());
+    d->dirty = true;
+}
 
 void TMapView::mouseReleaseEvent(QMouseEvent *e) {
     const QPoint pos = e->position().toPoint();
@@ -151,4 +416,14 @@ void TMapView::mouseReleaseEvent(QMouseEvent *e) {
 void TMapView::mouseMoveEvent(QMouseEvent *e) {
     const QPoint pos = e->position().toPoint();
     emit OnMouseMove(this, e->modifiers(), pos.x(), pos.y());
+}
+
+QImage TMapView::grabPicture() {
+    const QRect area(d->left, d->top, width(), height());
+    QImage img(area.size(), QImage::Format_RGB32);
+    QPainter p(&img);
+    kit::RenderRequest r = renderRequest(d->geometry, area, viewFilter_ ? &viewSelect_ : nullptr, true);
+    r.background = palette().window().color();
+    kit::renderMap(p, r);
+    return img;
 }

@@ -25,6 +25,7 @@
 namespace kit {
 class MapDocument;
 class ViewGeometry;
+struct RenderRequest;
 } // namespace kit
 
 class TMapObj;
@@ -136,6 +137,8 @@ public:
 
     // Geometry of the picture at the current scale.
     const kit::ViewGeometry &Geometry() const;
+    // The window's picture as the view draws it (map and highlights), without the caller's canvas.
+    QImage grabPicture();
 
 signals:
     void OnMouseUp(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -149,6 +152,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    kit::RenderRequest renderRequest(const kit::ViewGeometry &g, const QRect &area, const TMapSelect *filter,
+                                     bool highlights) const;
     struct Impl;
     std::unique_ptr<Impl> d;
     int placeOut_ = PP_PLANE;

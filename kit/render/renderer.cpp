@@ -1,0 +1,619 @@
+#include "renderer.h"
+
+#include "images.h"
+#include "kit/core/document.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace kit {
+
+namespace {
+
+// Plane -> pixels of the requested area.
+struct Transform {
+    double ox = 0, oy = 0, inv = 1;
+    QPointF operator()(const PointD &p) const { return {(p.y - oy) * inv, (ox - p.x) * inv}; }
+};
+
+// A bounding box in pixels that may still be empty.
+struct PixBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool valid = false;
+    void add(double ax, double ay, double bx, double by) {
+        if (!valid) {
+            x0 = ax, y0 = ay, x1 = bx, y1 = by, valid = true;
+            return;
+        }
+        x0 = std::min(x0, ax), y0 = std::min(y0, ay), x1 = std::max(x1, bx), y1 = std::max(y1, by);
+    }
+    double width() const { return x1 - x0; }
+    double height() const { return y1 - y0; }
+    QPointF center() const { return {(x0 + x1) / 2, (y0 + y1) / 2}; }
+};
+
+// Converts a subject to pixels, dropping points that stay within half a pixel of the last kept one:
+// at small scales dense lines collapse to what the screen can show. The bounding box of the kept
+// points is extended into `box`.
+void toPixels(const std::vector<PointD> &pts, const Transform &t, QPolygonF &out, PixBox &box) {
+    out.clear();
+    if (pts.empty())
+        return;
+    out.reserve(int(std::min<size_t>(pts.size(), 4096)));
+    double minX = std::numeric_limits<double>::max(), minY = minX, maxX = -minX, maxY = -minX;
+    QPointF last = t(pts.front());
+    out.append(last);
+    minX = maxX = last.x();
+    minY = maxY = last.y();
+    const size_t n = pts.size();
+    for (size_t i = 1; i < n; ++i) {
+        const QPointF q = t(pts[i]);
+        if (std::abs(q.x() - last.x()) + std::abs(q.y() - last.y()) < 0.5 && i + 1 < n)
+            continue;
+        out.append(q);
+        last = q;
+        minX = std::min(minX, q.x());
+        maxX = std::max(maxX, q.x());
+        minY = std::min(minY, q.y());
+        maxY = std::max(maxY, q.y());
+    }
+    box.add(minX, minY, maxX, maxY);
+}
+
+Qt::PenStyle dashStyle(int dash) {
+    switch (dash) {
+    case 1:
+        return Qt::DashLine;
+    case 2:
+        return Qt::DotLine;
+    case 3:
+        return Qt::DashDotLine;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+TextBlock readTextBlock(const std::vector<uint8_t> &params) {
+    TextBlock b;
+    std::memcpy(&b, params.data(), std::min(params.size(), sizeof b));
+    return b;
+}
+
+uint32_t readU32(const std::vector<uint8_t> &params, size_t offset, uint32_t fallback) {
+    if (params.size() < offset + 4)
+        return fallback;
+    uint32_t v;
+    std::memcpy(&v, params.data() + offset, 4);
+    return v;
+}
+
+// Horizontal part of an alignment code: 0 left, 2 right, 6 centre; vertical: 0 top, 8 bottom,
+// 24 baseline (the bits a text alignment word carries).
+enum class HAlign { Left, Right, Centre };
+enum class VAlign { Top, Bottom, Baseline };
+
+HAlign hAlignOf(int code) {
+    switch (code & 6) {
+    case 2:
+        return HAlign::Right;
+    case 6:
+        return HAlign::Centre;
+    default:
+        return HAlign::Left;
+    }
+}
+
+VAlign vAlignOf(int code) {
+    switch (code & 24) {
+    case 8:
+        return VAlign::Bottom;
+    case 24:
+        return VAlign::Baseline;
+    default:
+        return VAlign::Top;
+    }
+}
+
+struct TextLook {
+    QColor color{Qt::black};
+    double pixelHeight = 0;
+    int weight = 400;
+    int align = 0;
+};
+
+class Painter {
+public:
+    Painter(QPainter &p, const RenderRequest &r) : p_(p), r_(r) {
+        const ViewGeometry &g = r.geometry;
+        s_ = g.pixelSize();
+        t_.inv = 1.0 / s_;
+        t_.oy = g.frame().y1 + r.area.left() * s_;
+        t_.ox = g.frame().x2 - r.area.top() * s_;
+        mapScale_ = r.doc ? std::max(1, r.doc->main().scale()) : g.scale();
+        font_.setFamily(QStringLiteral("DejaVu Sans"));
+        labelGrid_.assign(size_t(gridW()) * size_t(gridH()), 0);
+    }
+
+    void drawImages() {
+        const auto draw = [&](const ImageLayer &layer) {
+            const Frame area = visibleGround(0);
+            if (!layer.frame.intersects(area))
+                return;
+            Frame part;
+            part.include(PointD{std::max(area.x1, layer.frame.x1), std::max(area.y1, layer.frame.y1)});
+            part.include(PointD{std::min(area.x2, layer.frame.x2), std::min(area.y2, layer.frame.y2)});
+            const QPointF tl = t_(PointD{part.x2, part.y1});
+            const QPointF br = t_(PointD{part.x1, part.y2});
+            const QRectF target(tl, br);
+            const QSize size(std::max(1, int(std::ceil(target.width()))),
+                             std::max(1, int(std::ceil(target.height()))));
+            const QImage img = readImageLayer(layer, part, size);
+            if (!img.isNull())
+                p_.drawImage(target, img);
+        };
+        for (const ImageLayer &m : r_.doc->matrices())
+            draw(m);
+        for (const ImageLayer &m : r_.doc->rasters())
+            draw(m);
+    }
+
+    void drawSite(int site, const MapFile &map) {
+        found_.clear();
+        map.query(visibleGround(kMarginPx), found_);
+        if (found_.empty())
+            return;
+        // Draw order: areas, lines, points, texts; within each pass the classifier's kind order,
+        // large areas before the small ones they contain.
+        const Classifier &rsc = r_.doc->classifier();
+        const ClassifierKind *kinds = rsc.kinds.empty() ? nullptr : rsc.kinds.data();
+        items_.clear();
+        items_.reserve(found_.size());
+        for (const MapObject *obj : found_) {
+            if (r_.filter && !r_.filter(site, *obj))
+                continue;
+            const ClassifierKind *kind = rsc.kind(obj->excode, obj->local);
+            if (!obj->ownDrawing && kind && kind->topScale > 0 && r_.geometry.scale() > kind->topScale)
+                continue;
+            const int pass = passOf(*obj);
+            const int order = kind ? int(kind - kinds) : int(rsc.kinds.size());
+            items_.push_back({obj, kind, pass, order});
+        }
+        std::stable_sort(items_.begin(), items_.end(), [](const Item &a, const Item &b) {
+            return a.pass != b.pass ? a.pass < b.pass : a.order < b.order;
+        });
+        for (const Item &it : items_)
+            drawObject(*it.obj, it.kind);
+    }
+
+    void drawObject(const MapObject &obj, const ClassifierKind *kind) {
+        if (obj.ownDrawing) {
+            drawOwn(obj);
+            return;
+        }
+        static const Style fallback;
+        const Style &st = kind ? kind->style : fallback;
+        switch (obj.local) {
+        case LOCAL_SQUARE:
+            drawArea(obj, st);
+            break;
+        case LOCAL_POINT:
+        case LOCAL_VECTOR:
+        case LOCAL_MIXED:
+            drawPoint(obj, st);
+            break;
+        case LOCAL_TITLE:
+            drawTexts(obj, TextLook{colorFromRef(st.textColor), groundMmToPixels(st.textHeight),
+                                    st.textWeight, obj.horizontalAlign});
+            break;
+        default:
+            drawLine(obj, st);
+            break;
+        }
+    }
+
+    void drawHighlight(const Highlight &h) {
+        const MapObject &obj = *h.obj;
+        if (!h.selected) {
+            drawObject(obj, r_.doc->classifier().kind(obj.excode, obj.local));
+            return;
+        }
+        QPen outer(h.outer, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen inner(h.inner, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p_.setBrush(Qt::NoBrush);
+        const bool point = obj.local == LOCAL_POINT || obj.local == LOCAL_VECTOR || obj.local == LOCAL_MIXED;
+        const bool closed = obj.local == LOCAL_SQUARE || (obj.ownDrawing && obj.drawLocal == LOCAL_SQUARE);
+        for (const QPen &pen : {outer, inner}) {
+            p_.setPen(pen);
+            for (const Subject &sub : obj.subjects) {
+                PixBox box;
+                toPixels(sub.points, t_, poly_, box);
+                if (poly_.isEmpty())
+                    continue;
+                if (point || poly_.size() == 1) {
+                    const double r = 7;
+                    p_.drawEllipse(poly_.front(), r, r);
+                } else if (closed) {
+                    p_.drawPolygon(poly_);
+                } else {
+                    p_.drawPolyline(poly_);
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr int kMarginPx = 48; // symbols and labels reach this far beyond their metric
+    static constexpr int kGridCell = 8;
+
+    struct Item {
+        const MapObject *obj;
+        const ClassifierKind *kind;
+        int pass;
+        int order;
+    };
+
+    static int passOf(const MapObject &obj) {
+        const int local = obj.ownDrawing ? obj.drawLocal : obj.local;
+        switch (local) {
+        case LOCAL_SQUARE:
+            return 0;
+        case LOCAL_LINE:
+            return 1;
+        case LOCAL_TITLE:
+            return 3;
+        default:
+            return 2;
+        }
+    }
+
+    Frame visibleGround(int marginPx) const {
+        QRectF a(r_.area);
+        a.adjust(-marginPx, -marginPx, marginPx, marginPx);
+        return r_.geometry.pictureToFrame(a);
+    }
+
+    // Sheet sizes of text objects are taken at the map's own scale, so a text keeps its place among
+    // the objects it names whatever the display scale.
+    double groundMmToPixels(double mm) const { return mm * 1e-3 * mapScale_ / s_; }
+
+    int gridW() const { return r_.area.width() / kGridCell + 1; }
+    int gridH() const { return r_.area.height() / kGridCell + 1; }
+
+    // Reserves a label's place; false when another label holds part of it.
+    bool reserveLabel(const QRectF &rect) {
+        const int x0 = std::max(0, int(rect.left()) / kGridCell), x1 = int(rect.right()) / kGridCell;
+        const int y0 = std::max(0, int(rect.top()) / kGridCell), y1 = int(rect.bottom()) / kGridCell;
+        if (rect.right() < 0 || rect.bottom() < 0 || x0 >= gridW() || y0 >= gridH())
+            return false;
+        const int xe = std::min(x1, gridW() - 1), ye = std::min(y1, gridH() - 1);
+        for (int y = y0; y <= ye; ++y)
+            for (int x = x0; x <= xe; ++x)
+                if (labelGrid_[size_t(y) * size_t(gridW()) + size_t(x)])
+                    return false;
+        for (int y = y0; y <= ye; ++y)
+            for (int x = x0; x <= xe; ++x)
+                labelGrid_[size_t(y) * size_t(gridW()) + size_t(x)] = 1;
+        return true;
+    }
+
+    // The subjects of an object as one path (holes cut out by the odd-even rule).
+    bool buildPath(const MapObject &obj, bool closed, QPainterPath &path, PixBox &box) {
+        path = QPainterPath();
+        path.setFillRule(Qt::OddEvenFill);
+        box = PixBox();
+        bool any = false;
+        for (const Subject &sub : obj.subjects) {
+            toPixels(sub.points, t_, poly_, box);
+            if (poly_.size() < 2)
+                continue;
+            if (closed)
+                path.addPolygon(poly_), path.closeSubpath();
+            else
+                path.addPolygon(poly_);
+            any = true;
+        }
+        return any;
+    }
+
+    static bool subPixel(const PixBox &box) { return box.width() < 1.0 && box.height() < 1.0; }
+
+    QPen linePen(const QColor &c, double widthPx, int dash = 0) const {
+        QPen pen(c, std::max(widthPx, 0.0), dashStyle(dash), Qt::RoundCap, Qt::RoundJoin);
+        if (widthPx < 1.0)
+            pen.setWidthF(0); // cosmetic: one device pixel
+        return pen;
+    }
+
+    void drawArea(const MapObject &obj, const Style &st) {
+        PixBox box;
+        if (!buildPath(obj, true, path_, box) || subPixel(box))
+            return;
+        p_.setPen(st.lineWidth > 0
+                      ? linePen(colorFromRef(st.lineColor), sheetMmToPixels(st.lineWidth), st.lineDash)
+                      : QPen(Qt::NoPen));
+        if (st.filled) {
+            QColor fill = colorFromRef(st.fillColor);
+            fill.setAlpha(st.fillAlpha);
+            p_.setBrush(fill);
+        } else {
+            p_.setBrush(Qt::NoBrush);
+        }
+        p_.drawPath(path_);
+        drawLabel(obj, st, box.center());
+    }
+
+    void drawLine(const MapObject &obj, const Style &st) {
+        p_.setPen(linePen(colorFromRef(st.lineColor), sheetMmToPixels(st.lineWidth), st.lineDash));
+        p_.setBrush(Qt::NoBrush);
+        QPointF labelAt;
+        bool any = false;
+        for (const Subject &sub : obj.subjects) {
+            PixBox box;
+            toPixels(sub.points, t_, poly_, box);
+            if (poly_.size() < 2 || subPixel(box))
+                continue;
+            p_.drawPolyline(poly_);
+            if (!any)
+                labelAt = poly_[poly_.size() / 2];
+            any = true;
+        }
+        if (any)
+            drawLabel(obj, st, labelAt);
+    }
+
+    void drawPoint(const MapObject &obj, const Style &st) {
+        if (obj.subjects.empty() || obj.subjects.front().points.empty())
+            return;
+        const QPointF c = t_(obj.subjects.front().points.front());
+        const double r = std::max(1.5, sheetMmToPixels(st.symbolSize) / 2);
+        const QColor line = colorFromRef(st.lineColor);
+        QColor fill = colorFromRef(st.filled ? st.fillColor : st.lineColor);
+        if (st.filled)
+            fill.setAlpha(st.fillAlpha);
+        p_.setPen(QPen(line, 1));
+        p_.setBrush(fill);
+        switch (st.symbol) {
+        case PointSymbol::Square:
+            p_.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+            break;
+        case PointSymbol::Triangle:
+            p_.drawPolygon(QPolygonF({QPointF(c.x(), c.y() - r), QPointF(c.x() + r, c.y() + r * 0.8),
+                                      QPointF(c.x() - r, c.y() + r * 0.8)}));
+            break;
+        case PointSymbol::Star: {
+            QPolygonF star;
+            for (int i = 0; i < 10; ++i) {
+                const double a = M_PI / 2 + i * M_PI / 5;
+                const double rr = (i % 2) ? r * 0.45 : r;
+                star.append(QPointF(c.x() + rr * std::cos(a), c.y() - rr * std::sin(a)));
+            }
+            p_.drawPolygon(star);
+            break;
+        }
+        case PointSymbol::Cross:
+            p_.setPen(QPen(line, 2));
+            p_.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+            p_.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
+            break;
+        default:
+            p_.drawEllipse(c, r, r);
+            break;
+        }
+        drawLabel(obj, st, c + QPointF(r + 2, 0), true);
+    }
+
+    // A label: the value of the kind's label semantic beside the object, where no other label is.
+    void drawLabel(const MapObject &obj, const Style &st, QPointF at, bool besidePoint = false) {
+        if (st.labelSemantic == 0)
+            return;
+        const double px = sheetMmToPixels(st.textHeight);
+        if (px < 5)
+            return;
+        const std::string *value = nullptr;
+        for (const Semantic &s : obj.semantics)
+            if (s.code == st.labelSemantic) {
+                value = &s.value;
+                break;
+            }
+        if (!value || value->empty())
+            return;
+        const QString text = QString::fromStdString(*value);
+        setFont(px, st.textWeight);
+        const QFontMetricsF fm(font_);
+        const double w = fm.horizontalAdvance(text);
+        QRectF rect(besidePoint ? at.x() : at.x() - w / 2, at.y() - fm.ascent() / 2 - fm.descent() / 2, w,
+                    fm.height());
+        if (!reserveLabel(rect))
+            return;
+        p_.setPen(colorFromRef(st.textColor));
+        p_.drawText(QPointF(rect.left(), rect.top() + fm.ascent()), text);
+    }
+
+    void setFont(double pixelHeight, int weight) {
+        const int px = std::max(1, int(std::lround(pixelHeight)));
+        if (font_.pixelSize() != px)
+            font_.setPixelSize(px);
+        const QFont::Weight w = weight >= 600 ? QFont::Bold : weight >= 500 ? QFont::Medium : QFont::Normal;
+        if (font_.weight() != w)
+            font_.setWeight(w);
+        p_.setFont(font_);
+    }
+
+    // Texts of a text object: one per subject, running from its first point to its second (or
+    // anchored at its one point by the horizontal alignment).
+    void drawTexts(const MapObject &obj, const TextLook &look) {
+        if (look.pixelHeight < 3)
+            return; // smaller than readable: nothing to show
+        setFont(look.pixelHeight, look.weight);
+        const QFontMetricsF fm(font_);
+        p_.setPen(look.color);
+        for (const Subject &sub : obj.subjects) {
+            if (sub.text.empty() || sub.points.empty())
+                continue;
+            const QString text = QString::fromStdString(sub.text);
+            const QPointF a = t_(sub.points.front());
+            QPointF b = a;
+            if (sub.points.size() > 1)
+                b = t_(sub.points[1]);
+            const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+            const double angle = len > 0 ? std::atan2(b.y() - a.y(), b.x() - a.x()) * 180 / M_PI : 0;
+            const int halign = obj.horizontalAlign ? obj.horizontalAlign : look.align;
+            const int valign = sub.verticalAlign ? sub.verticalAlign : look.align;
+            const double w = fm.horizontalAdvance(text);
+            double x = 0;
+            switch (hAlignOf(halign)) {
+            case HAlign::Centre:
+                x = len / 2 - w / 2;
+                break;
+            case HAlign::Right:
+                x = len - w;
+                break;
+            default:
+                break;
+            }
+            double y = 0;
+            switch (vAlignOf(valign)) {
+            case VAlign::Top:
+                y = fm.ascent();
+                break;
+            case VAlign::Bottom:
+                y = -fm.descent();
+                break;
+            default:
+                break;
+            }
+            p_.save();
+            p_.translate(a);
+            if (angle != 0)
+                p_.rotate(angle);
+            p_.drawText(QPointF(x, y), text);
+            p_.restore();
+        }
+    }
+
+    // An object with its own drawing: its elements in order.
+    void drawOwn(const MapObject &obj) {
+        const bool closed = obj.drawLocal == LOCAL_SQUARE;
+        PixBox box;
+        const bool hasPath = obj.drawLocal != LOCAL_TITLE && buildPath(obj, closed, path_, box);
+        for (const DrawElement &e : obj.drawing) {
+            switch (e.code) {
+            case kDrawLine:
+                if (!hasPath || subPixel(box))
+                    break;
+                p_.setPen(linePen(colorFromRef(readU32(e.params, 0, 0)),
+                                  sheetMmToPixels(readU32(e.params, 4, 250) / 1000.0)));
+                p_.setBrush(Qt::NoBrush);
+                p_.drawPath(path_);
+                break;
+            case kDrawFill:
+                if (!hasPath || subPixel(box))
+                    break;
+                p_.setPen(Qt::NoPen);
+                p_.setBrush(colorFromRef(readU32(e.params, 0, 0)));
+                p_.drawPath(path_);
+                break;
+            case kDrawText: {
+                const TextBlock b = readTextBlock(e.params);
+                drawTexts(obj, TextLook{colorFromRef(b.color), groundMmToPixels(b.height / 1000.0),
+                                        int(b.weight), int(b.align)});
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+
+    QPainter &p_;
+    const RenderRequest &r_;
+    Transform t_;
+    double s_ = 1;
+    int mapScale_ = 1;
+    QFont font_;
+    QPolygonF poly_;
+    QPainterPath path_;
+    std::vector<const MapObject *> found_;
+    std::vector<Item> items_;
+    std::vector<uint8_t> labelGrid_;
+};
+
+double segmentDistance(const PointD &p, const PointD &a, const PointD &b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+bool insideRing(const std::vector<PointD> &ring, const PointD &p) {
+    bool in = false;
+    const size_t n = ring.size();
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const PointD &a = ring[i], &b = ring[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            in = !in;
+    }
+    return in;
+}
+
+} // namespace
+
+void renderMap(QPainter &painter, const RenderRequest &request) {
+    if (request.drawMap)
+        painter.fillRect(QRect(QPoint(0, 0), request.area.size()), request.background);
+    if (!request.doc || request.area.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, request.antialias);
+    painter.setRenderHint(QPainter::TextAntialiasing, request.antialias);
+    painter.setClipRect(QRect(QPoint(0, 0), request.area.size()));
+    Painter p(painter, request);
+    if (request.drawMap) {
+        p.drawImages();
+        for (int site = 0; site <= request.doc->siteCount(); ++site) {
+            const MapFile *map = request.doc->site(site);
+            if (map && request.doc->siteShown(site))
+                p.drawSite(site, *map);
+        }
+    }
+    for (const Highlight &h : request.highlights)
+        if (h.obj)
+            p.drawHighlight(h);
+}
+
+double distanceToObject(const MapObject &obj, const PointD &p) {
+    double best = std::numeric_limits<double>::max();
+    const bool area = obj.local == LOCAL_SQUARE || (obj.ownDrawing && obj.drawLocal == LOCAL_SQUARE);
+    if (area && !obj.subjects.empty() && obj.subjects.front().points.size() >= 3) {
+        // Inside the outline and outside every hole.
+        bool in = insideRing(obj.subjects.front().points, p);
+        for (size_t i = 1; in && i < obj.subjects.size(); ++i)
+            if (obj.subjects[i].points.size() >= 3 && insideRing(obj.subjects[i].points, p))
+                in = false;
+        if (in)
+            return 0;
+    }
+    for (const Subject &sub : obj.subjects) {
+        const auto &pts = sub.points;
+        if (pts.size() == 1)
+            best = std::min(best, std::hypot(p.x - pts[0].x, p.y - pts[0].y));
+        for (size_t i = 1; i < pts.size(); ++i)
+            best = std::min(best, segmentDistance(p, pts[i - 1], pts[i]));
+        if (area && pts.size() >= 3)
+            best = std::min(best, segmentDistance(p, pts.back(), pts.front()));
+    }
+    return best;
+}
+
+bool objectNear(const MapObject &obj, const PointD &p, double radius) {
+    return distanceToObject(obj, p) <= radius;
+}
+
+} // namespace kit

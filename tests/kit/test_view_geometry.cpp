@@ -1,0 +1,207 @@
+// Geometry of the map view: pixel size and picture size at a scale, plane <-> picture conversion,
+// scroll clamping and centring a point at a scale, on an offscreen TMapView.
+#include "kit/render/geometry.h"
+#include "kit/view/kitview.h"
+#include "viewfixture.h"
+
+#include <QTest>
+
+using namespace viewfixture;
+
+class TestViewGeometry : public QObject {
+    Q_OBJECT
+private:
+    Fixture fx;
+    std::unique_ptr<TMapView> view;
+
+private slots:
+    void initTestCase() { QVERIFY(fx.make()); }
+
+    void init() {
+        view = std::make_unique<TMapView>();
+        view->resize(400, 300);
+        QVERIFY(view->MapOpen(fx.mainPath, true));
+    }
+
+    void cleanup() { view.reset(); }
+
+    // 1 px = 0.264583 mm of the sheet: at 1:100 000 a pixel is 26.4583 m of ground, so the 16 km wide
+    // frame is 605 px wide and halving the scale doubles it.
+    void pictureSizeFollowsScale_data() {
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1:100000") << 100000 << 605 << 378;
+        QTest::newRow("1:50000") << 50000 << 1210 << 756;
+        QTest::newRow("1:200000") << 200000 << 303 << 189;
+    }
+    void pictureSizeFollowsScale() {
+        QFETCH(int, scale);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        view->SetViewScale(scale);
+        QCOMPARE(view->ViewScale(), scale);
+        QCOMPARE(view->MapWidth(), width);
+        QCOMPARE(view->MapHeight(), height);
+    }
+
+    void planePictureRoundTrip_data() {
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::newRow("north-west corner") << 100000 << 5610000.0 << 2800000.0;
+        QTest::newRow("inside") << 25000 << 5603333.3 << 2812345.6;
+        QTest::newRow("outside the frame") << 1000000 << 5590000.0 << 2820000.0;
+    }
+    void planePictureRoundTrip() {
+        QFETCH(int, scale);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        view->SetViewScale(scale);
+        double px, py, bx, by;
+        view->PlaneToPicture(x, y, px, py);
+        view->PictureToPlane(px, py, bx, by);
+        QVERIFY(qAbs(bx - x) < 1e-6);
+        QVERIFY(qAbs(by - y) < 1e-6);
+    }
+
+    // X grows northwards (picture y downwards is southwards), Y eastwards (picture x).
+    void planeAxesOnThePicture() {
+        view->SetViewScale(100000);
+        double px, py;
+        view->PlaneToPicture(5610000, 2800000, px, py);
+        QCOMPARE(px, 0.0);
+        QCOMPARE(py, 0.0);
+        double ex, ey;
+        view->PlaneToPicture(5600000, 2816000, ex, ey);
+        QVERIFY(qAbs(ex - 16000 / 26.4583333) < 1e-3);
+        QVERIFY(qAbs(ey - 10000 / 26.4583333) < 1e-3);
+    }
+
+    void scrollIsClamped_data() {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("expectLeft");
+        QTest::addColumn<int>("expectTop");
+        // At 1:50 000 the picture is 1210 x 756 in a 400 x 300 window: ranges 810 and 456.
+        QTest::newRow("inside") << 100 << 200 << 100 << 200;
+        QTest::newRow("negative") << -25 << -125 << 0 << 0;
+        QTest::newRow("beyond the range") << 5000 << 457 << 810 << 456;
+        QTest::newRow("at the range") << 810 << 456 << 810 << 456;
+    }
+    void scrollIsClamped() {
+        QFETCH(int, left);
+        QFETCH(int, top);
+        view->SetViewScale(50000);
+        view->SetMapLeft(left);
+        view->SetMapTop(top);
+        QTEST(view->MapLeft(), "expectLeft");
+        QTEST(view->MapTop(), "expectTop");
+    }
+
+    void windowLargerThanPictureScrollsNowhere() {
+        view->SetViewScale(1000000); // 61 x 38 px
+        view->SetMapLeft(10);
+        view->SetMapTop(-3);
+        QCOMPARE(view->MapLeft(), 0);
+        QCOMPARE(view->MapTop(), 0);
+    }
+
+    // The point lands at the window centre (width div 2, height div 2) unless the picture's edge
+    // holds the scroll back.
+    void centringAtAScale() {
+        const double x = 5605000, y = 2808000;
+        view->SetViewScaleAbout(x, y, 25000);
+        QCOMPARE(view->ViewScale(), 25000);
+        double px, py;
+        view->PlaneToPicture(x, y, px, py);
+        QVERIFY(qAbs(px - view->MapLeft() - 200) <= 0.5);
+        QVERIFY(qAbs(py - view->MapTop() - 150) <= 0.5);
+
+        view->SetViewScaleAbout(5610000, 2800000, 25000); // the north-west corner
+        QCOMPARE(view->MapLeft(), 0);
+        QCOMPARE(view->MapTop(), 0);
+        view->SetViewScaleAbout(5600000, 2816000, 25000); // the south-east corner
+        QCOMPARE(view->MapLeft(), view->MapWidth() - 400);
+        QCOMPARE(view->MapTop(), view->MapHeight() - 300);
+    }
+
+    // The point is given in picture pixels at the old scale, as the zoom commands do.
+    void centringAPicturePointKeepsItsGroundPosition() {
+        view->SetViewScale(100000);
+        view->SetMapLeft(100);
+        view->SetMapTop(50);
+        const double px = view->MapLeft() + 150, py = view->MapTop() + 100;
+        double x, y;
+        view->PictureToPlane(px, py, x, y);
+        view->SetViewScaleAboutPicture(px, py, 50000);
+        double nx, ny;
+        view->PlaneToPicture(x, y, nx, ny);
+        QVERIFY(qAbs(nx - view->MapLeft() - 200) <= 0.5);
+        QVERIFY(qAbs(ny - view->MapTop() - 150) <= 0.5);
+    }
+
+    // A point set in picture pixels is kept on the ground: after a zoom it reads at its new place.
+    void mapPointKeepsItsGroundPosition() {
+        view->SetViewScale(100000);
+        TMapPoint pt;
+        pt.SetMapView(view.get());
+        pt.SetPlaceIn(PP_PICTURE);
+        pt.SetPlaceOut(PP_PICTURE);
+        pt.SetPoint(300, 200);
+        view->SetViewScale(50000);
+        QVERIFY(qAbs(pt.X() - 600) < 1e-6);
+        QVERIFY(qAbs(pt.Y() - 400) < 1e-6);
+        pt.SetPlaceOut(PP_PLANE);
+        QVERIFY(qAbs(pt.Y() - (2800000 + 300 * 26.4583333)) < 1e-3);
+    }
+
+    void scaleIsLimited() {
+        view->SetViewScale(1);
+        QVERIFY(view->ViewScale() >= kit::ViewGeometry::kMinScale);
+        view->SetViewScale(2000000000);
+        QCOMPARE(view->ViewScale(), kit::ViewGeometry::kMaxScale);
+        QVERIFY(view->MapWidth() >= 1);
+    }
+
+    void noMapReadsEmpty() {
+        view->SetMapFileName(QString());
+        QCOMPARE(view->MapFileName(), QString());
+        QVERIFY(!view->MapView());
+        QCOMPARE(view->MapWidth(), 0);
+        QCOMPARE(view->MapHandle(), nullptr);
+        view->SetMapLeft(100);
+        QCOMPARE(view->MapLeft(), 0);
+    }
+
+    // A failed open leaves the view without a map, the file untouched; '' is reported.
+    void failedOpenReadsEmpty() {
+        view->SetMapFileName(fx.path("missing.sit"));
+        QCOMPARE(view->MapFileName(), QString());
+        QVERIFY(!view->MapView());
+    }
+
+    // The name is resolved against the current directory and reported as a full path.
+    void fileNameIsResolvedAgainstTheCurrentDirectory() {
+        const QString saved = QDir::currentPath();
+        QDir::setCurrent(fx.dir.path());
+        view->SetMapFileName(QStringLiteral("Main.sit"));
+        QDir::setCurrent(saved);
+        QCOMPARE(view->MapFileName(), QFileInfo(fx.mainPath).absoluteFilePath());
+        QVERIFY(view->MapView());
+        QVERIFY(view->MapHandle() != nullptr);
+    }
+
+    // A hidden 50 x 50 view still opens maps and counts their sheets' objects.
+    void hiddenSmallViewCountsObjects() {
+        TMapView hidden;
+        hidden.resize(50, 50);
+        QVERIFY(hidden.MapOpen(fx.mainPath, true));
+        QCOMPARE(hidden.MapLists()->TotalObjectCount(), 3);
+        QVERIFY(!hidden.MapOpen(fx.path("nothing.sit"), true));
+        QCOMPARE(hidden.MapLists()->TotalObjectCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestViewGeometry)
+#include "test_view_geometry.moc"
