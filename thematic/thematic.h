@@ -1,0 +1,143 @@
+// Thematic maps: the dialog that builds a choropleth map of a numeric object property as a new
+// user map, and the colour, rounding and label-point routines it shares with the cartodiagrams.
+#pragma once
+
+#include <cstdint>
+
+// A colour as the maps store it: red in bits 0..7, green 8..15, blue 16..23, top byte 0.
+using TColor = uint32_t;
+
+// Composes a colour from three components, keeping the low 8 bits of each, so that a component
+// outside 0..255 wraps (256 becomes 0, -1 becomes 255).
+TColor ComposeColor(int R, int G, int B);
+inline int ColorRed(TColor c) {
+    return int(c & 0xFF);
+}
+inline int ColorGreen(TColor c) {
+    return int((c >> 8) & 0xFF);
+}
+inline int ColorBlue(TColor c) {
+    return int((c >> 16) & 0xFF);
+}
+
+// RGB (each 0..255) to HSL, each component the unit-range value times 255 cut toward zero.
+void RGBToHSL(int R, int G, int B, int &H, int &S, int &L);
+// HSL back to RGB. Nothing is clamped: a lightness beyond 255 gives components outside 0..255,
+// which wrap when the colour is composed.
+void HSLToRGB(int H, int S, int L, int &R, int &G, int &B);
+double HueToRGB(double V1, double V2, double VH);
+
+// Rounds to p decimals, halves going up for positive values and the fraction being cut for
+// negative ones (1.26 -> 1.3, -1.26 -> -1.2).
+double RoundToPrecision(double Value, int p);
+
+// ---------------------------------------------------------------------------------------------
+// The thematic map dialog.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TMapView;
+class TMapFind;
+class TMapObj;
+class TMapRsc;
+class QPainter;
+class QRect;
+
+namespace Ui {
+class TThematicForm;
+}
+
+// The label point of a map object in plane metres: the middle of a line's first segment, else
+// the middle of the longest chord that a cut at constant X through the frame centre makes across
+// the object (the frame centre when the cut finds no chord). false when the object cannot be
+// measured; X and Y then hold whatever the failed step left (see the routine).
+bool GetLabelPoint(void *Map, void *Object, double &X, double &Y);
+
+// Works on the map a view shows, through the shared search context (a TMapFind bound to that
+// view which loads each hit into its TMapObj). In the program these are the main window's.
+class TThematicForm : public QDialog {
+    Q_OBJECT
+
+public:
+    TThematicForm(QWidget *Owner, TMapView *MapView, TMapFind *FindMapFind, TMapObj *FindMapObj);
+    ~TThematicForm() override;
+
+    // Checks the class inputs, scans the objects of the scope for the smallest and largest value,
+    // builds the classes and their colours and shows them in the grid. false after a refused input.
+    bool Estimate();
+
+    int FSemCode = 0;
+    int FSemIndex = 0;
+    double FMinValue = 0;
+    double FMaxValue = 0;
+    int FPrecision = 2;
+    int FClassCount = 5;
+    double FInterval = 0;
+    std::unique_ptr<QStringList> FObjectCodes;
+    std::vector<TColor> FColors;
+    std::vector<double> FLowerBounds;
+    std::vector<double> FUpperBounds;
+
+    // The colour dialogs keep their own last colour: each opens on it, not on its shape's colour.
+    struct TColorDialog {
+        TColor Color;
+    };
+    TColorDialog MonoColorDialog{0xFF0000};
+    TColorDialog GradientStartColorDialog{0x0000FF};
+    TColorDialog GradientFinishColorDialog{0x008000};
+    TColorDialog LegendObjectLabelColorDialog{0x000000};
+    TColorDialog LegendMainLabelColorDialog{0x000000};
+
+public slots:
+    void FormActivate();
+    void ResultDiagramBrowseButtonClick();
+    void EstimateButtonClick();
+    void OKButtonClick();
+    void MonoColorShapeMouseDown();
+    void GradientStartColorShapeMouseDown();
+    void GradientFinishColorShapeMouseDown();
+    void LegendObjectLabelColorShapeMouseDown();
+    void LegendMainLabelColorShapeMouseDown();
+    void EnableLegendCheckBoxClick();
+    void EnableLegendValuesCheckBoxClick();
+    void EnableLegendIndexesCheckBoxClick();
+
+public:
+    void RangesStringGridDrawCell(QPainter *Canvas, int ACol, int ARow, const QRect &Rect);
+    Ui::TThematicForm *Form() const { return ui; }
+
+protected:
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    // The object scope shared by every walk of the dialog; true when the scope is not empty.
+    bool OpenScope(bool byObjectName);
+    int CountScope();
+    void StepProgress();
+    void SetStatus(const QString &text);
+    void RunColorDialog(TColorDialog &dialog, class ColorShape *shape);
+    bool WriteMap();
+    void WriteLegend(void *Map, void *Site, double s, int columns, int cellWidth, int cellHeight,
+                     int cellInterval, int labelHeight);
+
+    Ui::TThematicForm *ui;
+    TMapView *FMapView;
+    TMapFind *FFind;
+    TMapObj *FObj;
+    TMapRsc *MapRsc;
+    bool FActivated = false;
+};
+
+// The classifier file a new user map is created with: a full name as it stands, else relative
+// to the folder of the program file, each leading ".." climbing one folder.
+QString ThematicClassifierPath(const QString &RscName, const QString &ProgramFile);
+
+// Opens the thematic map dialog on the given view and search context, modally; returns the
+// dialog's result (QDialog::Accepted after a map was written).
+int ShowThematicForm(QWidget *Owner, TMapView *MapView, TMapFind *FindMapFind, TMapObj *FindMapObj);
