@@ -612,8 +612,4 @@ double distanceToObject(const MapObject &obj, const PointD &p) {
     return best;
 }
 
-bool objectNear(const MapObject &obj, const PointD &p, double radius) {
-    return distanceToObject(obj, p) <= radius;
-}
-
 } // namespace kit

@@ -50,9 +50,7 @@ inline double sheetMmToPixels(double mm) {
     return mm / (ViewGeometry::kPixelMetresOfSheet * 1000.0);
 }
 
-// Whether an object lies within `radius` metres of a plane point (its line, its area, its point or
-// its text box), the test behind picking.
-bool objectNear(const MapObject &obj, const PointD &p, double radius);
+// Distance in metres from a plane point to an object (0 inside an area), the test behind picking.
 double distanceToObject(const MapObject &obj, const PointD &p);
 
 } // namespace kit

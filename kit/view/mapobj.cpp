@@ -133,7 +133,7 @@ bool TMapObj::PickObject(int x, int y, int radius) {
         map->query(around, hits);
         std::sort(hits.begin(), hits.end(), [](auto *a, auto *b) { return a->key < b->key; });
         for (const kit::MapObject *obj : hits)
-            if ((!filter || filter->Passes(site, *obj)) && kit::objectNear(*obj, p, r))
+            if ((!filter || filter->Passes(site, *obj)) && kit::distanceToObject(*obj, p) <= r)
                 found.push_back({site, obj});
     }
     if (found.empty())
@@ -458,7 +458,7 @@ void TMapFind::SetActive(bool on) {
             std::vector<const kit::MapObject *> hits;
             map->query(f, hits);
             for (const kit::MapObject *o : hits)
-                if (kit::objectNear(*o, d->centre, d->radius))
+                if (kit::distanceToObject(*o, d->centre) <= d->radius)
                     keys.push_back(o->key);
             std::sort(keys.begin(), keys.end());
         } else {
