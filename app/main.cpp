@@ -1,12 +1,6 @@
-// The program's start.
-#include <QApplication>
-#include <QMainWindow>
+// The program's entry point; the start sequence lives in shell/program.
+#include "shell/program.h"
 
 int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("KALDO"));
-    w.resize(1024, 768);
-    w.show();
-    return app.exec();
+    return ProgramMain(argc, argv);
 }

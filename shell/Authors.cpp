@@ -1,0 +1,8 @@
+#include "Authors.h"
+
+TAuthorsForm *AuthorsForm = nullptr;
+
+TAuthorsForm::TAuthorsForm(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("AuthorsForm"));
+    setWindowTitle(QStringLiteral("Автори"));
+}

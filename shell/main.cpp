@@ -1,0 +1,990 @@
+#include "main.h"
+#include "ui_main.h"
+
+#include "Authors.h"
+#include "ExportBMP.h"
+#include "datamodule.h"
+#include "program.h"
+#include "toolbar_manager.h"
+
+#include "objinfo/PrepareWork.h"
+#include "thematic/GeoCoding.h"
+
+#include "kit/view/kitview.h"
+#include "platform/db/ado.h"
+#include "platform/numbers/numbers.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/shell.h"
+#include "platform/ui/ui.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cmath>
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+const QString kRecentProjectsKey = QStringLiteral("\\Software\\TORNEL\\RecentProjects");
+const QString kLanguagesKey = QStringLiteral("\\Software\\TORNEL\\Languages");
+const QString kLastValuesKey = QStringLiteral("\\Software\\TORNEL\\LastValues");
+
+const QString kConnectionPrefix = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=");
+
+// The makers' web page, opened by a click on the logo or on their name.
+const QString kMakersWebPage = QStringLiteral("https://tornel.example/");
+
+// The fixed starting view: this plane point comes to the centre of the map view.
+constexpr double kStartX = 5639393.652737;
+constexpr double kStartY = 2846376.584196;
+
+struct LayerEntry {
+    const char *caption;
+    const char *file;
+};
+
+// The thematic layers, in the order of the check list.
+const LayerEntry kLayers[] = {
+    {"Рослинність", "Vegetation.sit"},
+    {"Населені пункти", "Inhabited_points.sit"},
+    {"Гідрографія", "Gidrograf.sit"},
+    {"Дороги", "Road.sit"},
+    {"Заповідні об'єкти", "Zapov2.sit"},
+    {"Гідропости", "Gidroposts.sit"},
+    {"Створи", "Stvors.sit"},
+    {"Грунти", "grunt.sit"},
+    {"Інформація про об'єкти", "Info.sit"},
+};
+constexpr int kLayerCount = int(sizeof(kLayers) / sizeof(kLayers[0]));
+
+// Texts compared with only the Latin letters a..z folded; every other character must match exactly.
+bool sameLatinCaseInsensitive(const QString &a, const QString &b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        QChar ca = a.at(i), cb = b.at(i);
+        if (ca >= QLatin1Char('A') && ca <= QLatin1Char('Z'))
+            ca = QChar(ca.unicode() + 32);
+        if (cb >= QLatin1Char('A') && cb <= QLatin1Char('Z'))
+            cb = QChar(cb.unicode() + 32);
+        if (ca != cb)
+            return false;
+    }
+    return true;
+}
+
+// The extension with its dot, taken after the last folder separator; '' when there is none.
+QString fileExtension(const QString &fileName) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype separator =
+        std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    if (dot < 0 || dot < separator)
+        return QString();
+    return fileName.mid(dot);
+}
+
+// The folder of a path with a trailing separator.
+QString folderOf(const QString &path) {
+    return QFileInfo(path).absolutePath() + QLatin1Char('/');
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()) {
+    Q_INIT_RESOURCE(kaldo_forms);
+    // The creation handler and the router reach the window through the global, as everything else does.
+    MainForm = this;
+    try {
+        ui->setupUi(this);
+    } catch (...) {
+        MainForm = nullptr;
+        throw;
+    }
+    bindComponents();
+    bindActions();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    FormDestroy();
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+// --- construction ---------------------------------------------------------------------------------
+
+void TMainForm::bindComponents() {
+    StandardToolBar = ui->StandardToolBar;
+    RefreshProjectTB = ui->RefreshProjectTB;
+    AboutTB = ui->AboutTB;
+    Panel1 = ui->Panel1;
+    ViewToolBar = ui->ViewToolBar;
+    ViewAuxiliaryMapsTB = ui->ViewAuxiliaryMapsTB;
+    ShowObjectsWithInfoToolButton = ui->ShowObjectsWithInfoToolButton;
+    ScaleToolBar = ui->ScaleToolBar;
+    ScaleMapZoomInTB = ui->ScaleMapZoomInTB;
+    ScaleMapZoomOutTB = ui->ScaleMapZoomOutTB;
+    FindToolBar = ui->FindToolBar;
+    FindByNameTB = ui->FindByNameTB;
+    FindClearMarkTB = ui->FindClearMarkTB;
+    ToolBar1 = ui->ToolBar1;
+    NewInfoObjectToolButton = ui->NewInfoObjectToolButton;
+    EditToolBar = ui->EditToolBar;
+    MObjInf = ui->MObjInf;
+    EditSelectTB = ui->EditSelectTB;
+    Image1 = ui->Image1;
+    Label1 = ui->Label1;
+    Splitter = ui->Splitter;
+    AdditionalPanel = ui->AdditionalPanel;
+    Splitter1 = ui->Splitter1;
+    MapsCheckListBox = ui->MapsCheckListBox;
+    ShortInfoGroupBox = ui->ShortInfoGroupBox;
+    TypeObjectLabeledEdit = ui->TypeObjectLabeledEdit;
+    NameLabeledEdit = ui->NameLabeledEdit;
+    LegendMapView = ui->LegendMapView;
+    MapViewForObjectCount = ui->MapViewForObjectCount;
+    MapView = ui->MapView;
+    MainMenu = ui->MainMenu;
+    FileMenu = ui->FileMenu;
+    ViewMenu = ui->ViewMenu;
+    ToolbarsMenu = ui->ToolbarsMenu;
+    FindMenu = ui->FindMenu;
+    ScaleMenu = ui->ScaleMenu;
+    DataMenu = ui->DataMenu;
+    ToolsMenu = ui->ToolsMenu;
+    HelpMenu = ui->HelpMenu;
+    ContestMenu = ui->ContestMenu;
+    MainStatusBar = ui->MainStatusBar;
+
+    StandardOpenProjectAction = ui->StandardOpenProjectAction;
+    EditSelectAction = ui->EditSelectAction;
+    ViewToolbarStandartAction = ui->ViewToolbarStandartAction;
+    StandardCloseProjectAction = ui->StandardCloseProjectAction;
+    EditZoomInAction = ui->EditZoomInAction;
+    EditZoomOutAction = ui->EditZoomOutAction;
+    ViewToolbarEditAction = ui->ViewToolbarEditAction;
+    StandardRefreshProjectAction = ui->StandardRefreshProjectAction;
+    StandardExitProjectAction = ui->StandardExitProjectAction;
+    StandardAboutAction = ui->StandardAboutAction;
+    ServiceOptionsAction = ui->ServiceOptionsAction;
+    FindByNameAction = ui->FindByNameAction;
+    FindClearMarkAction = ui->FindClearMarkAction;
+    StandardHelpAction = ui->StandardHelpAction;
+    ThematicAction = ui->ThematicAction;
+    ViewAuxiliaryMapsAction = ui->ViewAuxiliaryMapsAction;
+    ThematicDiagramAction = ui->ThematicDiagramAction;
+    ViewMapContentsAction = ui->ViewMapContentsAction;
+    StandardOpenMapAction = ui->StandardOpenMapAction;
+    NewInfoObjectAction = ui->NewInfoObjectAction;
+    StandardSaveProjectAction = ui->StandardSaveProjectAction;
+    StandardSaveAsProjectAction = ui->StandardSaveAsProjectAction;
+    DataImportAction = ui->DataImportAction;
+    EditInfoAction = ui->EditInfoAction;
+    GeoCodingAction = ui->GeoCodingAction;
+    ModellingWaterBalanceAction = ui->ModellingWaterBalanceAction;
+    GeoCodingWaterAction = ui->GeoCodingWaterAction;
+    OptimizingAction = ui->OptimizingAction;
+
+    RefreshProject1 = ui->RefreshProject1;
+    ExportMenuItem = ui->ExportMenuItem;
+    Exit1 = ui->Exit1;
+    ToolbarStandardMenuItem = ui->ToolbarStandardMenuItem;
+    ToolbarEditMenuItem = ui->ToolbarEditMenuItem;
+    ToolbarViewMenuItem = ui->ToolbarViewMenuItem;
+    ToolbarFindMenuItem = ui->ToolbarFindMenuItem;
+    ToolbarScaleMenuItem = ui->ToolbarScaleMenuItem;
+    AuxiliaryMapsMenuItem = ui->AuxiliaryMapsMenuItem;
+    MapContentsMenuItem = ui->MapContentsMenuItem;
+    FindByNameMenuItem = ui->FindByNameMenuItem;
+    ClearMarkMenuItem = ui->ClearMarkMenuItem;
+    IncreaseScaleMenuItem = ui->IncreaseScaleMenuItem;
+    DecreaseScaleMenuItem = ui->DecreaseScaleMenuItem;
+    s1_5mScaleMenuItem = ui->s1_5mScaleMenuItem;
+    s1_2mScaleMenuItem = ui->s1_2mScaleMenuItem;
+    s1_1mScaleMenuItem = ui->s1_1mScaleMenuItem;
+    s1_500tScaleMenuItem = ui->s1_500tScaleMenuItem;
+    s1_200tScaleMenuItem = ui->s1_200tScaleMenuItem;
+    s1_100tScaleMenuItem = ui->s1_100tScaleMenuItem;
+    s1_50tScaleMenuItem = ui->s1_50tScaleMenuItem;
+    DataImportMenuItem = ui->DataImportMenuItem;
+    DataExportMenuItem = ui->DataExportMenuItem;
+    ToolsGeoCodingMenuItem = ui->ToolsGeoCodingMenuItem;
+    hematicMenuItem = ui->hematicMenuItem;
+    hematicDiagram1 = ui->hematicDiagram1;
+    HelpHelpMenuItem = ui->HelpHelpMenuItem;
+    AuthorsMenuItem = ui->AuthorsMenuItem;
+    HelpAboutMenuItem = ui->HelpAboutMenuItem;
+    N4 = ui->N4;
+    N7 = ui->N7;
+    N10 = ui->N10;
+    N8 = ui->N8;
+
+    // The map views: the main one draws through its display selection on the button face colour,
+    // the legend on silver.
+    QPalette palette = MapView->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    MapView->setPalette(palette);
+    MapView->setAutoFillBackground(true);
+    MapView->SetPlaceOut(PP_PLANE);
+    MapView->setFocusPolicy(Qt::StrongFocus);
+    palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    LegendMapView->setPalette(palette);
+    LegendMapView->setAutoFillBackground(true);
+
+    // The kit components of the window, bound to the main map view.
+    FindMapObj = new TMapObj(this);
+    FindMapObj->setObjectName(QStringLiteral("FindMapObj"));
+    FindMapObj->SetMapView(MapView);
+    FindMapObj->SetStyle(OS_NOVIEW);
+    FindMapObj->SetColorImage(Qt::red);
+    FindMapObj->SetColorImageUp(Qt::blue);
+    FindMapFind = new TMapFind(this);
+    FindMapFind->setObjectName(QStringLiteral("FindMapFind"));
+    FindMapFind->SetMapView(MapView);
+    FindMapFind->SetMapObj(FindMapObj);
+
+    MapObj = new TMapObj(this);
+    MapObj->setObjectName(QStringLiteral("MapObj"));
+    MapObj->SetMapView(MapView);
+    MapObj->SetStyle(OS_NOVIEW);
+    MapFind = new TMapFind(this);
+    MapFind->setObjectName(QStringLiteral("MapFind"));
+    MapFind->SetMapView(MapView);
+    MapFind->SetMapObj(MapObj);
+    MapPoint = new TMapPoint(this);
+    MapPoint->setObjectName(QStringLiteral("MapPoint"));
+    MapPoint->SetMapView(MapView);
+    MapPoint->SetPlaceIn(PP_PICTURE);
+    MapPoint->SetPlaceOut(PP_PLANE);
+
+    MapSelectDialog = new TMapSelectDialog(this);
+    MapSelectDialog->setObjectName(QStringLiteral("MapSelectDialog"));
+    MapSelectDialog->SetMapView(MapView);
+
+    OpenPackageDialog.Title = QStringLiteral("Open Package Map");
+    OpenPackageDialog.Filter = QStringLiteral("Package of maps (*.psm)|*.psm|All files (*.*)|*.*");
+
+    // The status bar's four panels: hints, scale, object count and a spare one.
+    const int widths[4] = {300, 100, 120, 50};
+    for (int i = 0; i < 4; ++i) {
+        auto *panel = new QLabel(MainStatusBar);
+        panel->setObjectName(QStringLiteral("MainStatusBarPanel%1").arg(i));
+        panel->setFixedWidth(widths[i]);
+        panel->setFrameShape(QFrame::StyledPanel);
+        panel->setFrameShadow(QFrame::Sunken);
+        if (i == 1)
+            panel->setAlignment(Qt::AlignCenter);
+        MainStatusBar->addWidget(panel);
+        FStatusPanels[i] = panel;
+    }
+
+    // The left panel: the layer list 168 px high over the short information and the legend.
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({177, 519});
+    Splitter1->setSizes({168, 300});
+
+    // The logo and the makers' name open their web page.
+    Image1->setPixmap(QPixmap(QStringLiteral(":/images/app.png"))
+                          .scaled(32, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Image1->installEventFilter(this);
+    Label1->installEventFilter(this);
+
+    // Hidden menus: they hold the thematic, geocoding and contest items.
+    DataMenu->menuAction()->setVisible(false);
+    ToolsMenu->menuAction()->setVisible(false);
+    ContestMenu->menuAction()->setVisible(false);
+
+    StandardToolBar->insertSeparator(StandardToolBar->actions().value(1));
+}
+
+// A menu item or tool button shows its action's state and executes it; an item with its own caption
+// keeps it.
+void TMainForm::linkMenuItem(QAction *item, QAction *action, bool ownCaption) {
+    const auto sync = [item, action, ownCaption] {
+        if (!ownCaption)
+            item->setText(action->text());
+        if (!action->icon().isNull())
+            item->setIcon(action->icon());
+        if (item->statusTip().isEmpty())
+            item->setStatusTip(action->statusTip());
+        if (!action->shortcut().isEmpty())
+            item->setShortcut(action->shortcut());
+        item->setEnabled(action->isEnabled());
+        item->setCheckable(action->isCheckable());
+        item->setChecked(action->isChecked());
+    };
+    sync();
+    connect(action, &QAction::changed, item, sync);
+    connect(item, &QAction::triggered, action, [action, sync] {
+        action->trigger();
+        sync();
+    });
+}
+
+void TMainForm::bindActions() {
+    // Tool buttons execute their actions; a button's own picture and hint stay.
+    const QList<QPair<QToolButton *, QAction *>> buttons = {
+        {RefreshProjectTB, StandardRefreshProjectAction},
+        {AboutTB, StandardAboutAction},
+        {ViewAuxiliaryMapsTB, ViewAuxiliaryMapsAction},
+        {ScaleMapZoomInTB, EditZoomInAction},
+        {ScaleMapZoomOutTB, EditZoomOutAction},
+        {FindByNameTB, FindByNameAction},
+        {FindClearMarkTB, FindClearMarkAction},
+        {NewInfoObjectToolButton, NewInfoObjectAction},
+        {EditSelectTB, EditSelectAction},
+    };
+    for (const auto &[button, action] : buttons) {
+        const bool ownIcon = !button->icon().isNull();
+        const bool ownHint = !button->toolTip().isEmpty();
+        const auto sync = [button, action, ownIcon, ownHint] {
+            if (!ownIcon)
+                button->setIcon(action->icon());
+            if (!ownHint) {
+                button->setToolTip(action->toolTip());
+                button->setStatusTip(action->statusTip());
+            }
+            button->setEnabled(action->isEnabled());
+            button->setCheckable(action->isCheckable());
+            button->setChecked(action->isChecked());
+        };
+        sync();
+        connect(action, &QAction::changed, button, sync);
+        connect(button, &QToolButton::clicked, action, [action, sync] {
+            action->trigger();
+            sync();
+        });
+    }
+    ViewAuxiliaryMapsTB->setIcon(QIcon(QStringLiteral(":/images/aux_maps.png")));
+
+    const QList<QAction *> items = findChildren<QAction *>();
+    for (QAction *item : items) {
+        const QString actionName = item->property("itemAction").toString();
+        if (actionName.isEmpty())
+            continue;
+        if (QAction *action = findChild<QAction *>(actionName))
+            linkMenuItem(item, action, item->property("ownCaption").toBool());
+    }
+
+    // Information mode and the water-balance mode exclude each other.
+    FInfoModeGroup = new QActionGroup(this);
+    FInfoModeGroup->addAction(EditSelectAction);
+    FInfoModeGroup->addAction(ModellingWaterBalanceAction);
+
+    // Shortcuts of actions that no menu item carries.
+    addAction(StandardOpenMapAction);
+
+    const auto on = [this](QAction *action, void (TMainForm::*handler)()) {
+        connect(action, &QAction::triggered, this,
+                [this, handler] { ui::Guarded([&] { (this->*handler)(); }); });
+    };
+    const auto command = [this](QAction *action, int commandId) {
+        connect(action, &QAction::triggered, this,
+                [this, commandId] { ui::Guarded([&] { ExecuteCommand(commandId); }); });
+    };
+    command(StandardOpenProjectAction, cmOpenProject);
+    on(EditSelectAction, &TMainForm::EditSelectActionExecute);
+    on(ViewToolbarStandartAction, &TMainForm::ViewToolbarStandartActionExecute);
+    command(StandardCloseProjectAction, cmCloseMap);
+    command(EditZoomInAction, cmZoomIn);
+    command(EditZoomOutAction, cmZoomOut);
+    on(ViewToolbarEditAction, &TMainForm::ViewToolbarEditActionExecute);
+    command(StandardRefreshProjectAction, cmRefreshMap);
+    command(StandardExitProjectAction, cmExit);
+    command(StandardAboutAction, cmAbout);
+    command(ServiceOptionsAction, cmOptions);
+    command(FindByNameAction, cmFindByName);
+    command(FindClearMarkAction, cmClearFindMark);
+    command(StandardHelpAction, cmHelp);
+    command(ThematicAction, cmThematic);
+    command(ViewAuxiliaryMapsAction, cmAuxiliaryMaps);
+    command(ThematicDiagramAction, cmThematicDiagram);
+    on(ViewMapContentsAction, &TMainForm::ViewMapContentsActionExecute);
+    command(StandardOpenMapAction, cmOpenMap);
+    // NewInfoObjectAction: its check mark, inverted on each execution, is the placing mode itself.
+
+    on(ExportMenuItem, &TMainForm::ExportMenuItemClick);
+    on(ToolbarViewMenuItem, &TMainForm::ToolbarViewMenuItemClick);
+    on(ToolbarFindMenuItem, &TMainForm::ToolbarFindMenuItemClick);
+    on(ToolbarScaleMenuItem, &TMainForm::ToolbarScaleMenuItemClick);
+    on(MapContentsMenuItem, &TMainForm::MapContentsMenuItemClick);
+    on(ToolsGeoCodingMenuItem, &TMainForm::ToolsGeoCodingMenuItemClick);
+    on(AuthorsMenuItem, &TMainForm::AuthorsMenuItemClick);
+    on(N8, &TMainForm::N8Click);
+
+    const QList<QPair<QAction *, int>> scales = {
+        {s1_5mScaleMenuItem, 5000000},  {s1_2mScaleMenuItem, 2000000},  {s1_1mScaleMenuItem, 1000000},
+        {s1_500tScaleMenuItem, 500000}, {s1_200tScaleMenuItem, 200000}, {s1_100tScaleMenuItem, 100000},
+        {s1_50tScaleMenuItem, 50000},
+    };
+    for (const auto &[item, scale] : scales)
+        connect(item, &QAction::triggered, this,
+                [this, scale] { ui::Guarded([&] { ScaleMenuItemClick(scale); }); });
+
+    const QList<QPair<QAction *, QString>> documents = {
+        {N4, QStringLiteral("position.doc")},
+        {N7, QStringLiteral("conditions.doc")},
+        {N10, QStringLiteral("calendar.doc")},
+    };
+    for (const auto &[item, document] : documents)
+        connect(item, &QAction::triggered, this,
+                [this, document] { ui::Guarded([&] { ContestDocumentClick(document); }); });
+
+    connect(ShowObjectsWithInfoToolButton, &QToolButton::clicked, this,
+            [this] { ui::Guarded([&] { ShowObjectsWithInfoToolButtonClick(); }); });
+
+    connect(MapsCheckListBox, &QListWidget::itemChanged, this, [this](QListWidgetItem *) {
+        if (!FFillingLayerList)
+            ui::Guarded([&] { MapsCheckListBoxClickCheck(); });
+    });
+
+    connect(MapView, &TMapView::OnMouseUp, this,
+            [this](QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+                ui::Guarded([&] { MapViewMouseUp(sender, button, shift, x, y); });
+            });
+    connect(MapView, &TMapView::OnMouseMove, this,
+            [this](QObject *sender, Qt::KeyboardModifiers shift, int x, int y) {
+                ui::Guarded([&] { MapViewMouseMove(sender, shift, x, y); });
+            });
+}
+
+// --- window events ----------------------------------------------------------------------------------
+
+void TMainForm::FormCreate() {
+    FSavedLayersList.reset();
+    FSavedTypesList.reset();
+    LoadRecentProjects();
+    MapView->SetViewFilter(true);
+    IncreaseScaleMenuItem->setShortcut(QKeySequence(Qt::Key_Period));
+    DecreaseScaleMenuItem->setShortcut(QKeySequence(Qt::Key_Comma));
+    FToolbarManager = new TToolbarManager();
+    FProgramFolder = ProgramFolder();
+}
+
+void TMainForm::FormShow() {
+    ExecuteCommand(cmOpenMap);
+    // Information mode: the check mark is set even while the action is disabled (no map), but only an
+    // enabled action runs its handler.
+    if (!EditSelectAction->isChecked())
+        EditSelectAction->setChecked(true);
+    if (EditSelectAction->isEnabled())
+        EditSelectActionExecute();
+}
+
+void TMainForm::FormClose() {
+    ExecuteCommand(cmCloseMap);
+}
+
+void TMainForm::FormDestroy() {
+    delete FToolbarManager;
+    FToolbarManager = nullptr;
+    // Destruction goes on whatever the registry says.
+    ui::Guarded([this] { SaveRecentProjects(); });
+}
+
+bool TMainForm::event(QEvent *event) {
+    // Hints go to the first status panel; the other panels stay as they are.
+    if (event->type() == QEvent::StatusTip) {
+        SetStatusPanelText(0, static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous() || FShown)
+        return;
+    FShown = true;
+    ui::Guarded([this] { FormShow(); });
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+    // A failure while closing the map (its settings cannot be written) keeps the window open.
+    if (!ui::Guarded([this] { FormClose(); })) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit Closed();
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *event) {
+    FormKeyDown(event->key(), event->modifiers());
+    QMainWindow::keyPressEvent(event);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
+    if ((watched == Image1 || watched == Label1) && event->type() == QEvent::MouseButtonRelease) {
+        ui::Guarded([this] { Image1Click(); });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::FormKeyDown(int Key, Qt::KeyboardModifiers) {
+    if (!MapView->MapView())
+        return;
+    switch (Key) {
+    case Qt::Key_Left:
+        MapView->SetMapLeft(MapView->MapLeft() - 25);
+        break;
+    case Qt::Key_Right:
+        MapView->SetMapLeft(MapView->MapLeft() + 25);
+        break;
+    case Qt::Key_Up:
+        MapView->SetMapTop(MapView->MapTop() - 25);
+        break;
+    case Qt::Key_Down:
+        MapView->SetMapTop(MapView->MapTop() + 25);
+        break;
+    case Qt::Key_Home:
+        MapView->SetMapLeft(MapView->MapLeft() - 125);
+        break;
+    case Qt::Key_End:
+        MapView->SetMapLeft(MapView->MapLeft() + 125);
+        break;
+    case Qt::Key_PageUp:
+        MapView->SetMapTop(MapView->MapTop() - 125);
+        break;
+    case Qt::Key_PageDown:
+        MapView->SetMapTop(MapView->MapTop() + 125);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::MapViewMouseUp(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                               int Y) {
+    // While the bitmap export captures a region, the clicks are its corners.
+    if (FCaptureState == csFirstCorner || FCaptureState == csSecondCorner)
+        return;
+    FToolbarManager->MouseUp(Sender, Button, Shift, X, Y);
+}
+
+void TMainForm::MapViewMouseMove(QObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y) {
+    if (FCaptureState == csSecondCorner)
+        return;
+    FToolbarManager->MouseMove(Sender, Shift, X, Y);
+}
+
+bool TMainForm::ExecuteCommand(int CommandId) {
+    return FToolbarManager->ExecuteCommand(CommandId);
+}
+
+// --- action and menu handlers ---------------------------------------------------------------------------
+
+void TMainForm::EditSelectActionExecute() {
+    MObjInf->setChecked(EditSelectTB->isChecked());
+    ExecuteCommand(cmInfoMode);
+}
+
+void TMainForm::ViewToolbarStandartActionExecute() {
+    StandardToolBar->setVisible(ViewToolbarStandartAction->isChecked());
+}
+
+void TMainForm::ViewToolbarEditActionExecute() {
+    ToolBar1->setVisible(ViewToolbarEditAction->isChecked());
+}
+
+// The second toolbar strip is shown while any of its toolbars but ToolBar1 is.
+void TMainForm::ToolbarViewMenuItemClick() {
+    ViewToolBar->setVisible(ToolbarViewMenuItem->isChecked());
+    Panel1->setVisible(!EditToolBar->isHidden() || !ViewToolBar->isHidden() || !FindToolBar->isHidden() ||
+                       !ScaleToolBar->isHidden());
+}
+
+void TMainForm::ToolbarFindMenuItemClick() {
+    FindToolBar->setVisible(ToolbarFindMenuItem->isChecked());
+    Panel1->setVisible(!EditToolBar->isHidden() || !ViewToolBar->isHidden() || !FindToolBar->isHidden() ||
+                       !ScaleToolBar->isHidden());
+}
+
+void TMainForm::ToolbarScaleMenuItemClick() {
+    ScaleToolBar->setVisible(ToolbarScaleMenuItem->isChecked());
+    Panel1->setVisible(!EditToolBar->isHidden() || !ViewToolBar->isHidden() || !FindToolBar->isHidden() ||
+                       !ScaleToolBar->isHidden());
+}
+
+void TMainForm::ScaleMenuItemClick(int Scale) {
+    TToolbarManager::SetScaleAboutCentre(Scale);
+}
+
+void TMainForm::MapContentsMenuItemClick() {
+    MapSelectDialog->SetCaption(QStringLiteral("Склад відображення"));
+    if (MapSelectDialog->Execute(MapView->ViewSelect()) == 1)
+        MapView->SetViewFilter(true);
+    MapView->Refresh();
+}
+
+// The same dialog as the menu item: a cancelled dialog leaves the display filter as it was.
+void TMainForm::ViewMapContentsActionExecute() {
+    MapContentsMenuItemClick();
+}
+
+void TMainForm::ExportMenuItemClick() {
+    if (ExportBMPForm)
+        ExportBMPForm->show();
+}
+
+void TMainForm::AuthorsMenuItemClick() {
+    if (AuthorsForm)
+        AuthorsForm->exec();
+}
+
+void TMainForm::ToolsGeoCodingMenuItemClick() {
+    ShowGeoCodingForm();
+}
+
+void TMainForm::ContestDocumentClick(const QString &DocumentName) {
+    shell::ShellOpen(shell::ResolvePath(FProgramFolder, DocumentName));
+}
+
+void TMainForm::N8Click() {
+    if (PrepareWorkForm)
+        PrepareWorkForm->exec();
+}
+
+void TMainForm::Image1Click() {
+    shell::ShellOpen(kMakersWebPage);
+}
+
+// Marks the map objects that have documents attached. The search holds one object, so the last
+// object found stays marked.
+void TMainForm::ShowObjectsWithInfoToolButtonClick() {
+    TADOQuery *query = DM->DocsADOQuery;
+    query->Close();
+    query->SetSQL(QStringLiteral("select * from InfoObjects"));
+    query->Open();
+    for (query->First(); !query->Eof(); query->Next()) {
+        // The documents name a map by its file name without the folder.
+        const QString fileName = query->FieldByName(QStringLiteral("filename"))->AsString();
+        int site = -1;
+        for (int n = 0; n <= MapView->MapSites()->Count(); ++n) {
+            if (QFileInfo(MapView->MapSites()->FileName(n)).fileName() == QFileInfo(fileName).fileName()) {
+                site = n;
+                break;
+            }
+        }
+        // A row of a map that is not open marks nothing.
+        if (site < 0)
+            continue;
+        bool keyValid = false;
+        const qint64 key =
+            query->FieldByName(QStringLiteral("code"))->AsString().trimmed().toLongLong(&keyValid);
+        if (!keyValid)
+            continue;
+        FindMapFind->SetActive(false);
+        TMapSelect *select = FindMapFind->Select();
+        select->Clear();
+        select->SetMapNumber(site);
+        select->SetSiteEnabled(-1, false);
+        select->SetSiteEnabled(site, true);
+        select->SetKey(-1, false);
+        select->SetKey(key, true);
+        FindMapFind->SetActive(true);
+        if (FindMapObj->HasObject())
+            FindMapObj->SetStyle(OS_SELECT);
+    }
+}
+
+// --- the main map, its layers and databases ----------------------------------------------------------
+
+QString TMainForm::fileNamePart(const QString &path) {
+    const qsizetype separator =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(separator + 1);
+}
+
+void TMainForm::OpenMap(const QString &RelativePath) {
+    const QString mapPath = shell::ResolvePath(FProgramFolder, RelativePath);
+    QDir::setCurrent(folderOf(mapPath));
+    MapView->SetMapFileName(fileNamePart(mapPath));
+    if (MapView->MapFileName().isEmpty())
+        return;
+    FMainMapFileName = MapView->MapFileName();
+    MapView->SetMapView(true);
+    AddToRecent(RelativePath);
+    FMapFolder = folderOf(mapPath);
+    QDir::setCurrent(FMapFolder);
+    CenterMap();
+    InitLayersAndDatabases();
+    SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(MapView->ViewScale()));
+    UpdateObjectCount();
+    // The map was just reopened with nothing attached, so one pass attaches every layer in list order
+    // and a layer that cannot be attached is reported once.
+    ApplyLayers();
+    OpenDatabases();
+    ExportMenuItem->setEnabled(true);
+    OpenLegend();
+    NewInfoObjectAction->setEnabled(true);
+
+    const int px = MapView->width() / 2;
+    const int py = MapView->height() / 2;
+    double x = 0, y = 0;
+    MapView->PlaneToPicture(kStartX, kStartY, x, y);
+    MapView->SetMapLeft(int(std::lround(x)) - px);
+    MapView->SetMapTop(int(std::lround(y)) - py);
+
+    // Zero start values for the information objects and documents, where none are kept yet.
+    TRegistry registry;
+    bool infoObjectExists = false, infoDocExists = false;
+    if (registry.OpenKey(kLastValuesKey, true)) {
+        infoObjectExists = registry.ValueExists(QStringLiteral("InfoObject"));
+        infoDocExists = registry.ValueExists(QStringLiteral("InfoDoc"));
+        registry.CloseKey();
+    }
+    if (registry.OpenKey(kLastValuesKey, true)) {
+        if (!infoObjectExists)
+            registry.WriteInteger(QStringLiteral("InfoObject"), 0);
+        if (!infoDocExists)
+            registry.WriteInteger(QStringLiteral("InfoDoc"), 0);
+        registry.CloseKey();
+    }
+}
+
+void TMainForm::InitLayersAndDatabases() {
+    if (FMapFolder.isEmpty())
+        return;
+    FLegendFile = QStringLiteral("legend\\legend.sit");
+    FLegendScale = 2400000;
+
+    FRiverCode = 31440000;
+    FReservoirCode = 31131001;
+    FPondCode = 31132100;
+    FStvorCode = 94100000;
+    FDistrictCode = 85100000;
+    FSoilPlaceCode = 94100010;
+    FInfoPointCode = 94100011;
+
+    FNameSemantic = 9;
+    FSearchNameSemantic = 9;
+    FIdSemantic = 340;
+    FPondNumberSemantic = 111;
+    FStvorNumberSemantic = 101;
+    FRiverCodeSemantic = 105;
+    FEnterpriseSemantic = 153;
+
+    FWithdrawalLayer = 0;
+    FDischargeLayer = 0;
+    FRiverLayer = 0;
+    FStvorLayer = 0;
+
+    {
+        const QSignalBlocker blocker(MapsCheckListBox);
+        MapsCheckListBox->clear();
+    }
+    FLayerCount = kLayerCount;
+    for (int i = 1; i <= FLayerCount; ++i) {
+        FLayerNames[i] = QString::fromUtf8(kLayers[i - 1].caption);
+        FLayerFiles[i] = QString::fromLatin1(kLayers[i - 1].file);
+        FLayerVisible[i] = true;
+        FLayerFailed[i] = false;
+    }
+    for (int i = 1; i <= FLayerCount; ++i) {
+        FFillingLayerList = true;
+        auto *item = new QListWidgetItem(FLayerNames[i], MapsCheckListBox);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(FLayerVisible[i] ? Qt::Checked : Qt::Unchecked);
+        FFillingLayerList = false;
+
+        FLayerFiles[i] = shell::ResolvePath(FMapFolder, FLayerFiles[i]);
+        FLayerObjCount[i] = 0;
+        if (MapViewForObjectCount->MapOpen(FLayerFiles[i], true)) {
+            TMapLists *sheets = MapViewForObjectCount->MapLists();
+            for (int sheet = 1; sheet <= sheets->Count(); ++sheet)
+                FLayerObjCount[i] += sheets->ObjectCount(sheet);
+        }
+        MapViewForObjectCount->MapClose();
+    }
+
+    FSoilDbConnStr = kConnectionPrefix + FMapFolder + QStringLiteral("DATA\\db_grunt.mdb");
+    FDocsDbConnStr = kConnectionPrefix + FMapFolder + QStringLiteral("DATA\\Admin_user.mdb");
+    FMainDbConnStr = kConnectionPrefix + FMapFolder + QStringLiteral("DATA\\main_db8.mdb");
+}
+
+void TMainForm::ApplyLayers() {
+    const QString savedDirectory = QDir::currentPath();
+    QDir::setCurrent(FMapFolder);
+    int n = 0;
+    for (int i = 1; i <= FLayerCount; ++i) {
+        if (FLayerVisible[i]) {
+            ++n;
+            // A layer that could not be attached in this opening is not tried (and reported) again
+            // until the user checks it anew.
+            if (!FLayerFailed[i] && !AddMap(FLayerFiles[i]))
+                FLayerFailed[i] = true;
+            if (FWithdrawalLayer == i)
+                FWithdrawalSite = n;
+            if (FDischargeLayer == i)
+                FDischargeSite = n;
+            if (FStvorLayer == i)
+                FStvorSite = n;
+            if (FRiverLayer == i)
+                FRiverSite = n;
+        } else {
+            MapView->MapSites()->Delete(FLayerFiles[i]);
+            if (FWithdrawalLayer == i)
+                FWithdrawalSite = 0;
+            if (FDischargeLayer == i)
+                FDischargeSite = 0;
+            if (FStvorLayer == i)
+                FStvorSite = 0;
+            if (FRiverLayer == i)
+                FRiverSite = 0;
+        }
+    }
+    QDir::setCurrent(savedDirectory);
+    UpdateObjectCount();
+    MapView->Refresh();
+}
+
+void TMainForm::MapsCheckListBoxClickCheck() {
+    for (int k = 0; k < FLayerCount && k < MapsCheckListBox->count(); ++k) {
+        const bool checked = MapsCheckListBox->item(k)->checkState() == Qt::Checked;
+        // Checking a layer again is the user's request to try its file once more.
+        if (checked && !FLayerVisible[k + 1])
+            FLayerFailed[k + 1] = false;
+        FLayerVisible[k + 1] = checked;
+    }
+    ApplyLayers();
+}
+
+bool TMainForm::AddMap(const QString &FileName) {
+    const QString ext = fileExtension(FileName).toLower();
+    bool result = false;
+    if (ext == QLatin1String(".mtr") || ext == QLatin1String(".mtw") || ext == QLatin1String(".sit") ||
+        ext == QLatin1String(".rsw")) {
+        const QString path = shell::ResolvePath(FileName);
+        int number = 0;
+        if (ext == QLatin1String(".sit"))
+            number = MapView->MapSites()->Append(path);
+        else if (ext == QLatin1String(".rsw"))
+            number = MapView->MapRsts()->Append(path);
+        else
+            number = MapView->MapMtrs()->Append(path);
+        result = number != 0;
+        if (!result)
+            ui::MessageBox(QStringLiteral("Карта '") + FileName + QStringLiteral("' не може бути відкрита"),
+                           QStringLiteral("Помилка"), ui::iconError, ui::mbOK, this);
+    } else {
+        ui::MessageBox(QStringLiteral("Тип карт '") + ext + QStringLiteral("' не підтримується"),
+                       QStringLiteral("Невірний тип карти"), ui::iconError, ui::mbOK, this);
+    }
+    UpdateObjectCount();
+    return result;
+}
+
+void TMainForm::UpdateObjectCount() {
+    qint64 total = 0;
+    TMapLists *sheets = MapView->MapLists();
+    for (int sheet = 1; sheet <= sheets->Count(); ++sheet)
+        total += sheets->ObjectCount(sheet);
+    for (int i = 1; i <= FLayerCount; ++i)
+        if (FLayerVisible[i])
+            total += FLayerObjCount[i];
+    SetStatusPanelText(2, QStringLiteral("Об'єктів: ") + numbers::IntToStr(total));
+}
+
+void TMainForm::CenterMap() {
+    MapView->SetMapLeft(std::max(0, (MapView->MapWidth() - MapView->width()) / 2));
+    MapView->SetMapTop(std::max(0, (MapView->MapHeight() - MapView->height()) / 2));
+}
+
+void TMainForm::OpenLegend() {
+    LegendMapView->MapOpen(shell::ResolvePath(FMapFolder, FLegendFile), true);
+    LegendMapView->SetViewScale(FLegendScale);
+}
+
+void TMainForm::OpenDatabases() {
+    if (FMapFolder.isEmpty())
+        return;
+    if (DM->ADOConn->Connected())
+        DM->ADOConn->Close();
+    DM->ADOConn->SetConnectionString(FMainDbConnStr);
+    DM->ADOConn->Open();
+    if (DM->DocsADOConnection->Connected())
+        DM->DocsADOConnection->Close();
+    DM->DocsADOConnection->SetConnectionString(FDocsDbConnStr);
+    DM->DocsADOConnection->Open();
+}
+
+void TMainForm::CloseDatabases() {
+    DM->CategoryQualityTable->Close();
+    DM->ADOConn->Close();
+}
+
+void TMainForm::SetStatusScale(const QString &Text) {
+    SetStatusPanelText(1, Text);
+}
+
+QString TMainForm::StatusPanelText(int Panel) const {
+    return Panel >= 0 && Panel < 4 ? FStatusPanels[Panel]->text() : QString();
+}
+
+void TMainForm::SetStatusPanelText(int Panel, const QString &Text) {
+    if (Panel >= 0 && Panel < 4)
+        FStatusPanels[Panel]->setText(Text);
+}
+
+// --- recent list and registry ---------------------------------------------------------------------------
+
+void TMainForm::AddToRecent(const QString &Path) {
+    for (int i = 1; i <= 4; ++i)
+        if (sameLatinCaseInsensitive(FRecentProjects[i], Path))
+            FRecentProjects[i].clear();
+    int k = 0;
+    for (int i = 1; i <= 4; ++i) {
+        if (FRecentProjects[i].isEmpty())
+            continue;
+        const QString entry = FRecentProjects[i];
+        FRecentProjects[i].clear();
+        FRecentProjects[++k] = entry;
+    }
+    for (int i = 4; i >= 2; --i)
+        FRecentProjects[i] = FRecentProjects[i - 1];
+    FRecentProjects[1] = Path;
+}
+
+void TMainForm::LoadRecentProjects() {
+    for (int i = 1; i <= 4; ++i)
+        FRecentProjects[i].clear();
+    TRegistry registry;
+    if (!registry.OpenKeyReadOnly(kRecentProjectsKey))
+        return;
+    for (int i = 1; i <= 4; ++i) {
+        // A value of another type than text is taken as an empty slot, so the window is still made whole.
+        try {
+            FRecentProjects[i] = registry.ReadString(QStringLiteral("Project%1").arg(i));
+        } catch (const ERegistryException &) {
+            FRecentProjects[i].clear();
+        }
+    }
+    registry.CloseKey();
+}
+
+void TMainForm::SaveRecentProjects() {
+    TRegistry registry;
+    if (registry.OpenKey(kRecentProjectsKey, true)) {
+        for (int i = 1; i <= 4; ++i)
+            if (!FRecentProjects[i].isEmpty())
+                registry.WriteString(QStringLiteral("Project%1").arg(i), FRecentProjects[i]);
+        registry.CloseKey();
+    }
+    if (registry.OpenKey(kLanguagesKey, true)) {
+        registry.WriteString(QStringLiteral("CurrentLanguage"), FCurrentLanguage);
+        registry.CloseKey();
+    }
+}

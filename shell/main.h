@@ -1,0 +1,297 @@
+// The main window: the map workspace and the hub through which the information forms and the
+// thematic tools reach the program folder, the open map, its databases and the kit components.
+#pragma once
+
+#include <QMainWindow>
+#include <QList>
+#include <QPair>
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QMenuBar;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+class TMapView;
+class TMapObj;
+class TMapFind;
+class TMapPoint;
+class TMapSelectDialog;
+
+class TToolbarManager;
+class TExtendedMaps;
+
+namespace Ui {
+class TMainForm;
+}
+
+// Region capture of the bitmap export: idle, waiting for the first corner, dragging the second.
+enum TCaptureState { csIdle = 0, csFirstCorner = 1, csSecondCorner = 2 };
+
+// What the view composition dialog remembers between openings: (item text, selected).
+using TSavedSelection = QList<QPair<QString, bool>>;
+
+// The package chooser of the open-package command.
+struct TOpenDialog {
+    QString Title;
+    QString Filter;
+    QString FileName;
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // The main map, its thematic layers and databases.
+    void OpenMap(const QString &RelativePath);
+    void InitLayersAndDatabases();
+    void ApplyLayers();
+    void UpdateObjectCount();
+    void CenterMap();
+    void OpenLegend();
+    void OpenDatabases();
+    void CloseDatabases();
+    bool AddMap(const QString &FileName);
+    void SetStatusScale(const QString &Text);
+    void AddToRecent(const QString &Path);
+    void LoadRecentProjects();
+    void SaveRecentProjects();
+
+    // Every action of the window sends its command number through here to the command router.
+    bool ExecuteCommand(int CommandId);
+
+    // Text of a status bar panel (0 hints, 1 scale, 2 object count, 3 free).
+    QString StatusPanelText(int Panel) const;
+    void SetStatusPanelText(int Panel, const QString &Text);
+
+    // Event handlers bound by the form description.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void MapViewMouseUp(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void MapViewMouseMove(QObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void MapsCheckListBoxClickCheck();
+
+    void EditSelectActionExecute();
+    void ViewToolbarStandartActionExecute();
+    void ViewToolbarEditActionExecute();
+    void ToolbarViewMenuItemClick();
+    void ToolbarFindMenuItemClick();
+    void ToolbarScaleMenuItemClick();
+    void ScaleMenuItemClick(int Scale);
+    void MapContentsMenuItemClick();
+    void ViewMapContentsActionExecute();
+    void ExportMenuItemClick();
+    void AuthorsMenuItemClick();
+    void ToolsGeoCodingMenuItemClick();
+    void ContestDocumentClick(const QString &DocumentName);
+    void N8Click();
+    void Image1Click();
+    void ShowObjectsWithInfoToolButtonClick();
+
+    // --- fields ----------------------------------------------------------------------------------
+    QString FProgramFolder;
+    QString FMapFolder;
+    QString FMainDbConnStr;
+    QString FDocsDbConnStr;
+    QString FSoilDbConnStr;
+
+    int FSearchNameSemantic = 0;
+    int FEnterpriseSemantic = 0;
+    int FWithdrawalLayer = 0, FDischargeLayer = 0, FRiverLayer = 0, FStvorLayer = 0;
+    int FWithdrawalSite = 0, FDischargeSite = 0, FRiverSite = 0, FStvorSite = 0;
+
+    int FInfoPointCode = 0, FRiverCode = 0, FReservoirCode = 0, FPondCode = 0, FStvorCode = 0;
+    int FDistrictCode = 0, FSoilPlaceCode = 0;
+    int FPondNumberSemantic = 0, FStvorNumberSemantic = 0, FIdSemantic = 0, FRiverCodeSemantic = 0;
+    int FNameSemantic = 0;
+
+    QString FLegendFile;
+    int FLegendScale = 0;
+
+    // The thematic layer table, used from index 1 to FLayerCount.
+    static constexpr int MaxLayers = 15;
+    int FLayerCount = 0;
+    std::array<QString, MaxLayers + 1> FLayerNames;
+    std::array<QString, MaxLayers + 1> FLayerFiles;
+    std::array<bool, MaxLayers + 1> FLayerVisible{};
+    std::array<int, MaxLayers + 1> FLayerObjCount{};
+
+    QString FMainMapFileName;
+
+    int FCaptureState = csIdle;
+    QRect FCaptureRect;
+    int FCaptureMapLeft = 0, FCaptureMapTop = 0;
+    QWidget *FCaptureForm = nullptr;
+
+    TExtendedMaps *FExtendedMaps = nullptr;
+    std::unique_ptr<TSavedSelection> FSavedLayersList;
+    std::unique_ptr<TSavedSelection> FSavedTypesList;
+    TToolbarManager *FToolbarManager = nullptr;
+
+    // Recently opened main maps and map packages, slots 1..4, most recent first; '' = empty.
+    std::array<QString, 5> FRecentProjects;
+    QString FCurrentLanguage;
+
+    // --- kit components ------------------------------------------------------------------------
+    TMapObj *FindMapObj = nullptr;
+    TMapFind *FindMapFind = nullptr;
+    TMapObj *MapObj = nullptr;
+    TMapFind *MapFind = nullptr;
+    TMapPoint *MapPoint = nullptr;
+    TMapSelectDialog *MapSelectDialog = nullptr;
+    TOpenDialog OpenPackageDialog;
+
+    // --- components of the form description ----------------------------------------------------
+    QToolBar *StandardToolBar = nullptr;
+    QToolButton *RefreshProjectTB = nullptr;
+    QToolButton *AboutTB = nullptr;
+    QFrame *Panel1 = nullptr;
+    QToolBar *ViewToolBar = nullptr;
+    QToolButton *ViewAuxiliaryMapsTB = nullptr;
+    QToolButton *ShowObjectsWithInfoToolButton = nullptr;
+    QToolBar *ScaleToolBar = nullptr;
+    QToolButton *ScaleMapZoomInTB = nullptr;
+    QToolButton *ScaleMapZoomOutTB = nullptr;
+    QToolBar *FindToolBar = nullptr;
+    QToolButton *FindByNameTB = nullptr;
+    QToolButton *FindClearMarkTB = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QToolButton *NewInfoObjectToolButton = nullptr;
+    QToolBar *EditToolBar = nullptr;
+    QToolButton *MObjInf = nullptr;
+    QToolButton *EditSelectTB = nullptr;
+    QLabel *Image1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QSplitter *Splitter = nullptr;
+    QWidget *AdditionalPanel = nullptr;
+    QSplitter *Splitter1 = nullptr;
+    QListWidget *MapsCheckListBox = nullptr;
+    QGroupBox *ShortInfoGroupBox = nullptr;
+    QLineEdit *TypeObjectLabeledEdit = nullptr;
+    QLineEdit *NameLabeledEdit = nullptr;
+    TMapView *LegendMapView = nullptr;
+    TMapView *MapViewForObjectCount = nullptr;
+    TMapView *MapView = nullptr;
+    QMenuBar *MainMenu = nullptr;
+    QMenu *FileMenu = nullptr;
+    QMenu *ViewMenu = nullptr;
+    QMenu *ToolbarsMenu = nullptr;
+    QMenu *FindMenu = nullptr;
+    QMenu *ScaleMenu = nullptr;
+    QMenu *DataMenu = nullptr;
+    QMenu *ToolsMenu = nullptr;
+    QMenu *HelpMenu = nullptr;
+    QMenu *ContestMenu = nullptr;
+    QStatusBar *MainStatusBar = nullptr;
+
+    // Actions of StandardActionList.
+    QAction *StandardOpenProjectAction = nullptr;
+    QAction *EditSelectAction = nullptr;
+    QAction *ViewToolbarStandartAction = nullptr;
+    QAction *StandardCloseProjectAction = nullptr;
+    QAction *EditZoomInAction = nullptr;
+    QAction *EditZoomOutAction = nullptr;
+    QAction *ViewToolbarEditAction = nullptr;
+    QAction *StandardRefreshProjectAction = nullptr;
+    QAction *StandardExitProjectAction = nullptr;
+    QAction *StandardAboutAction = nullptr;
+    QAction *ServiceOptionsAction = nullptr;
+    QAction *FindByNameAction = nullptr;
+    QAction *FindClearMarkAction = nullptr;
+    QAction *StandardHelpAction = nullptr;
+    QAction *ThematicAction = nullptr;
+    QAction *ViewAuxiliaryMapsAction = nullptr;
+    QAction *ThematicDiagramAction = nullptr;
+    QAction *ViewMapContentsAction = nullptr;
+    QAction *StandardOpenMapAction = nullptr;
+    QAction *NewInfoObjectAction = nullptr;
+    QAction *StandardSaveProjectAction = nullptr;
+    QAction *StandardSaveAsProjectAction = nullptr;
+    QAction *DataImportAction = nullptr;
+    QAction *EditInfoAction = nullptr;
+    QAction *GeoCodingAction = nullptr;
+    QAction *ModellingWaterBalanceAction = nullptr;
+    QAction *GeoCodingWaterAction = nullptr;
+    QAction *OptimizingAction = nullptr;
+
+    // Menu items.
+    QAction *RefreshProject1 = nullptr;
+    QAction *ExportMenuItem = nullptr;
+    QAction *Exit1 = nullptr;
+    QAction *ToolbarStandardMenuItem = nullptr;
+    QAction *ToolbarEditMenuItem = nullptr;
+    QAction *ToolbarViewMenuItem = nullptr;
+    QAction *ToolbarFindMenuItem = nullptr;
+    QAction *ToolbarScaleMenuItem = nullptr;
+    QAction *AuxiliaryMapsMenuItem = nullptr;
+    QAction *MapContentsMenuItem = nullptr;
+    QAction *FindByNameMenuItem = nullptr;
+    QAction *ClearMarkMenuItem = nullptr;
+    QAction *IncreaseScaleMenuItem = nullptr;
+    QAction *DecreaseScaleMenuItem = nullptr;
+    QAction *s1_5mScaleMenuItem = nullptr;
+    QAction *s1_2mScaleMenuItem = nullptr;
+    QAction *s1_1mScaleMenuItem = nullptr;
+    QAction *s1_500tScaleMenuItem = nullptr;
+    QAction *s1_200tScaleMenuItem = nullptr;
+    QAction *s1_100tScaleMenuItem = nullptr;
+    QAction *s1_50tScaleMenuItem = nullptr;
+    QAction *DataImportMenuItem = nullptr;
+    QAction *DataExportMenuItem = nullptr;
+    QAction *ToolsGeoCodingMenuItem = nullptr;
+    QAction *hematicMenuItem = nullptr;
+    QAction *hematicDiagram1 = nullptr;
+    QAction *HelpHelpMenuItem = nullptr;
+    QAction *AuthorsMenuItem = nullptr;
+    QAction *HelpAboutMenuItem = nullptr;
+    QAction *N4 = nullptr;
+    QAction *N7 = nullptr;
+    QAction *N10 = nullptr;
+    QAction *N8 = nullptr;
+
+signals:
+    // The window was closed (the close was not refused).
+    void Closed();
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void bindComponents();
+    void bindActions();
+    void linkMenuItem(QAction *item, QAction *action, bool ownCaption);
+    static QString fileNamePart(const QString &path);
+
+    std::unique_ptr<Ui::TMainForm> ui;
+    std::array<QLabel *, 4> FStatusPanels{};
+    QActionGroup *FInfoModeGroup = nullptr;
+    // Layers whose file could not be attached in this opening of the map.
+    std::array<bool, MaxLayers + 1> FLayerFailed{};
+    bool FFillingLayerList = false;
+    bool FShown = false;
+};
+
+extern TMainForm *MainForm;

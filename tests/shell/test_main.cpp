@@ -1,0 +1,246 @@
+// The main window: start order, its form, the recent list and registry values, the layer list, the
+// map-independent handlers, and the main map opened on a generated program folder.
+#include "shell/datamodule.h"
+#include "shell/main.h"
+#include "shell/program.h"
+
+#include "kit/view/kitview.h"
+#include "platform/registry/registry.h"
+#include "support/support.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Система \"Ясногай\" (Геоінформаційна система моніторингу довкілля "
+                                        "Лоземської області для освітніх установ)");
+
+QStringList recent(const TMainForm &form) {
+    return {form.FRecentProjects[1], form.FRecentProjects[2], form.FRecentProjects[3],
+            form.FRecentProjects[4]};
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        FRegistry = std::make_unique<support::RegistryRedirect>();
+        FUi = std::make_unique<support::ScriptedUi>();
+        FFolder = std::make_unique<support::TempProgramFolder>();
+        SetProgramFolder(FFolder->path());
+    }
+    void cleanup() {
+        FreeStartupObjects();
+        SetProgramFolder(QString());
+        FFolder.reset();
+        FUi.reset();
+        FRegistry.reset();
+    }
+
+    // The fourteen start objects come in their fixed order; without the main map the window opens
+    // silently with information mode checked but not run, and the map actions off.
+    void startOrderWithoutMap() {
+        CreateStartupObjects();
+        QStringList classes;
+        for (QObject *object : StartupObjects())
+            classes << QString::fromLatin1(object->metaObject()->className());
+        QCOMPARE(classes, QStringList({"TMainForm", "TAboutBox", "TOptionsForm", "TDM", "TFindByNameForm",
+                                       "TExportBMPForm", "TBigObjInf", "TUpcasts", "TGeoCodingForm",
+                                       "TGeoCodingWaterForm", "TAuthorsForm", "THydropostInfoForm",
+                                       "TCreateInfoDocForm", "TPrepareWorkForm"}));
+        QCOMPARE(MainForm->windowTitle(), kCaption);
+        QCOMPARE(MainForm->FProgramFolder, FFolder->path());
+
+        MainForm->show();
+        QVERIFY(FUi->messages.isEmpty());
+        QVERIFY(!MainForm->MapView->MapView());
+        QVERIFY(MainForm->FMapFolder.isEmpty());
+        QVERIFY(MainForm->EditSelectAction->isChecked());
+        QVERIFY(!MainForm->EditSelectAction->isEnabled());
+        QVERIFY(!MainForm->MObjInf->isChecked());
+        for (QAction *action :
+             {MainForm->EditZoomInAction, MainForm->EditZoomOutAction, MainForm->StandardRefreshProjectAction,
+              MainForm->FindByNameAction, MainForm->ViewAuxiliaryMapsAction, MainForm->ExportMenuItem})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+        QVERIFY(MainForm->StandardOpenMapAction->isEnabled());
+        QCOMPARE(MainForm->MapsCheckListBox->count(), 0);
+    }
+
+    // What the form description gives the window and its menus.
+    void formDescription() {
+        CreateStartupObjects();
+        TMainForm *form = MainForm;
+        QCOMPARE(form->StandardOpenMapAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+        QCOMPARE(form->HelpHelpMenuItem->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(form->IncreaseScaleMenuItem->shortcut(), QKeySequence(Qt::Key_Period));
+        QCOMPARE(form->DecreaseScaleMenuItem->shortcut(), QKeySequence(Qt::Key_Comma));
+        // Items with their own caption keep it; the others show the action's.
+        QCOMPARE(form->ToolbarEditMenuItem->text(), QStringLiteral("Інформація"));
+        QCOMPARE(form->RefreshProject1->text(), QStringLiteral("Оновити"));
+        QCOMPARE(form->IncreaseScaleMenuItem->text(), QStringLiteral("Збільшити масштаб"));
+        QCOMPARE(form->HelpAboutMenuItem->text(), QStringLiteral("Про оболонку..."));
+        for (QMenu *menu : {form->DataMenu, form->ToolsMenu, form->ContestMenu})
+            QVERIFY(!menu->menuAction()->isVisible());
+        QVERIFY(form->FileMenu->menuAction()->isVisible());
+        QVERIFY(!form->ToolbarFindMenuItem->isVisible());
+        QVERIFY(!form->ToolsGeoCodingMenuItem->isEnabled());
+        QVERIFY(form->EditToolBar->isHidden());
+        QVERIFY(form->MObjInf->isHidden());
+        QVERIFY(form->ShowObjectsWithInfoToolButton->isHidden());
+        QCOMPARE(form->NewInfoObjectAction->statusTip(),
+                 QStringLiteral("Нанесення об'єкта для прив'язки інформаційних матеріалів"));
+        QCOMPARE(form->MainStatusBar->findChildren<QLabel *>().size(), 4);
+        QCOMPARE(form->geometry().size(), QSize(698, 556));
+    }
+
+    void recentList_data() {
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one") << QStringList{"a.psm"} << QStringList{"a.psm", "", "", ""};
+        QTest::newRow("same twice") << QStringList{"a.psm", "b.psm", "a.psm"}
+                                    << QStringList{"a.psm", "b.psm", "", ""};
+        QTest::newRow("latin case") << QStringList{"Maps\\200000\\Admin.sit", "x.psm",
+                                                   "MAPS\\200000\\admin.SIT"}
+                                    << QStringList{"MAPS\\200000\\admin.SIT", "x.psm", "", ""};
+        QTest::newRow("cyrillic case counts")
+            << QStringList{"Карта.psm", "карта.psm"} << QStringList{"карта.psm", "Карта.psm", "", ""};
+        QTest::newRow("fifth drops oldest")
+            << QStringList{"1", "2", "3", "4", "5"} << QStringList{"5", "4", "3", "2"};
+        QTest::newRow("middle moves to front")
+            << QStringList{"1", "2", "3", "4", "2"} << QStringList{"2", "4", "3", "1"};
+    }
+    void recentList() {
+        QFETCH(QStringList, opened);
+        QFETCH(QStringList, expected);
+        CreateStartupObjects();
+        for (const QString &path : opened)
+            MainForm->AddToRecent(path);
+        QCOMPARE(recent(*MainForm), expected);
+    }
+
+    // The recent list is read at creation and written at destruction; empty slots leave older values,
+    // and a value that is not text does not break the window's creation.
+    void registryValues() {
+        {
+            TRegistry registry;
+            QVERIFY(registry.OpenKey(QStringLiteral("\\Software\\TORNEL\\RecentProjects"), true));
+            registry.WriteString(QStringLiteral("Project1"), QStringLiteral("first.psm"));
+            registry.WriteInteger(QStringLiteral("Project2"), 7);
+            registry.WriteString(QStringLiteral("Project3"), QStringLiteral("old3.psm"));
+            registry.WriteString(QStringLiteral("Project4"), QStringLiteral("old4.psm"));
+        }
+        CreateStartupObjects();
+        QCOMPARE(recent(*MainForm), QStringList({"first.psm", "", "old3.psm", "old4.psm"}));
+        QVERIFY(MainForm->FToolbarManager);
+        QCOMPARE(MainForm->FProgramFolder, FFolder->path());
+
+        for (int i = 1; i <= 4; ++i)
+            MainForm->FRecentProjects[i].clear();
+        MainForm->AddToRecent(QStringLiteral("new.psm"));
+        FreeStartupObjects();
+
+        TRegistry registry;
+        QVERIFY(registry.OpenKeyReadOnly(QStringLiteral("\\Software\\TORNEL\\RecentProjects")));
+        QCOMPARE(registry.ReadString(QStringLiteral("Project1")), QStringLiteral("new.psm"));
+        QCOMPARE(registry.ReadInteger(QStringLiteral("Project2")), 7);
+        QCOMPARE(registry.ReadString(QStringLiteral("Project3")), QStringLiteral("old3.psm"));
+        registry.CloseKey();
+        QVERIFY(registry.OpenKeyReadOnly(QStringLiteral("\\Software\\TORNEL\\Languages")));
+        QVERIFY(registry.ValueExists(QStringLiteral("CurrentLanguage")));
+        QCOMPARE(registry.ReadString(QStringLiteral("CurrentLanguage")), QString());
+    }
+
+    void addMapByExtension_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tif") << "photo.tif"
+                             << "Невірний тип карти"
+                             << "Тип карт '.tif' не підтримується";
+        QTest::newRow("empty") << ""
+                               << "Невірний тип карти"
+                               << "Тип карт '' не підтримується";
+        QTest::newRow("dot in folder") << "dir.sit/plan"
+                                       << "Невірний тип карти"
+                                       << "Тип карт '' не підтримується";
+        QTest::newRow("SIT missing") << "missing.SIT"
+                                     << "Помилка"
+                                     << "Карта 'missing.SIT' не може бути відкрита";
+        QTest::newRow("mtw missing") << "relief.MTW"
+                                     << "Помилка"
+                                     << "Карта 'relief.MTW' не може бути відкрита";
+    }
+    void addMapByExtension() {
+        QFETCH(QString, fileName);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        CreateStartupObjects();
+        QVERIFY(!MainForm->AddMap(fileName));
+        QCOMPARE(FUi->messages.size(), 1);
+        QCOMPARE(FUi->messages[0].caption, caption);
+        QCOMPARE(FUi->messages[0].text, text);
+        QCOMPARE(FUi->messages[0].icon, ui::iconError);
+        QCOMPARE(FUi->messages[0].owner, MainForm);
+        QCOMPARE(MainForm->StatusPanelText(2), QStringLiteral("Об'єктів: 0"));
+    }
+
+    // Hiding the view, find and scale toolbars hides the whole strip, ToolBar1 with it.
+    void toolbarSwitches() {
+        CreateStartupObjects();
+        TMainForm *form = MainForm;
+        form->show();
+        QVERIFY(form->Panel1->isVisible());
+        form->ToolbarViewMenuItem->trigger();
+        form->ToolbarScaleMenuItem->trigger();
+        QVERIFY(form->Panel1->isVisible()); // the find toolbar is still on
+        form->ToolbarFindMenuItem->trigger();
+        QVERIFY(!form->Panel1->isVisible());
+        QVERIFY(!form->ToolBar1->isHidden());
+        form->ToolbarScaleMenuItem->trigger();
+        QVERIFY(form->Panel1->isVisible());
+
+        form->ToolbarStandardMenuItem->trigger();
+        QVERIFY(!form->ViewToolbarStandartAction->isChecked());
+        QVERIFY(form->StandardToolBar->isHidden());
+        form->ToolbarEditMenuItem->trigger();
+        QVERIFY(form->ToolBar1->isHidden());
+    }
+
+    // Without a map the scroll keys change nothing.
+    void keysWithoutMap() {
+        CreateStartupObjects();
+        for (int key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown}) {
+            QTest::keyClick(MainForm, Qt::Key(key));
+            QCOMPARE(MainForm->MapView->MapLeft(), 0);
+            QCOMPARE(MainForm->MapView->MapTop(), 0);
+        }
+    }
+
+    void contestDocuments() {
+        CreateStartupObjects();
+        MainForm->N4->trigger();
+        MainForm->N7->trigger();
+        MainForm->N10->trigger();
+        QCOMPARE(FUi->shellOpened,
+                 QStringList({FFolder->path() + "position.doc", FFolder->path() + "conditions.doc",
+                              FFolder->path() + "calendar.doc"}));
+    }
+
+private:
+    std::unique_ptr<support::RegistryRedirect> FRegistry;
+    std::unique_ptr<support::ScriptedUi> FUi;
+    std::unique_ptr<support::TempProgramFolder> FFolder;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main.moc"
