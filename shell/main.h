@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -26,6 +27,7 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 
+class TIniFile;
 class TMapView;
 class TMapObj;
 class TMapFind;
@@ -69,6 +71,14 @@ public:
     void CloseDatabases();
     bool AddMap(const QString &FileName);
     void SetStatusScale(const QString &Text);
+
+    // The per-map settings file beside the main map, and map packages.
+    QString MapSettingsFileName() const;
+    void LoadMapSettings(bool WithAdditionalMaps);
+    void LoadCities(const TIniFile &Ini);
+    void SaveMapPosition();
+    void SaveMapSettings();
+    void OpenProject(const QString &FileName);
     void AddToRecent(const QString &Path);
     void LoadRecentProjects();
     void SaveRecentProjects();
@@ -136,6 +146,12 @@ public:
     std::array<int, MaxLayers + 1> FLayerObjCount{};
 
     QString FMainMapFileName;
+
+    // The "AdditionalCities" section of the settings file, kept as read.
+    int FMapMinimalScale = 0;
+    int FCityNameSemanticNumber = 0;
+    QStringList FCityMaps;
+    QStringList FCityValues;
 
     int FCaptureState = csIdle;
     QRect FCaptureRect;
