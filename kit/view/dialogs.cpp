@@ -1,6 +1,6 @@
 #include "dialogs.h"
 
-#include <QMessageBox>
+#include "platform/ui/ui.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,21 +83,8 @@ int callFormCheckAndSelectObject(QWidget *parent, const QStringList &items, int 
         [&](FormCheckAndSelectObjectFn fn) { return fn(parent, &items, &chosen); });
 }
 
-namespace {
-MessageHandler messageHandler = nullptr;
-}
-
-MessageHandler setMessageHandler(MessageHandler handler) {
-    const MessageHandler previous = messageHandler;
-    messageHandler = handler;
-    return previous;
-}
-
 void kitMessage(const QString &text) {
-    if (messageHandler)
-        messageHandler(text);
-    else
-        QMessageBox::critical(nullptr, QString(), text);
+    ui::MessageBox(text, QString(), ui::iconError);
 }
 
 } // namespace kit

@@ -32,9 +32,7 @@ int callSelSetViewStaffEx(TMapView *view, TMapSelect *select, const QString &cap
 // The choice among several objects: non-zero when one was chosen (its index from 0 in `chosen`).
 int callFormCheckAndSelectObject(QWidget *parent, const QStringList &items, int &chosen);
 
-// The kit's own message box. A handler set here receives the texts instead (nullptr: the box).
+// The kit's own message box, through the program's dialog seam.
 void kitMessage(const QString &text);
-using MessageHandler = void (*)(const QString &text);
-MessageHandler setMessageHandler(MessageHandler handler);
 
 } // namespace kit

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "kit/core/document.h"
+#include "kit/core/select.h"
 #include "kit/render/geometry.h"
 #include "kit/render/renderer.h"
 #include "mapview.h"
@@ -405,102 +406,78 @@ bool TMapMetric::Append(const TMapPoint &point, int subject) {
 // --- TMapFind ------------------------------------------------------------------------------------
 
 struct TMapFind::Impl {
-    bool around = false;
-    kit::PointD centre;
-    double radius = 0; // metres
-    // The walk: site by site, keys in ascending order, taken when the search is switched on, so
-    // objects written or deleted during the walk do not disturb it.
-    std::vector<std::pair<int, int64_t>> walk;
-    size_t pos = 0;
+    kit::Search search;
+    QMetaObject::Connection mapChanged;
 };
 
-TMapFind::TMapFind(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
+TMapFind::TMapFind(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {
+    select_ = std::make_unique<TMapSelect>(nullptr, &d->search.select());
+}
+
 TMapFind::~TMapFind() = default;
 
 void TMapFind::SetMapView(TMapView *view) {
+    if (view_ == view)
+        return;
+    d->search.stop();
+    d->search.setDocument(nullptr);
+    QObject::disconnect(d->mapChanged);
     view_ = view;
-    select_.SetMapView(view);
+    select_->SetMapView(view);
+    if (view_)
+        // A walk holds the document's maps: it ends when the view closes or replaces its map.
+        d->mapChanged = connect(view_, &TMapView::OnMapChanged, this, [this] {
+            d->search.stop();
+            d->search.setDocument(nullptr);
+        });
 }
 
 void TMapFind::SetSeekAround(double x, double y, double radius) {
-    d->around = true;
+    kit::PointD centre{x, y};
     if (placeOut_ == PP_PICTURE && view_) {
-        view_->PictureToPlane(x, y, d->centre.x, d->centre.y);
-        d->radius = radius * view_->Geometry().pixelSize();
-    } else {
-        d->centre = {x, y};
-        d->radius = radius;
+        view_->PictureToPlane(x, y, centre.x, centre.y);
+        radius *= view_->Geometry().pixelSize();
     }
+    d->search.setAround(centre, radius);
 }
 
 void TMapFind::SetSeekBySelect() {
-    d->around = false;
+    d->search.clearAround();
+}
+
+bool TMapFind::Active() const {
+    return d->search.active();
 }
 
 void TMapFind::SetActive(bool on) {
-    active_ = on;
-    d->walk.clear();
-    d->pos = 0;
-    if (!on)
+    if (!on) {
+        d->search.stop();
         return;
+    }
     const kit::MapDocument *doc = docOf(view_);
     if (!doc)
         return;
-    for (int site = 0; site <= doc->siteCount(); ++site) {
-        const kit::MapFile *map = doc->site(site);
-        if (!map || !select_.SiteEnabled(site))
-            continue;
-        std::vector<int64_t> keys;
-        if (d->around) {
-            kit::Frame f;
-            f.include(kit::PointD{d->centre.x - d->radius, d->centre.y - d->radius});
-            f.include(kit::PointD{d->centre.x + d->radius, d->centre.y + d->radius});
-            std::vector<const kit::MapObject *> hits;
-            map->query(f, hits);
-            for (const kit::MapObject *o : hits)
-                if (kit::distanceToObject(*o, d->centre) <= d->radius)
-                    keys.push_back(o->key);
-            std::sort(keys.begin(), keys.end());
-        } else {
-            keys = map->keys();
-        }
-        for (int64_t k : keys)
-            d->walk.emplace_back(site, k);
-    }
-    First();
+    select_->Context(); // brings the classifier up to date
+    d->search.setDocument(doc);
+    loadCurrent(d->search.start());
 }
 
-bool TMapFind::loadCurrent() {
-    const kit::MapDocument *doc = docOf(view_);
-    for (; doc && d->pos < d->walk.size(); ++d->pos) {
-        const auto [site, key] = d->walk[d->pos];
-        const kit::MapFile *map = doc->site(site);
-        const kit::MapObject *o = map ? map->objectByKey(key) : nullptr;
-        if (!o || !select_.Passes(site, *o))
-            continue; // deleted meanwhile, or not selected
-        if (obj_)
-            obj_->Load(site, *o);
-        return true;
-    }
-    return false;
+bool TMapFind::loadCurrent(bool found) {
+    if (!found || !d->search.object())
+        return false;
+    if (obj_)
+        obj_->Load(d->search.site(), *d->search.object());
+    return true;
 }
 
 bool TMapFind::First() {
-    if (!active_)
-        return false;
-    d->pos = 0;
-    return loadCurrent();
+    return d->search.active() && loadCurrent(d->search.first());
 }
-
 bool TMapFind::Next() {
-    if (!active_ || d->pos >= d->walk.size())
-        return false;
-    ++d->pos;
-    return loadCurrent();
+    return d->search.active() && loadCurrent(d->search.next());
 }
-
 bool TMapFind::Eof() const {
-    return !active_ || d->pos >= d->walk.size();
+    return d->search.atEnd();
 }
 
 // --- TMapRsc -------------------------------------------------------------------------------------

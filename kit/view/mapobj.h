@@ -174,30 +174,29 @@ public:
     TMapObj *MapObj() const { return obj_; }
     void SetMapObj(TMapObj *obj) { obj_ = obj; }
 
-    TMapSelect *Select() { return &select_; }
+    TMapSelect *Select() { return select_.get(); }
     int PlaceOut() const { return placeOut_; }
     void SetPlaceOut(int kind) { placeOut_ = kind; }
 
     // Around a point: centre in PlaceOut coordinates, radius in the same units (pixels for
-    // PP_PICTURE). Off: by selection only.
+    // PP_PICTURE, converted with the view's scale now). Off: by selection only.
     void SetSeekAround(double x, double y, double radius);
     void SetSeekBySelect();
 
-    bool Active() const { return active_; }
+    bool Active() const;
     void SetActive(bool on);
     bool First();
     bool Next();
     bool Eof() const;
 
 private:
-    bool loadCurrent();
+    bool loadCurrent(bool found);
     struct Impl;
     std::unique_ptr<Impl> d;
     TMapView *view_ = nullptr;
     TMapObj *obj_ = nullptr;
-    TMapSelect select_;
+    std::unique_ptr<TMapSelect> select_;
     int placeOut_ = PP_PLANE;
-    bool active_ = false;
 };
 
 // The classifier of a view's main map.

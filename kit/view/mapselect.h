@@ -15,6 +15,7 @@ namespace kit {
 class MapDocument;
 struct MapObject;
 struct Frame;
+class SelectContext;
 } // namespace kit
 
 class TMapView;
@@ -25,6 +26,8 @@ class TMapView;
 class TMapSelect {
 public:
     explicit TMapSelect(TMapView *view = nullptr);
+    // A selection working on a context owned elsewhere (a search's).
+    TMapSelect(TMapView *view, kit::SelectContext *context);
     TMapSelect(const TMapSelect &other);
     TMapSelect &operator=(const TMapSelect &other);
     ~TMapSelect();
@@ -74,12 +77,13 @@ public:
     // Does an object of site `site` pass the selection?
     bool Passes(int site, const kit::MapObject &obj) const;
 
-    struct Impl;
-    Impl &impl() const { return *d; }
+    // The core's select context behind this selection (with the view's classifier).
+    kit::SelectContext &Context() const;
 
 private:
     TMapView *view_ = nullptr;
     int placeIn_ = PP_PLANE;
+    struct Impl;
     std::unique_ptr<Impl> d;
 };
 

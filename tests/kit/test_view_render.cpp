@@ -1,0 +1,309 @@
+// Drawing through the map view: objects in their class colours or their own drawing, texts,
+// matrices and rasters, the display filter, the highlights of held objects, and painting the print
+// area into bitmaps (size at a scale, the ground frame, strips written to a BMP file, too large).
+#include "kit/render/geometry.h"
+#include "kit/view/kitview.h"
+#include "viewfixture.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+#include <cstring>
+#include <stdexcept>
+
+using namespace viewfixture;
+
+namespace {
+
+QColor rgbOf(uint32_t ref) {
+    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 12) {
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Pixels of the image (within a rectangle) close to a colour.
+int countColour(const QImage &img, const QColor &c, QRect within = QRect(), int tolerance = 12) {
+    if (within.isNull())
+        within = img.rect();
+    within = within.intersected(img.rect());
+    int n = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            n += near(img.pixelColor(x, y), c, tolerance);
+    return n;
+}
+
+// Window position of a plane point.
+QPoint windowPoint(const TMapView &v, double x, double y) {
+    double px, py;
+    v.PlaneToPicture(x, y, px, py);
+    return QPoint(int(px) - v.MapLeft(), int(py) - v.MapTop());
+}
+
+std::vector<uint8_t> block(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> out(words.size() * 4);
+    size_t i = 0;
+    for (uint32_t w : words)
+        std::memcpy(out.data() + 4 * i++, &w, 4);
+    return out;
+}
+
+} // namespace
+
+class TestViewRender : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<Fixture> fx;
+    std::unique_ptr<TMapView> view;
+
+    // Opens the fixture centred on the lake at 1:100 000 in a 400 x 300 window.
+    void openView() {
+        view = std::make_unique<TMapView>();
+        view->resize(400, 300);
+        QVERIFY(view->MapOpen(fx->mainPath, true));
+        view->SetViewScaleAbout(5606000, 2808000, 100000);
+    }
+
+private slots:
+    void init() {
+        fx = std::make_unique<Fixture>();
+        QVERIFY(fx->make());
+        openView();
+    }
+
+    void cleanup() {
+        view.reset();
+        fx.reset();
+    }
+
+    void objectsCarryTheirClassColours() {
+        const QImage img = view->grabPicture();
+        const QPoint lake = windowPoint(*view, 5606000, 2808000);
+        QVERIFY(near(img.pixelColor(lake), rgbOf(kLakeFill)));
+        const QPoint river = windowPoint(*view, 5603000, 2805000);
+        QVERIFY(countColour(img, rgbOf(kRiverLine), QRect(river - QPoint(3, 3), QSize(7, 7)), 40) > 0);
+        const QPoint post = windowPoint(*view, 5603400, 2808000);
+        QVERIFY(near(img.pixelColor(post), rgbOf(kPostColor)));
+        // Nothing drawn where there is no object: the view's background.
+        const QPoint empty = windowPoint(*view, 5608500, 2803000);
+        QCOMPARE(img.pixelColor(empty), view->palette().window().color());
+    }
+
+    // Own drawing: a fill (135) and an outline (128) instead of the class look, and a text block (142)
+    // whose height is in micrometres of the sheet.
+    void ownDrawingAndTextBlocks() {
+        kit::MapFile &map = view->Document()->main();
+        kit::MapObject own = square(31131001, 5601500, 2811000, 1500);
+        own.ownDrawing = true;
+        own.drawLocal = kit::LOCAL_SQUARE;
+        own.drawing = {{kit::kDrawFill, block({0x00C0C000})}, {kit::kDrawLine, block({0x00000000, 200})}};
+        QVERIFY(map.commit(own));
+
+        kit::MapObject text;
+        text.excode = 1000;
+        text.local = kit::LOCAL_TITLE;
+        text.isText = true;
+        text.subjects[0].points = {{5608000, 2812000}, {5608000, 2815000}};
+        text.subjects[0].text = "ВОДА";
+        text.ownDrawing = true;
+        text.drawLocal = kit::LOCAL_TITLE;
+        kit::TextBlock tb;
+        tb.color = 0x00FF00FF; // magenta
+        tb.height = 3000;      // 3 mm of the sheet at the map's 1:200 000: 600 m, 22 px at 1:100 000
+        tb.weight = 700;
+        tb.align = 4120;
+        std::vector<uint8_t> tbBytes(32);
+        std::memcpy(tbBytes.data(), &tb, 32);
+        text.drawing = {{kit::kDrawText, tbBytes}};
+        QVERIFY(map.commit(text));
+
+        view->Refresh();
+        const QImage img = view->grabPicture();
+        QVERIFY(near(img.pixelColor(windowPoint(*view, 5602250, 2811750)), rgbOf(0x00C0C000)));
+        const QPoint a = windowPoint(*view, 5608000, 2812000);
+        const QPoint b = windowPoint(*view, 5608000, 2815000);
+        const int magenta =
+            countColour(img, QColor(255, 0, 255), QRect(a.x(), a.y() - 30, b.x() - a.x(), 60), 60);
+        QVERIFY2(magenta > 20, qPrintable(QString::number(magenta)));
+    }
+
+    // The display filter draws only what the display selection passes, per site.
+    void displayFilterHidesWhatTheSelectionDrops() {
+        const QPoint lake = windowPoint(*view, 5606000, 2808000);
+        view->ViewSelect()->SetMapNumber(0);
+        view->ViewSelect()->SetLayer(2, false); // "Водосховища" of the main map
+        QVERIFY(near(view->grabPicture().pixelColor(lake), rgbOf(kLakeFill))); // filter still off
+        view->SetViewFilter(true);
+        QVERIFY(!near(view->grabPicture().pixelColor(lake), rgbOf(kLakeFill)));
+        view->ViewSelect()->Clear();
+        QVERIFY(near(view->grabPicture().pixelColor(lake), rgbOf(kLakeFill)));
+        view->ViewSelect()->SetLocal(kit::LOCAL_SQUARE, false);
+        QVERIFY(!near(view->grabPicture().pixelColor(lake), rgbOf(kLakeFill)));
+    }
+
+    void userMapsAreDrawnWhenShown() {
+        QCOMPARE(view->MapSites()->Append(fx->sitePath), 1);
+        view->SetViewScaleAbout(5601500, 2801500, 50000);
+        const QPoint siteLake = windowPoint(*view, 5601500, 2801500);
+        QVERIFY(near(view->grabPicture().pixelColor(siteLake), rgbOf(kLakeFill)));
+        view->MapSites()->SetShown(1, false);
+        QVERIFY(!near(view->grabPicture().pixelColor(siteLake), rgbOf(kLakeFill)));
+    }
+
+    // OS_SELECT draws the held object in red and blue over the map, OS_NORMAL in its own look,
+    // OS_NOVIEW not at all; freeing the component ends the highlight.
+    void highlightStyles_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("highlighted");
+        QTest::newRow("OS_SELECT") << OS_SELECT << true;
+        QTest::newRow("OS_NORMAL") << OS_NORMAL << false;
+        QTest::newRow("OS_NOVIEW") << OS_NOVIEW << false;
+    }
+    void highlightStyles() {
+        QFETCH(int, style);
+        QFETCH(bool, highlighted);
+        const QColor red(255, 0, 0), blue(0, 0, 255);
+        const QPoint ne = windowPoint(*view, 5607000, 2809000); // the lake's north-east corner
+        const QRect around(ne - QPoint(40, 40), QSize(80, 80));
+        auto *obj = new TMapObj;
+        obj->SetMapView(view.get());
+        obj->SetStyle(style);
+        obj->Load(0, *view->Document()->main().objectByKey(fx->lakeKey));
+        QImage img = view->grabPicture();
+        QCOMPARE(countColour(img, red, around, 40) > 0, highlighted);
+        QCOMPARE(countColour(img, blue, around, 40) > 0, highlighted);
+        delete obj;
+        img = view->grabPicture();
+        QCOMPARE(countColour(img, red, around, 40), 0);
+    }
+
+    // The print area's size follows the print scale (1 / scale); without a frame it is the whole
+    // picture, and the view's scale is left alone.
+    void printFrameSizeAtTwoScales() {
+        view->PrintSelect()->Clear();
+        view->SetPrintScale(100000);
+        QImage img;
+        view->PaintPrint(img);
+        QCOMPARE(img.size(), QSize(605, 378));
+        view->SetPrintScale(50000);
+        view->PaintPrint(img);
+        QCOMPARE(img.size(), QSize(1210, 756));
+        QCOMPARE(view->ViewScale(), 100000);
+        const QPointF lake = kit::ViewGeometry(mainFrame(), 50000).planeToPicture(5606000, 2808000);
+        QVERIFY(near(img.pixelColor(lake.toPoint()), rgbOf(kLakeFill)));
+    }
+
+    // A frame given in picture pixels at one view scale is kept as ground: printed at another scale
+    // it covers the same ground, its size in pixels scaled accordingly.
+    void printFrameIsKeptOnTheGround() {
+        const QPoint a = windowPoint(*view, 5607000, 2807000);
+        const QPoint b = windowPoint(*view, 5605000, 2809000);
+        TMapSelect *ps = view->PrintSelect();
+        ps->Assign(*view->ViewSelect());
+        ps->SetPlaceIn(PP_PICTURE);
+        ps->SetFrame(view->MapLeft() + a.x(), view->MapTop() + a.y(), view->MapLeft() + b.x(),
+                     view->MapTop() + b.y());
+        view->SetViewScale(25000);
+        view->SetPrintScale(100000);
+        const QSize at100 = view->PrintFrameSize();
+        QVERIFY(qAbs(at100.width() - 76) <= 1 && qAbs(at100.height() - 76) <= 1); // 2 km = 75.6 px
+        view->SetPrintScale(50000);
+        QImage img;
+        view->PaintPrint(img);
+        QVERIFY(qAbs(img.width() - 2 * at100.width()) <= 1);
+        // The frame is the lake: the whole bitmap is lake colour.
+        QVERIFY(near(img.pixelColor(img.width() / 2, img.height() / 2), rgbOf(kLakeFill)));
+        // Reversed edges give the same frame.
+        ps->SetFrame(view->MapLeft() + 10, view->MapTop() + 90, view->MapLeft() + 60, view->MapTop() + 20);
+        const QSize forward = view->PrintFrameSize();
+        ps->SetFrame(view->MapLeft() + 60, view->MapTop() + 20, view->MapLeft() + 10, view->MapTop() + 90);
+        QCOMPARE(view->PrintFrameSize(), forward);
+    }
+
+    // A whole-map print is made with a cleared print selection: what the display filter hides is drawn.
+    void printSelectionIsIndependentOfTheDisplay() {
+        view->ViewSelect()->SetLocal(kit::LOCAL_SQUARE, false);
+        view->SetViewFilter(true);
+        view->PrintSelect()->Clear();
+        view->SetPrintScale(100000);
+        QImage img;
+        view->PaintPrint(img);
+        const QPointF lake = kit::ViewGeometry(mainFrame(), 100000).planeToPicture(5606000, 2808000);
+        QVERIFY(near(img.pixelColor(lake.toPoint()), rgbOf(kLakeFill)));
+        view->PrintSelect()->Assign(*view->ViewSelect());
+        view->PaintPrint(img);
+        QVERIFY(!near(img.pixelColor(lake.toPoint()), rgbOf(kLakeFill)));
+    }
+
+    void printTooLargeForMemoryRaises() {
+        view->PrintSelect()->Clear();
+        view->SetPrintScale(100); // 604 724 x 377 953 pixels
+        QImage img;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, view->PaintPrint(img));
+        QVERIFY(img.isNull());
+    }
+
+    // The BMP export paints and writes in strips; the file holds the same picture as one painting.
+    void bmpExportWritesStrips() {
+        view->PrintSelect()->Clear();
+        view->SetPrintScale(50000); // 1210 x 756: two strips
+        const QString file = fx->path("export.bmp");
+        QVERIFY(view->PaintPrintToBmp(file));
+        QImage whole;
+        view->PaintPrint(whole);
+        QImage read(file, "BMP");
+        QCOMPARE(read.size(), whole.size());
+        int differ = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differ += !near(read.pixelColor(x, y), whole.pixelColor(x, y), 2);
+        QVERIFY2(differ < whole.width() * whole.height() / 1000, qPrintable(QString::number(differ)));
+        QVERIFY(!view->PaintPrintToBmp(fx->path("no/such/folder/x.bmp")));
+    }
+
+    // A matrix (one-band elevation grid) drawn as a colour ramp, a raster in its own colours; files GDAL
+    // cannot read are refused.
+    void matricesAndRasters() {
+        // 4 x 4 cells of 500 m in the map's empty north-west corner.
+        QFile asc(fx->path("relief.mtw"));
+        QVERIFY(asc.open(QIODevice::WriteOnly));
+        asc.write("ncols 4\nnrows 4\nxllcorner 2800000\nyllcorner 5608000\ncellsize 500\n"
+                  "10 20 30 40\n50 60 70 80\n90 100 110 120\n130 140 150 160\n");
+        asc.close();
+        QCOMPARE(view->MapMtrs()->Append(fx->path("relief.mtw")), 1);
+        QCOMPARE(view->MapMtrs()->Append(fx->path("relief.mtw")), 1); // already attached
+        QCOMPARE(view->MapMtrs()->Name(1), fx->path("relief.mtw"));
+
+        QImage photo(4, 4, QImage::Format_RGB32);
+        photo.fill(QColor(250, 200, 0));
+        QVERIFY(photo.save(fx->path("photo.rsw"), "PNG"));
+        QFile wld(fx->path("photo.wld"));
+        QVERIFY(wld.open(QIODevice::WriteOnly));
+        wld.write("250\n0\n0\n-250\n2814125\n5609875\n"); // 1 km square at the north-east corner
+        wld.close();
+        QCOMPARE(view->MapRsts()->Append(fx->path("photo.rsw")), 1);
+
+        view->SetViewScaleAbout(5609000, 2808000, 200000); // the whole map in the window
+        const QImage img = view->grabPicture();
+        const QColor relief = img.pixelColor(windowPoint(*view, 5609700, 2800300));
+        QVERIFY(relief != view->palette().window().color());
+        QVERIFY(near(img.pixelColor(windowPoint(*view, 5609500, 2814500)), QColor(250, 200, 0)));
+
+        QFile bad(fx->path("bad.rsw"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a raster");
+        bad.close();
+        QCOMPARE(view->MapRsts()->Append(fx->path("bad.rsw")), 0);
+        QCOMPARE(view->MapMtrs()->Append(fx->path("missing.mtw")), 0);
+        QCOMPARE(view->MapRsts()->Count(), 1);
+        view->MapMtrs()->Delete(fx->path("relief.MTW"));
+        QCOMPARE(view->MapMtrs()->Count(), 0);
+    }
+};
+
+QTEST_MAIN(TestViewRender)
+#include "test_view_render.moc"
