@@ -1,0 +1,280 @@
+// Settings, documents and the attached materials of the region.
+#include "writers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStringEncoder>
+
+#include <cmath>
+
+namespace demo {
+
+namespace {
+
+bool writeBytes(const QString &path, const QByteArray &bytes, QString &error) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        if (error.isEmpty())
+            error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+// RTF with every non-ASCII letter as a Unicode escape, so any word processor reads it.
+QByteArray rtf(const QString &title, const QStringList &paragraphs) {
+    auto esc = [](const QString &s) {
+        QByteArray out;
+        for (QChar c : s) {
+            const ushort u = c.unicode();
+            if (u == '\\' || u == '{' || u == '}')
+                out += '\\' + QByteArray(1, char(u));
+            else if (u < 128)
+                out += char(u);
+            else
+                out += "\\u" + QByteArray::number(short(u)) + '?';
+        }
+        return out;
+    };
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\froman\\fcharset204 Times New Roman;}}\n"
+                     "\\uc1\\f0\\fs28\\b ";
+    out += esc(title) + "\\b0\\par\n\\fs24 ";
+    for (const auto &p : paragraphs)
+        out += esc(p) + "\\par\n";
+    out += "}\n";
+    return out;
+}
+
+QImage landscape(int w, int h, uint seed, bool town) {
+    Rng rng(seed);
+    QImage img(w, h, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, h * 0.55);
+    sky.setColorAt(0, QColor(90, 150, 220));
+    sky.setColorAt(1, QColor(200, 225, 245));
+    p.fillRect(0, 0, w, int(h * 0.55), sky);
+    p.fillRect(0, int(h * 0.5), w, h, QColor(110, 160, 80));
+    // Far woods, then fields, then the river winding towards the viewer.
+    QPainterPath woods;
+    woods.moveTo(0, h * 0.52);
+    for (int x = 0; x <= w; x += 8)
+        woods.lineTo(x, h * 0.5 - 12 - 10 * std::sin(x * 0.03 + rng.uniform(0, 0.3)) - rng.uniform(0, 6));
+    woods.lineTo(w, h * 0.55);
+    woods.lineTo(0, h * 0.55);
+    p.fillPath(woods, QColor(50, 100, 50));
+    if (town)
+        for (int i = 0; i < 14; ++i) {
+            const int bw = rng.range(14, 34), bh = rng.range(20, 70), x = rng.range(0, w - bw);
+            p.fillRect(x, int(h * 0.52) - bh, bw, bh, QColor(rng.range(180, 230), rng.range(170, 210), rng.range(150, 190)));
+        }
+    QPainterPath river;
+    river.moveTo(w * 0.45, h * 0.55);
+    river.cubicTo(w * 0.2, h * 0.65, w * 0.8, h * 0.75, w * 0.35, h);
+    river.lineTo(w * 0.75, h);
+    river.cubicTo(w * 1.0, h * 0.75, w * 0.35, h * 0.65, w * 0.52, h * 0.55);
+    river.closeSubpath();
+    p.fillPath(river, QColor(70, 130, 200));
+    p.end();
+    return img;
+}
+
+QByteArray spreadsheet(const QStringList &header, const std::vector<QStringList> &rows) {
+    // SpreadsheetML: a spreadsheet program opens it as a workbook.
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+                     "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                     "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n<Worksheet ss:Name=\"Аркуш1\"><Table>\n";
+    auto row = [&out](const QStringList &cells) {
+        out += "<Row>";
+        for (const auto &c : cells) {
+            bool number = false;
+            c.toDouble(&number);
+            out += QString("<Cell><Data ss:Type=\"%1\">%2</Data></Cell>").arg(number ? "Number" : "String", c.toHtmlEscaped()).toUtf8();
+        }
+        out += "</Row>\n";
+    };
+    row(header);
+    for (const auto &r : rows)
+        row(r);
+    out += "</Table></Worksheet>\n</Workbook>\n";
+    return out;
+}
+
+} // namespace
+
+bool writeIni(const QString &path, const std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> &sections) {
+    QString text;
+    for (const auto &[section, keys] : sections) {
+        text += "[" + section + "]\r\n";
+        for (const auto &[k, v] : keys)
+            text += k + "=" + v + "\r\n";
+        text += "\r\n";
+    }
+    QStringEncoder cp1251("windows-1251");
+    const QByteArray bytes = cp1251.encode(text);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+bool writeFiles(const Region &r, const Paths &p, QString &error) {
+    QDir().mkpath(p.materials);
+    QDir().mkpath(p.data);
+    const auto &main = r.rivers[0];
+    const auto &city = r.settlements[0];
+
+    // Settings the program reads beside the main map. [DataSources] is where the emissions and
+    // gauging-post databases live (paths relative to the map folder) and how a gauging post is
+    // recognised on the map; [Layers] numbers the layer-table entries that hold rivers,
+    // cross-sections, discharges and withdrawals.
+    if (!writeIni(p.data + "KALDO.ini",
+                  {{"Geocoding",
+                    {{"EFSemCode", QString::number(sem::MouthFirst)},
+                     {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
+                     {"FactoryInpCode", QString::number(codes::WithdrawalPoint)},
+                     {"FactoryOutCode", QString::number(codes::DischargePoint)}}},
+                   {"DataSources",
+                    {{"EmissionsDatabase", "DATA\\emissions.mdb"},
+                     {"HydropostsDatabase", "DATA\\hydroposts.mdb"},
+                     {"HydropostCode", QString::number(codes::GaugingPost)},
+                     {"HydropostIdSemantic", QString::number(sem::RecordId)}}},
+                   {"Layers", {{"RiverLayer", "3"}, {"StvorLayer", "7"}, {"DischargeLayer", "2"}, {"WithdrawalLayer", "2"}}}}))
+        error = "cannot write KALDO.ini";
+
+    // Detail maps: the town plan of the regional centre replaces the main map when the view zooms
+    // to 1:50 000 over the town; a second entry differs from the town's name only in case.
+    if (!writeIni(p.maps + "Admin.sit.kvx", {{"ExtendedMaps", {{"MapTypesCount", "1"}}},
+                                             {"MapType1",
+                                              {{"MapsCount", "2"},
+                                               {"ZoomInScale", "50000"},
+                                               {"ValueSemantic", QString::number(sem::Name)},
+                                               {"ObjCodesCount", "2"},
+                                               {"Obj1", QString::number(codes::City)},
+                                               {"Obj1Type", "1"},
+                                               {"Obj2", QString::number(codes::Town)},
+                                               {"Obj2Type", "1"}}},
+                                             {"Type1Map1",
+                                              {{"Value", city.name},
+                                               {"Path", "Cities\\Yasnohai.sit"},
+                                               {"Left", "0"},
+                                               {"Top", "0"},
+                                               {"DefaultScale", "10000"},
+                                               {"ZoomOutScale", "100000"}}},
+                                             {"Type1Map2",
+                                              {{"Value", city.name.toUpper()},
+                                               {"Path", "Cities\\Yasnohai.sit"},
+                                               {"Left", "0"},
+                                               {"Top", "0"},
+                                               {"DefaultScale", "10000"},
+                                               {"ZoomOutScale", "100000"}}}}))
+        error = "cannot write Admin.sit.kvx";
+    // The package names the main map by its full path: packages are opened from any folder.
+    if (!writeIni(p.program + "demo.psm", {{"Maps", {{"MapsCount", "1"}, {"Map1", QDir::toNativeSeparators(p.maps + "Admin.sit")}}}}))
+        error = "cannot write demo.psm";
+
+    writeBytes(p.program + "Authors.rtf",
+               rtf("Автори", {"Програма екологічного моніторингу регіону для учнівських конкурсних робіт і водогосподарських "
+                              "організацій області.",
+                              "Розробка: команда KALDO.", "Картографічна основа і бази даних: демонстраційний регіон «Ясногайська область»."}),
+               error);
+    writeBytes(p.program + "position.doc",
+               rtf("Положення про конкурс екологічних робіт учнівської молоді",
+                   {"1. Конкурс проводиться щороку серед учнів 7–11 класів загальноосвітніх навчальних закладів області.",
+                    "2. На конкурс подаються дослідницькі роботи про стан річок, водойм, ґрунтів і рослинності свого краю.",
+                    "3. Роботи оформлюються в програмі разом з картою, фотографіями та таблицями спостережень."}),
+               error);
+    writeBytes(p.program + "conditions.doc",
+               rtf("Умови участі",
+                   {"Учасник заповнює анкету, додає опис роботи та матеріали до об'єктів карти.",
+                    "Робота подається у вигляді теки «Work.<дата>», яку створює майстер конкурсної роботи."}),
+               error);
+    writeBytes(p.program + "calendar.doc",
+               rtf("Календар конкурсу",
+                   {"Вересень — жовтень: вибір теми і об'єкта дослідження.", "Листопад — березень: спостереження і відбір проб.",
+                    "Квітень: подання робіт.", "Травень: підсумки та нагородження переможців."}),
+               error);
+    const QString help = "<html><head><meta charset=\"utf-8\"><title>Довідка</title></head><body><h1>Довідка</h1>"
+                         "<p>Карта області відкривається командою «Відкрити карту». Клацання по об'єкту в режимі "
+                         "інформації показує його характеристики, документи і графіки спостережень.</p>"
+                         "<p>Тематичні карти і картодіаграми будуються за числовими характеристиками районів.</p></body></html>";
+    writeBytes(p.program + "yasnohai.chm", help.toUtf8(), error);
+
+    // Materials attached to map objects in the documents database.
+    const QString m = p.materials;
+    landscape(640, 420, 1, false).save(m + "yasna_river.jpg", "JPG", 85);
+    landscape(480, 320, 2, false).save(m + "tributary_photo.jpg", "JPG", 85);
+    landscape(520, 360, 3, false).save(m + "park_oaks.jpg", "JPG", 85);
+    landscape(800, 300, 4, true).save(m + "yasnohai_panorama.bmp", "BMP");
+    {
+        // A sketch of the district: its outline and the main river.
+        const auto &d = r.districts[0];
+        kit::Frame f;
+        for (const auto &q : d.outline)
+            f.include(q);
+        QImage img(500, 500, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter pt(&img);
+        pt.setRenderHint(QPainter::Antialiasing);
+        const double k = 460 / std::max(f.width(), f.height());
+        auto px = [&](const PointD &q) { return QPointF(20 + (q.y - f.y1) * k, 480 - (q.x - f.x1) * k); };
+        QPolygonF poly;
+        for (const auto &q : d.outline)
+            poly << px(q);
+        pt.setPen(QPen(QColor(120, 60, 130), 2));
+        pt.setBrush(QColor(250, 240, 220));
+        pt.drawPolygon(poly);
+        QPolygonF river;
+        for (const auto &q : main.line)
+            if (f.contains(q))
+                river << px(q);
+        pt.setPen(QPen(QColor(40, 110, 200), 3));
+        pt.drawPolyline(river);
+        pt.end();
+        img.save(m + "district_map.png", "PNG");
+    }
+    writeBytes(m + "yasna_report.txt",
+               QString("Звіт про стан річки %1\r\n\r\nДовжина в межах області %2 км. Спостереження ведуться у %3 створах.\r\n"
+                       "Нижче міста %4 вміст амонію і фосфатів підвищений, кисневий режим задовільний.\r\n")
+                   .arg(main.name)
+                   .arg(main.lengthKm, 0, 'f', 1)
+                   .arg(r.crossSections.size())
+                   .arg(city.name)
+                   .toUtf8(),
+               error);
+    writeBytes(m + "old_survey.txt", QString("Обстеження 2009 року. Записи перенесено з паперового журналу.\r\n").toUtf8(), error);
+    writeBytes(m + "yasna_basin.html",
+               QString("<html><head><meta charset=\"utf-8\"><title>Басейн річки %1</title></head><body>"
+                       "<h1>Басейн річки %1</h1><p>Площа басейну %2 км². Головні притоки:</p><ul>%3</ul></body></html>")
+                   .arg(main.name)
+                   .arg(main.basinKm2, 0, 'f', 0)
+                   .arg([&] {
+                       QString items;
+                       for (const auto &rv : r.rivers)
+                           if (rv.parent == 0)
+                               items += "<li>" + rv.name + (rv.rightBank ? " (права)" : " (ліва)") + "</li>";
+                       return items;
+                   }())
+                   .toUtf8(),
+               error);
+    std::vector<QStringList> rows;
+    for (const auto &d : r.districts)
+        rows.push_back({d.name, QString::number(d.population, 'f', 1), QString::number(d.areaKm2, 'f', 1),
+                        QString::number(d.forestry, 'f', 1)});
+    writeBytes(m + "district_stats.xls", spreadsheet({"Район", "Населення, тис. осіб", "Площа, км²", "Лісистість, %"}, rows), error);
+    rows.clear();
+    for (const auto &c : r.crossSections)
+        if (c.river == 0)
+            rows.push_back({QString::number(c.id), c.name, QString::number(c.kmFromMouth, 'f', 1)});
+    writeBytes(m + "water_quality_2024.xls", spreadsheet({"Створ", "Назва", "Відстань від гирла, км"}, rows), error);
+    writeBytes(m + "yasnohai_history.doc",
+               rtf("Історія міста " + city.name, {"Місто виросло на берегах річки " + main.name + " з козацької слободи.",
+                                                  "Сьогодні це обласний центр з населенням близько 285 тисяч осіб."}),
+               error);
+    writeBytes(m + "forest_notes.rtf", rtf("Спостереження за лісом", {"Весною зафіксовано гніздування сірої чаплі."}), error);
+    return error.isEmpty();
+}
+
+} // namespace demo
