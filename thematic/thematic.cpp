@@ -10,6 +10,7 @@
 #include "kit/view/mapview.h"
 #include "platform/numbers/numbers.h"
 #include "platform/ui/ui.h"
+#include "shell/main.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -409,4 +410,8 @@ int ShowThematicForm(QWidget *Owner, TMapView *MapView, TMapFind *FindMapFind, T
     ui->DataPrecisionEdit->setText("2");
     ui->RangesStringGrid->setHorizontalHeaderLabels({"Колір", "    >= ...", "    ... < "});
     return form->exec();
+}
+
+int ShowThematicForm() {
+    return ShowThematicForm(MainForm, MainForm->MapView, MainForm->FindMapFind, MainForm->FindMapObj);
 }

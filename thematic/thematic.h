@@ -141,3 +141,5 @@ QString ThematicClassifierPath(const QString &RscName, const QString &ProgramFil
 // Opens the thematic map dialog on the given view and search context, modally; returns the
 // dialog's result (QDialog::Accepted after a map was written).
 int ShowThematicForm(QWidget *Owner, TMapView *MapView, TMapFind *FindMapFind, TMapObj *FindMapObj);
+// The same on the main window's map view and shared search context, owned by the main window.
+int ShowThematicForm();

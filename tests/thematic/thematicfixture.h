@@ -102,7 +102,7 @@ struct Fixture {
 };
 
 // The usual content: districts with the area 1.26, 2.26, "1,8" (a comma), empty and absent, and
-// a population from -1.26 to 3; two ponds (kinds named "Ставок" and "СТАВОК") with 1.5 and 1.7;
+// a population from -1.26 to 3; two ponds (kinds named "Ставок" and "СТАВОК") with 1.5 and 1.7349;
 // a river (line) with 2 and a gauging post without the property. Seven polygons in all.
 inline std::vector<kit::MapObject> districts() {
     auto district = [](int i, std::optional<const char *> area, const char *name, const char *people) {
@@ -118,7 +118,7 @@ inline std::vector<kit::MapObject> districts() {
                                   district(3, "", "Четвертий", "-0.5"),
                                   district(4, std::nullopt, "П'ятий", "1"),
                                   withValue(square(kPond, kX1 + 22000, kY1 + 22000, 1000), "1.5"),
-                                  withValue(square(kPondUpper, kX1 + 24000, kY1 + 22000, 1000), "1.7")};
+                                  withValue(square(kPondUpper, kX1 + 24000, kY1 + 22000, 1000), "1.7349")};
     kit::MapObject river;
     river.excode = kRiver;
     river.local = kit::LOCAL_LINE;
