@@ -5,7 +5,9 @@ namespace demo {
 
 namespace {
 
-constexpr uint32_t rgb(int r, int g, int b) { return uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r); }
+constexpr uint32_t rgb(int r, int g, int b) {
+    return uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r);
+}
 
 kit::Style line(uint32_t colour, double width, int dash = 0) {
     kit::Style s;
@@ -58,13 +60,38 @@ kit::Style text(uint32_t colour, double height, int weight = 400) {
 kit::Classifier makeClassifier() {
     kit::Classifier c;
     c.name = "Класифікатор карт екологічного моніторингу";
-    const char *layers[] = {"Математична основа", "Рельєф", "Гідрографія", "Гідротехнічні споруди",
-                            "Гідрологічні пости", "Створи спостережень", "Населені пункти", "Промислові об'єкти",
-                            "Скиди і водозабори", "Автомобільні дороги", "Залізниці", "Рослинність", "Ґрунти",
-                            "Межі", "Адміністративні райони", "Природно-заповідний фонд", "Назви і підписи",
-                            "Інформаційні пункти", "Квартали", "Вулиці", "Будівлі", "Парки і сквери", "Легенда",
-                            "Міста", "Селища міського типу", "Селища сільського типу", "Річки", "Малі річки",
-                            "Водосховища", "Ставки та інші водойми", "Болота", "Оформлення"};
+    const char *layers[] = {"Математична основа",
+                            "Рельєф",
+                            "Гідрографія",
+                            "Гідротехнічні споруди",
+                            "Гідрологічні пости",
+                            "Створи спостережень",
+                            "Населені пункти",
+                            "Промислові об'єкти",
+                            "Скиди і водозабори",
+                            "Автомобільні дороги",
+                            "Залізниці",
+                            "Рослинність",
+                            "Ґрунти",
+                            "Межі",
+                            "Адміністративні райони",
+                            "Природно-заповідний фонд",
+                            "Назви і підписи",
+                            "Інформаційні пункти",
+                            "Квартали",
+                            "Вулиці",
+                            "Будівлі",
+                            "Парки і сквери",
+                            "Легенда",
+                            "Міста",
+                            "Селища міського типу",
+                            "Селища сільського типу",
+                            "Річки",
+                            "Малі річки",
+                            "Водосховища",
+                            "Ставки та інші водойми",
+                            "Болота",
+                            "Оформлення"};
     int n = 1;
     for (const char *name : layers)
         c.layers.push_back({n++, name});
@@ -80,8 +107,8 @@ kit::Classifier makeClassifier() {
     const K kinds[] = {
         {codes::RegionBoundary, kit::LOCAL_LINE, "Межа області", 14, line(rgb(120, 40, 130), 0.9, 3)},
         {codes::District, kit::LOCAL_SQUARE, "Адміністративний район", 15,
-         labelled(area(rgb(250, 246, 232), rgb(150, 100, 160), 0.35, 255, 1), rgb(120, 70, 130), 3.4, 700)},
-        {91100000, kit::LOCAL_TITLE, "Назва області", 17, text(rgb(110, 40, 120), 6.0, 700)},
+         labelled(area(rgb(250, 246, 232), rgb(150, 100, 160), 0.35, 255, 1), rgb(130, 80, 140), 3.0, 600)},
+        {91100000, kit::LOCAL_TITLE, "Назва області", 17, text(rgb(110, 40, 120), 12.0, 700)},
         {91200000, kit::LOCAL_TITLE, "Підпис", 17, text(rgb(40, 40, 40), 2.5)},
         {91300000, kit::LOCAL_TITLE, "Текст легенди", 23, text(rgb(20, 20, 20), 2.6)},
         {91400000, kit::LOCAL_TITLE, "Заголовок легенди", 23, text(rgb(20, 20, 20), 3.6, 700)},
@@ -94,33 +121,48 @@ kit::Classifier makeClassifier() {
          labelled(area(rgb(250, 216, 178), rgb(190, 130, 90), 0.2), rgb(80, 50, 30), 1.9)},
         {codes::Enterprise, kit::LOCAL_POINT, "Підприємство — джерело викидів", 8,
          symbol(PointSymbol::Square, rgb(120, 60, 140), 2.2)},
-        {codes::DischargePoint, kit::LOCAL_POINT, "Скид зворотних вод", 9, symbol(PointSymbol::Triangle, rgb(220, 40, 40), 2.4)},
-        {codes::WithdrawalPoint, kit::LOCAL_POINT, "Водозабір", 9, symbol(PointSymbol::Triangle, rgb(40, 90, 220), 2.4)},
-        {codes::River, kit::LOCAL_LINE, "Річка", 27, labelled(line(water, 0.6), water, 2.4)},
+        {codes::DischargePoint, kit::LOCAL_POINT, "Скид зворотних вод", 9,
+         symbol(PointSymbol::Triangle, rgb(220, 40, 40), 2.4)},
+        {codes::WithdrawalPoint, kit::LOCAL_POINT, "Водозабір", 9,
+         symbol(PointSymbol::Triangle, rgb(40, 90, 220), 2.4)},
+        {codes::River, kit::LOCAL_LINE, "Річка", 27, labelled(line(water, 0.7), water, 2.4)},
         {codes::Stream, kit::LOCAL_LINE, "Мала річка, струмок", 28, line(rgb(80, 150, 220), 0.3)},
-        {codes::Reservoir, kit::LOCAL_SQUARE, "Водосховище", 29, labelled(area(waterFill, water, 0.3), water, 2.2)},
+        {codes::Reservoir, kit::LOCAL_SQUARE, "Водосховище", 29,
+         labelled(area(waterFill, water, 0.3), water, 2.2)},
         {codes::Pond, kit::LOCAL_SQUARE, "Ставок", 30, area(rgb(164, 208, 242), rgb(60, 130, 210), 0.2)},
         {31120000, kit::LOCAL_SQUARE, "Акваторія річки", 27, area(waterFill, water, 0.3)},
-        {codes::GaugingPost, kit::LOCAL_POINT, "Гідрологічний пост", 5, symbol(PointSymbol::Circle, rgb(0, 90, 180), 2.4, rgb(255, 255, 255))},
+        {codes::GaugingPost, kit::LOCAL_POINT, "Гідрологічний пост", 5,
+         symbol(PointSymbol::Circle, rgb(0, 90, 180), 2.4, rgb(255, 255, 255))},
         {codes::CrossSection, kit::LOCAL_POINT, "Створ спостережень за якістю води", 6,
          symbol(PointSymbol::Circle, rgb(225, 55, 55), 2.0, rgb(110, 0, 0))},
-        {codes::SoilPlace, kit::LOCAL_POINT, "Місце відбору проб ґрунтів", 13, symbol(PointSymbol::Square, rgb(140, 90, 40), 1.8)},
-        {codes::InfoPoint, kit::LOCAL_POINT, "Інформаційний пункт", 18, symbol(PointSymbol::Star, rgb(250, 200, 0), 3.2)},
-        {codes::Highway, kit::LOCAL_LINE, "Автомобільна дорога державного значення", 10, line(rgb(205, 40, 40), 0.9)},
-        {codes::RegionalRoad, kit::LOCAL_LINE, "Автомобільна дорога територіального значення", 10, line(rgb(232, 125, 30), 0.6)},
-        {codes::LocalRoad, kit::LOCAL_LINE, "Автомобільна дорога місцевого значення", 10, line(rgb(125, 125, 125), 0.3)},
+        {codes::SoilPlace, kit::LOCAL_POINT, "Місце відбору проб ґрунтів", 13,
+         symbol(PointSymbol::Square, rgb(140, 90, 40), 1.8)},
+        {codes::InfoPoint, kit::LOCAL_POINT, "Інформаційний пункт", 18,
+         symbol(PointSymbol::Star, rgb(250, 200, 0), 3.2)},
+        {codes::Highway, kit::LOCAL_LINE, "Автомобільна дорога державного значення", 10,
+         line(rgb(205, 40, 40), 0.9)},
+        {codes::RegionalRoad, kit::LOCAL_LINE, "Автомобільна дорога територіального значення", 10,
+         line(rgb(232, 125, 30), 0.6)},
+        {codes::LocalRoad, kit::LOCAL_LINE, "Автомобільна дорога місцевого значення", 10,
+         line(rgb(125, 125, 125), 0.3)},
         {codes::Forest, kit::LOCAL_SQUARE, "Ліс", 12, area(rgb(168, 212, 148), rgb(110, 160, 90), 0.15)},
         {codes::Shrub, kit::LOCAL_SQUARE, "Чагарники", 12, area(rgb(200, 225, 170), rgb(140, 175, 110), 0.1)},
         {codes::Meadow, kit::LOCAL_SQUARE, "Луки", 12, area(rgb(216, 236, 190), rgb(160, 200, 130), 0.1)},
-        {codes::Marsh, kit::LOCAL_SQUARE, "Болото", 31, area(rgb(188, 214, 210), rgb(90, 150, 160), 0.2, 255, 2)},
-        {codes::Reserve, kit::LOCAL_SQUARE, "Заказник", 16, area(rgb(70, 165, 80), rgb(30, 120, 40), 0.6, 70, 1)},
+        {codes::Marsh, kit::LOCAL_SQUARE, "Болото", 31,
+         area(rgb(188, 214, 210), rgb(90, 150, 160), 0.2, 255, 2)},
+        {codes::Reserve, kit::LOCAL_SQUARE, "Заказник", 16,
+         area(rgb(70, 165, 80), rgb(30, 120, 40), 0.6, 70, 1)},
         {codes::NationalPark, kit::LOCAL_SQUARE, "Національний природний парк", 16,
          labelled(area(rgb(60, 160, 80), rgb(20, 110, 40), 0.8, 55, 3), rgb(20, 100, 40), 2.6, 600)},
-        {codes::NatureMonument, kit::LOCAL_POINT, "Пам'ятка природи", 16, symbol(PointSymbol::Triangle, rgb(30, 130, 50), 2.4)},
-        {44100000, kit::LOCAL_SQUARE, "Квартал житлової забудови", 19, area(rgb(244, 222, 196), rgb(200, 170, 140), 0.1)},
-        {44200000, kit::LOCAL_SQUARE, "Промислова зона", 19, area(rgb(218, 208, 222), rgb(160, 150, 170), 0.1)},
+        {codes::NatureMonument, kit::LOCAL_POINT, "Пам'ятка природи", 16,
+         symbol(PointSymbol::Triangle, rgb(30, 130, 50), 2.4)},
+        {44100000, kit::LOCAL_SQUARE, "Квартал житлової забудови", 19,
+         area(rgb(244, 222, 196), rgb(200, 170, 140), 0.1)},
+        {44200000, kit::LOCAL_SQUARE, "Промислова зона", 19,
+         area(rgb(218, 208, 222), rgb(160, 150, 170), 0.1)},
         {45100000, kit::LOCAL_LINE, "Вулиця", 20, line(rgb(255, 246, 200), 1.2)},
-        {45200000, kit::LOCAL_LINE, "Магістральна вулиця", 20, labelled(line(rgb(255, 214, 120), 2.0), rgb(60, 60, 60), 2.2)},
+        {45200000, kit::LOCAL_LINE, "Магістральна вулиця", 20,
+         labelled(line(rgb(255, 214, 120), 2.0), rgb(60, 60, 60), 2.2)},
         {46100000, kit::LOCAL_SQUARE, "Парк, сквер", 22, area(rgb(170, 215, 150), rgb(110, 160, 90), 0.1)},
     };
     int internal = 1;
@@ -174,8 +216,11 @@ kit::Classifier makeClassifier() {
     }
     for (auto &cs : c.semantics)
         if (cs.code == WaterClass)
-            cs.values = {{1, "I — дуже чиста"}, {2, "II — чиста"}, {3, "III — помірно забруднена"},
-                         {4, "IV — забруднена"}, {5, "V — брудна"}};
+            cs.values = {{1, "I — дуже чиста"},
+                         {2, "II — чиста"},
+                         {3, "III — помірно забруднена"},
+                         {4, "IV — забруднена"},
+                         {5, "V — брудна"}};
     return c;
 }
 

@@ -80,7 +80,8 @@ public:
                 marks << "?";
             }
             auto q = std::make_unique<QSqlQuery>(database());
-            if (!q->prepare("INSERT INTO " + quote(table) + " (" + quoted.join(", ") + ") VALUES (" + marks.join(", ") + ")")) {
+            if (!q->prepare("INSERT INTO " + quote(table) + " (" + quoted.join(", ") + ") VALUES (" +
+                            marks.join(", ") + ")")) {
                 fail(table + ": " + q->lastError().text());
                 return;
             }
@@ -115,11 +116,11 @@ QVariant round(double v, int decimals) {
 
 QString latin(const QString &s) {
     static const std::map<QChar, const char *> table = {
-        {u'а', "a"}, {u'б', "b"}, {u'в', "v"}, {u'г', "h"}, {u'ґ', "g"}, {u'д', "d"}, {u'е', "e"}, {u'є', "ie"},
-        {u'ж', "zh"}, {u'з', "z"}, {u'и', "y"}, {u'і', "i"}, {u'ї', "i"}, {u'й', "i"}, {u'к', "k"}, {u'л', "l"},
-        {u'м', "m"}, {u'н', "n"}, {u'о', "o"}, {u'п', "p"}, {u'р', "r"}, {u'с', "s"}, {u'т', "t"}, {u'у', "u"},
-        {u'ф', "f"}, {u'х', "kh"}, {u'ц', "ts"}, {u'ч', "ch"}, {u'ш', "sh"}, {u'щ', "shch"}, {u'ь', ""},
-        {u'ю', "iu"}, {u'я', "ia"}, {u'\'', ""}};
+        {u'а', "a"},  {u'б', "b"},    {u'в', "v"}, {u'г', "h"},  {u'ґ', "g"},  {u'д', "d"},  {u'е', "e"},
+        {u'є', "ie"}, {u'ж', "zh"},   {u'з', "z"}, {u'и', "y"},  {u'і', "i"},  {u'ї', "i"},  {u'й', "i"},
+        {u'к', "k"},  {u'л', "l"},    {u'м', "m"}, {u'н', "n"},  {u'о', "o"},  {u'п', "p"},  {u'р', "r"},
+        {u'с', "s"},  {u'т', "t"},    {u'у', "u"}, {u'ф', "f"},  {u'х', "kh"}, {u'ц', "ts"}, {u'ч', "ch"},
+        {u'ш', "sh"}, {u'щ', "shch"}, {u'ь', ""},  {u'ю', "iu"}, {u'я', "ia"}, {u'\'', ""}};
     QString out;
     for (QChar c : s) {
         const bool upper = c.isUpper();
@@ -160,10 +161,15 @@ int nearestRiver(const Region &r, const PointD &p) {
 }
 
 QString placeName(const Settlement &s) {
-    return (s.kind == SettlementKind::City ? "м. " : s.kind == SettlementKind::Town ? "смт " : "с. ") + s.name;
+    return (s.kind == SettlementKind::City   ? "м. "
+            : s.kind == SettlementKind::Town ? "смт "
+                                             : "с. ") +
+           s.name;
 }
 
-int firstYear(const Region &r) { return 2025 - r.sizes.years; }
+int firstYear(const Region &r) {
+    return 2025 - r.sizes.years;
+}
 
 // River passports, cross-sections and ten years of seasonal measurements, districts, reservoirs,
 // ponds, discharges and withdrawals.
@@ -171,18 +177,26 @@ void writeMain(const Region &r, const Paths &p, QString &error) {
     Db db(p.data + "main_db8.mdb", error);
     Rng rng(8108);
 
-    db.table("Table_2_2", {{"NameR", "TEXT"}, {"NameR2", "TEXT"}, {"Name_river", "TEXT"}, {"P_or_L", "TEXT"},
-                           {"Length", "REAL"}, {"CodeOBG", "TEXT"}, {"SquareObl", "REAL"}, {"LengthObl", "REAL"},
-                           {"Distance", "REAL"}, {"Year", "INTEGER"}});
+    db.table("Table_2_2", {{"NameR", "TEXT"},
+                           {"NameR2", "TEXT"},
+                           {"Name_river", "TEXT"},
+                           {"P_or_L", "TEXT"},
+                           {"Length", "REAL"},
+                           {"CodeOBG", "TEXT"},
+                           {"SquareObl", "REAL"},
+                           {"LengthObl", "REAL"},
+                           {"Distance", "REAL"},
+                           {"Year", "INTEGER"}});
     for (const auto &rv : r.rivers) {
         if (rv.small || !rv.passport)
             continue;
         const bool main = rv.parent < 0;
         const double total = rv.lengthKm + rv.outsideMouthKm + rv.outsideSourceKm;
-        db.insert("Table_2_2", {rv.name, latin(rv.name), main ? QString("Дніпро") : r.rivers[size_t(rv.parent)].name,
-                                rv.rightBank ? "правий" : "лівий", round(total, 1), rv.code,
-                                round(main ? rv.basinKm2 * 0.46 : rv.basinKm2, 0), round(rv.lengthKm, 1),
-                                round(main ? 412.0 : rv.confluenceKm, 1), 2012 + rng.range(0, 8)});
+        db.insert("Table_2_2",
+                  {rv.name, latin(rv.name), main ? QString("Дніпро") : r.rivers[size_t(rv.parent)].name,
+                   rv.rightBank ? "правий" : "лівий", round(total, 1), rv.code,
+                   round(main ? rv.basinKm2 * 0.46 : rv.basinKm2, 0), round(rv.lengthKm, 1),
+                   round(main ? 412.0 : rv.confluenceKm, 1), 2012 + rng.range(0, 8)});
     }
 
     // Indicators: the ones measured, one measured only on the main river, and one that names no
@@ -190,12 +204,18 @@ void writeMain(const Region &r, const Paths &p, QString &error) {
     struct Factor {
         const char *ukr, *eng;
     };
-    const Factor factors[] = {{"Розчинений кисень, мгО2/дм³", "O2"}, {"БСК5, мгО2/дм³", "BSK5"},
-                              {"Амоній сольовий, мг/дм³", "NH4"},   {"Нітрати, мг/дм³", "NO3"},
-                              {"Нітрити, мг/дм³", "NO2"},           {"Фосфати, мг/дм³", "PO4"},
-                              {"Завислі речовини, мг/дм³", "Susp"}, {"Мінералізація, мг/дм³", "Mineral"},
-                              {"Хлориди, мг/дм³", "Cl"},            {"Сульфати, мг/дм³", "SO4"},
-                              {"Залізо загальне, мг/дм³", "Fe"},    {"Нафтопродукти, мг/дм³", "Oil"},
+    const Factor factors[] = {{"Розчинений кисень, мгО2/дм³", "O2"},
+                              {"БСК5, мгО2/дм³", "BSK5"},
+                              {"Амоній сольовий, мг/дм³", "NH4"},
+                              {"Нітрати, мг/дм³", "NO3"},
+                              {"Нітрити, мг/дм³", "NO2"},
+                              {"Фосфати, мг/дм³", "PO4"},
+                              {"Завислі речовини, мг/дм³", "Susp"},
+                              {"Мінералізація, мг/дм³", "Mineral"},
+                              {"Хлориди, мг/дм³", "Cl"},
+                              {"Сульфати, мг/дм³", "SO4"},
+                              {"Залізо загальне, мг/дм³", "Fe"},
+                              {"Нафтопродукти, мг/дм³", "Oil"},
                               {"Кольоровість, градуси", "Colour"}};
     db.table("About_Factors", {{"FactorUkr", "TEXT"}, {"FactorEng", "TEXT"}});
     for (const auto &f : factors)
@@ -212,22 +232,34 @@ void writeMain(const Region &r, const Paths &p, QString &error) {
 
     // District figures for filling object properties from a table: one row for a district that is
     // not on the map and two rows for one district.
-    db.table("District_Stats", {{"Num_District", "INTEGER"}, {"Population", "REAL"}, {"Unemployment", "REAL"},
+    db.table("District_Stats", {{"Num_District", "INTEGER"},
+                                {"Population", "REAL"},
+                                {"Unemployment", "REAL"},
                                 {"Hospitals", "INTEGER"}});
     for (const auto &d : r.districts)
-        db.insert("District_Stats", {d.id, round(d.population * rng.uniform(0.96, 1.02), 1), round(rng.uniform(4, 12), 1), rng.range(1, 9)});
+        db.insert("District_Stats", {d.id, round(d.population * rng.uniform(0.96, 1.02), 1),
+                                     round(rng.uniform(4, 12), 1), rng.range(1, 9)});
     db.insert("District_Stats", {99, 12.5, 7.1, 1});
     if (r.districts.size() > 1)
         db.insert("District_Stats", {r.districts[1].id, 1.0, 1.0, 1});
 
-    db.table("About_Stvors", {{"Num_stvor", "INTEGER"}, {"Code_stvor", "TEXT"}, {"Distance", "REAL"}, {"Org_Mon", "INTEGER"},
-                              {"Object", "TEXT"}, {"Amount", "INTEGER"}, {"Punkt", "TEXT"}, {"District", "TEXT"},
-                              {"Category", "TEXT"}, {"Opys", "TEXT"}, {"PartOfRiver", "INTEGER"}});
+    db.table("About_Stvors", {{"Num_stvor", "INTEGER"},
+                              {"Code_stvor", "TEXT"},
+                              {"Distance", "REAL"},
+                              {"Org_Mon", "INTEGER"},
+                              {"Object", "TEXT"},
+                              {"Amount", "INTEGER"},
+                              {"Punkt", "TEXT"},
+                              {"District", "TEXT"},
+                              {"Category", "TEXT"},
+                              {"Opys", "TEXT"},
+                              {"PartOfRiver", "INTEGER"}});
     const size_t nc = r.crossSections.size();
     for (size_t i = 0; i < nc; ++i) {
         const auto &c = r.crossSections[i];
         const auto &rv = r.rivers[size_t(c.river)];
-        const double rel = (c.kmFromMouth - rv.outsideMouthKm) / std::max(1.0, rv.lengthKm); // 0 mouth .. 1 source
+        const double rel =
+            (c.kmFromMouth - rv.outsideMouthKm) / std::max(1.0, rv.lengthKm); // 0 mouth .. 1 source
         QVariant part = rel > 0.66 ? 1 : rel > 0.33 ? 2 : 3;
         if (i == 4)
             part = 0;
@@ -236,19 +268,34 @@ void writeMain(const Region &r, const Paths &p, QString &error) {
         if (i == 6)
             part = Null;
         const int org = i == 7 ? 9 : 1 + int(i % 3); // 9: an organisation the table does not know
-        const char *category = rel > 0.8 ? "фоновий" : c.settlement >= 0 && i % 2 ? "контрольний" : "замикаючий";
-        const QString opys = QString("Створ на річці %1 поблизу %2, %3 км від гирла. Відбір проб %4 рази на рік.")
-                                 .arg(rv.name, placeName(r.settlements[size_t(c.settlement)]))
-                                 .arg(c.kmFromMouth, 0, 'f', 1)
-                                 .arg(4);
-        db.insert("About_Stvors", {c.id, QString("07-%1").arg(c.id, 3, 10, QChar('0')), c.kmFromMouth, org, rv.name, 4,
-                                   placeName(r.settlements[size_t(c.settlement)]),
-                                   QString::number(r.districts[size_t(c.district)].id), QString::fromUtf8(category), opys, part});
+        const char *category = rel > 0.8                    ? "фоновий"
+                               : c.settlement >= 0 && i % 2 ? "контрольний"
+                                                            : "замикаючий";
+        const QString opys =
+            QString("Створ на річці %1 поблизу %2, %3 км від гирла. Відбір проб %4 рази на рік.")
+                .arg(rv.name, placeName(r.settlements[size_t(c.settlement)]))
+                .arg(c.kmFromMouth, 0, 'f', 1)
+                .arg(4);
+        db.insert("About_Stvors", {c.id, QString("07-%1").arg(c.id, 3, 10, QChar('0')), c.kmFromMouth, org,
+                                   rv.name, 4, placeName(r.settlements[size_t(c.settlement)]),
+                                   QString::number(r.districts[size_t(c.district)].id),
+                                   QString::fromUtf8(category), opys, part});
     }
 
-    db.table("Stvors", {{"Num_stvor", "INTEGER"}, {"Date_stv", "TEXT"}, {"O2", "REAL"}, {"BSK5", "REAL"},
-                        {"NH4", "REAL"}, {"NO3", "REAL"}, {"NO2", "REAL"}, {"PO4", "REAL"}, {"Susp", "REAL"},
-                        {"Mineral", "REAL"}, {"Cl", "REAL"}, {"SO4", "REAL"}, {"Fe", "REAL"}, {"Oil", "REAL"}});
+    db.table("Stvors", {{"Num_stvor", "INTEGER"},
+                        {"Date_stv", "TEXT"},
+                        {"O2", "REAL"},
+                        {"BSK5", "REAL"},
+                        {"NH4", "REAL"},
+                        {"NO3", "REAL"},
+                        {"NO2", "REAL"},
+                        {"PO4", "REAL"},
+                        {"Susp", "REAL"},
+                        {"Mineral", "REAL"},
+                        {"Cl", "REAL"},
+                        {"SO4", "REAL"},
+                        {"Fe", "REAL"},
+                        {"Oil", "REAL"}});
     const double cityKm = r.rivers[0].outsideMouthKm + [&] {
         double best = 1e18, at = 0, acc = 0;
         const auto &l = r.rivers[0].line;
@@ -263,7 +310,8 @@ void writeMain(const Region &r, const Paths &p, QString &error) {
     for (size_t i = 0; i + 1 < nc; ++i) { // the last cross-section has no measurements yet
         const auto &c = r.crossSections[i];
         // Below the regional centre the water carries the town's load for some 60 km.
-        const double below = c.river == 0 && c.kmFromMouth < cityKm ? std::max(0.0, 1 - (cityKm - c.kmFromMouth) / 60) : 0;
+        const double below =
+            c.river == 0 && c.kmFromMouth < cityKm ? std::max(0.0, 1 - (cityKm - c.kmFromMouth) / 60) : 0;
         const double load = 1 + 0.9 * below + (c.river == 0 ? 0.1 : 0);
         for (int y = firstYear(r); y < 2025; ++y)
             for (int s = 0; s < 4; ++s) {
@@ -273,20 +321,34 @@ void writeMain(const Region &r, const Paths &p, QString &error) {
                 QVariant o2 = round(rng.uniform(9.5, 12.5) - 3.2 * warm - 1.2 * below, 2);
                 if (i == 0 && y == firstYear(r) && s == 0)
                     o2 = Null; // the sample was lost
-                db.insert("Stvors",
-                          {c.id, date.toString(Qt::ISODate), o2, round(rng.uniform(1.6, 3.4) * load * trend, 2),
-                           round(rng.uniform(0.12, 0.55) * load * (1.3 - 0.5 * warm), 3),
-                           round(rng.uniform(1.2, 6.5) * load * (1.2 - 0.4 * warm), 2), round(rng.uniform(0.01, 0.06) * load, 3),
-                           round(rng.uniform(0.08, 0.32) * load * (0.8 + 0.5 * warm) * trend, 3),
-                           round(rng.uniform(8, 26) * (1 + 0.5 * (s == 1)), 1), round(rng.uniform(420, 760) * (1 + 0.15 * below), 0),
-                           round(rng.uniform(32, 78) * load, 1), round(rng.uniform(70, 160) * load, 1), round(rng.uniform(0.12, 0.45), 2),
-                           c.river == 0 ? round(rng.uniform(0.01, 0.06) * load, 3) : Null});
+                db.insert("Stvors", {c.id, date.toString(Qt::ISODate), o2,
+                                     round(rng.uniform(1.6, 3.4) * load * trend, 2),
+                                     round(rng.uniform(0.12, 0.55) * load * (1.3 - 0.5 * warm), 3),
+                                     round(rng.uniform(1.2, 6.5) * load * (1.2 - 0.4 * warm), 2),
+                                     round(rng.uniform(0.01, 0.06) * load, 3),
+                                     round(rng.uniform(0.08, 0.32) * load * (0.8 + 0.5 * warm) * trend, 3),
+                                     round(rng.uniform(8, 26) * (1 + 0.5 * (s == 1)), 1),
+                                     round(rng.uniform(420, 760) * (1 + 0.15 * below), 0),
+                                     round(rng.uniform(32, 78) * load, 1),
+                                     round(rng.uniform(70, 160) * load, 1), round(rng.uniform(0.12, 0.45), 2),
+                                     c.river == 0 ? round(rng.uniform(0.01, 0.06) * load, 3) : Null});
             }
     }
 
-    db.table("Reservoir", {{"Punkt", "TEXT"}, {"Kod", "TEXT"}, {"N_pp", "INTEGER"}, {"Name", "TEXT"}, {"NameR", "TEXT"},
-                           {"Type", "TEXT"}, {"Users", "TEXT"}, {"Length", "REAL"}, {"Deep", "REAL"}, {"S", "REAL"},
-                           {"Level", "REAL"}, {"Priznach", "TEXT"}, {"S_poz", "REAL"}, {"V", "REAL"}});
+    db.table("Reservoir", {{"Punkt", "TEXT"},
+                           {"Kod", "TEXT"},
+                           {"N_pp", "INTEGER"},
+                           {"Name", "TEXT"},
+                           {"NameR", "TEXT"},
+                           {"Type", "TEXT"},
+                           {"Users", "TEXT"},
+                           {"Length", "REAL"},
+                           {"Deep", "REAL"},
+                           {"S", "REAL"},
+                           {"Level", "REAL"},
+                           {"Priznach", "TEXT"},
+                           {"S_poz", "REAL"},
+                           {"V", "REAL"}});
     for (size_t i = 0; i < r.reservoirs.size(); ++i) {
         if (r.reservoirs.size() >= 3 && i + 1 == r.reservoirs.size())
             break; // the last reservoir has no passport row
@@ -297,43 +359,67 @@ void writeMain(const Region &r, const Paths &p, QString &error) {
         for (size_t k = 0; k < r.settlements.size(); ++k)
             if (distance(r.settlements[k].centre, mid) < distance(r.settlements[size_t(near)].centre, mid))
                 near = int(k);
-        db.insert("Reservoir", {placeName(r.settlements[size_t(near)]), QString("07-В-%1").arg(i + 1, 2, 10, QChar('0')), int(i + 1),
-                                res.name, r.rivers[size_t(res.river)].name, "руслове",
-                                "Басейнове управління водних ресурсів річки Ясна", round((res.toKm - res.fromKm) * 1000, 0),
-                                round(deep, 1), round(res.areaHa, 1), round(rng.uniform(92, 128), 2),
-                                "зрошення, рибне господарство, рекреація", round(res.areaHa * 0.6, 1),
-                                round(res.areaHa * 1e4 * deep / 1e6, 2)});
+        db.insert("Reservoir",
+                  {placeName(r.settlements[size_t(near)]), QString("07-В-%1").arg(i + 1, 2, 10, QChar('0')),
+                   int(i + 1), res.name, r.rivers[size_t(res.river)].name, "руслове",
+                   "Басейнове управління водних ресурсів річки Ясна",
+                   round((res.toKm - res.fromKm) * 1000, 0), round(deep, 1), round(res.areaHa, 1),
+                   round(rng.uniform(92, 128), 2), "зрошення, рибне господарство, рекреація",
+                   round(res.areaHa * 0.6, 1), round(res.areaHa * 1e4 * deep / 1e6, 2)});
     }
 
-    db.table("Ponds", {{"Kod_Ponds", "INTEGER"}, {"Countris council", "TEXT"}, {"Number", "INTEGER"}, {"Code", "TEXT"},
-                       {"Num_district", "TEXT"}, {"Name", "TEXT"}, {"Adm", "TEXT"}, {"User", "TEXT"}, {"Renter", "TEXT"},
+    db.table("Ponds", {{"Kod_Ponds", "INTEGER"},
+                       {"Countris council", "TEXT"},
+                       {"Number", "INTEGER"},
+                       {"Code", "TEXT"},
+                       {"Num_district", "TEXT"},
+                       {"Name", "TEXT"},
+                       {"Adm", "TEXT"},
+                       {"User", "TEXT"},
+                       {"Renter", "TEXT"},
                        {"S", "REAL"}});
     std::map<QString, int> perCouncil;
     for (const auto &pd : r.ponds) {
         if (pd.number < 0 || !pd.hasRow)
             continue;
         const auto &d = r.districts[size_t(pd.district)];
-        db.insert("Ponds", {pd.number, pd.village + " сільська рада", ++perCouncil[pd.village],
-                            QString("53%1%2").arg(d.id, 2, 10, QChar('0')).arg(pd.number, 6, 10, QChar('0')), d.name,
-                            pd.number % 3 ? QString("Ставок «%1»").arg(pd.village) : QString("Урочище Гнилий Кут"),
-                            d.name + " райдержадміністрація", pd.number % 2 ? "Сільська рада" : "ФГ «Колос»",
-                            pd.number % 2 ? QString() : QString("ТОВ «Рибгосп %1»").arg(pd.village),
-                            pd.nullArea ? Null : round(polygonArea(pd.outline) / 1e4 * rng.uniform(0.95, 1.05), 2)});
+        db.insert("Ponds",
+                  {pd.number, pd.village + " сільська рада", ++perCouncil[pd.village],
+                   QString("53%1%2").arg(d.id, 2, 10, QChar('0')).arg(pd.number, 6, 10, QChar('0')), d.name,
+                   pd.number % 3 ? QString("Ставок «%1»").arg(pd.village) : QString("Урочище Гнилий Кут"),
+                   d.name + " райдержадміністрація", pd.number % 2 ? "Сільська рада" : "ФГ «Колос»",
+                   pd.number % 2 ? QString() : QString("ТОВ «Рибгосп %1»").arg(pd.village),
+                   pd.nullArea ? Null : round(polygonArea(pd.outline) / 1e4 * rng.uniform(0.95, 1.05), 2)});
     }
 
     // The basin classification: Dnipro basin (1), the main river (7), its tributaries, their streams.
-    db.table("Codes_Rivers", {{"Name_river", "TEXT"}, {"First_level", "INTEGER"}, {"Second_level", "INTEGER"},
-                              {"Third_level", "INTEGER"}, {"Fourth_level", "INTEGER"}});
+    db.table("Codes_Rivers", {{"Name_river", "TEXT"},
+                              {"First_level", "INTEGER"},
+                              {"Second_level", "INTEGER"},
+                              {"Third_level", "INTEGER"},
+                              {"Fourth_level", "INTEGER"}});
     for (const auto &rv : r.rivers)
         db.insert("Codes_Rivers", {rv.name, rv.levels[0], rv.levels[1], rv.levels[2], rv.levels[3]});
     if (r.rivers.size() > 5) // an old entry: one classification that names two rivers
-        db.insert("Codes_Rivers", {r.rivers[5].name, r.rivers[4].levels[0], r.rivers[4].levels[1], r.rivers[4].levels[2], r.rivers[4].levels[3]});
+        db.insert("Codes_Rivers", {r.rivers[5].name, r.rivers[4].levels[0], r.rivers[4].levels[1],
+                                   r.rivers[4].levels[2], r.rivers[4].levels[3]});
 
     db.table("KelmSppr", {{"KP", "TEXT"}, {"NMN", "TEXT"}});
-    db.table("KelmT1", {{"PREDP", "INTEGER"}, {"ISTOCH", "INTEGER"}, {"RAST1", "INTEGER"}, {"RAST2", "INTEGER"},
-                        {"RAST3", "INTEGER"}, {"RAST4", "INTEGER"}, {"PRED", "TEXT"}, {"YCTZ", "INTEGER"}});
-    db.table("KelmT2", {{"SBGOR", "INTEGER"}, {"RASSB1", "INTEGER"}, {"RASSB2", "INTEGER"}, {"RASSB3", "INTEGER"},
-                        {"RASSB4", "INTEGER"}, {"PRED", "TEXT"}, {"YCSBR", "INTEGER"}});
+    db.table("KelmT1", {{"PREDP", "INTEGER"},
+                        {"ISTOCH", "INTEGER"},
+                        {"RAST1", "INTEGER"},
+                        {"RAST2", "INTEGER"},
+                        {"RAST3", "INTEGER"},
+                        {"RAST4", "INTEGER"},
+                        {"PRED", "TEXT"},
+                        {"YCTZ", "INTEGER"}});
+    db.table("KelmT2", {{"SBGOR", "INTEGER"},
+                        {"RASSB1", "INTEGER"},
+                        {"RASSB2", "INTEGER"},
+                        {"RASSB3", "INTEGER"},
+                        {"RASSB4", "INTEGER"},
+                        {"PRED", "TEXT"},
+                        {"YCSBR", "INTEGER"}});
     // Water users: the town water companies and the enterprises, each on the river nearest to it.
     struct User {
         QString code, name;
@@ -343,7 +429,8 @@ void writeMain(const Region &r, const Paths &p, QString &error) {
     int k = 0;
     for (const auto &s : r.settlements)
         if (s.kind != SettlementKind::Village)
-            users.push_back({QString("0336%1").arg(++k, 4, 10, QChar('0')), "КП «Водоканал " + s.name + "»", s.centre});
+            users.push_back(
+                {QString("0336%1").arg(++k, 4, 10, QChar('0')), "КП «Водоканал " + s.name + "»", s.centre});
     for (size_t i = 0; i < r.enterprises.size() && i < 40; ++i)
         users.push_back({r.enterprises[i].code, r.enterprises[i].name, r.enterprises[i].pos});
     for (const auto &u : users)
@@ -353,29 +440,38 @@ void writeMain(const Region &r, const Paths &p, QString &error) {
         const auto &rv = r.rivers[size_t(nearestRiver(r, u.pos))];
         const int km = int(std::round(kmFromMouth(rv, u.pos)));
         const int kind = i % 9 == 4 ? 40 : i % 11 == 6 ? 10 : 20; // 40 a lake on the river, 10 a pond
-        db.insert("KelmT1", {i % 13 == 5 ? 1 : 0, kind, rv.levels[0], rv.levels[1], rv.levels[2], rv.levels[3], u.code, km});
+        db.insert("KelmT1", {i % 13 == 5 ? 1 : 0, kind, rv.levels[0], rv.levels[1], rv.levels[2],
+                             rv.levels[3], u.code, km});
         if (i % 2 == 0 || i < 3)
-            db.insert("KelmT2", {kind, rv.levels[0], rv.levels[1], rv.levels[2], rv.levels[3], u.code, std::max(0, km + 2)});
+            db.insert("KelmT2", {kind, rv.levels[0], rv.levels[1], rv.levels[2], rv.levels[3], u.code,
+                                 std::max(0, km + 2)});
     }
     if (r.rivers.size() > 4) {
         const auto &t = r.rivers[4];
         const int beyond = int(t.lengthKm + t.outsideMouthKm) + 40;
-        db.insert("KelmT1", {0, 20, t.levels[0], t.levels[1], t.levels[2], t.levels[3], users[0].code, 0});      // at the mouth
-        db.insert("KelmT1", {0, 20, t.levels[0], t.levels[1], t.levels[2], t.levels[3], users[1].code, beyond}); // past the source
-        db.insert("KelmT1", {0, 20, t.levels[0], t.levels[1], t.levels[2], t.levels[3], "99999999", 5}); // no name for the code
+        db.insert("KelmT1", {0, 20, t.levels[0], t.levels[1], t.levels[2], t.levels[3], users[0].code,
+                             0}); // at the mouth
+        db.insert("KelmT1", {0, 20, t.levels[0], t.levels[1], t.levels[2], t.levels[3], users[1].code,
+                             beyond}); // past the source
+        db.insert("KelmT1", {0, 20, t.levels[0], t.levels[1], t.levels[2], t.levels[3], "99999999",
+                             5}); // no name for the code
         db.insert("KelmT2", {20, t.levels[0], t.levels[1], t.levels[2], t.levels[3], "99999999", 3});
         // An outlet already on the map under its enterprise code.
         const auto &t1 = r.rivers[1];
         if (r.enterprises.size() > 1)
-            db.insert("KelmT1", {0, 20, t1.levels[0], t1.levels[1], t1.levels[2], t1.levels[3], r.enterprises[1].code,
-                                 int(std::round(t1.lengthKm * 0.2))});
+            db.insert("KelmT1", {0, 20, t1.levels[0], t1.levels[1], t1.levels[2], t1.levels[3],
+                                 r.enterprises[1].code, int(std::round(t1.lengthKm * 0.2))});
     }
 }
 
 void writeDocuments(const Paths &p, const Keys &keys, QString &error) {
     Db db(p.data + "Admin_user.mdb", error);
     db.table("InfoObjects", {{"id", "INTEGER"}, {"filename", "TEXT"}, {"code", "TEXT"}});
-    db.table("Documents", {{"id", "INTEGER"}, {"id_o", "INTEGER"}, {"FileName", "TEXT"}, {"Description", "TEXT"}, {"Author", "TEXT"}});
+    db.table("Documents", {{"id", "INTEGER"},
+                           {"id_o", "INTEGER"},
+                           {"FileName", "TEXT"},
+                           {"Description", "TEXT"},
+                           {"Author", "TEXT"}});
     for (const auto &row : keys.info)
         db.insert("InfoObjects", {row.id, row.filename, row.code});
     struct Doc {
@@ -398,8 +494,8 @@ void writeDocuments(const Paths &p, const Keys &keys, QString &error) {
     };
     int id = 1;
     for (const auto &d : docs)
-        db.insert("Documents", {id++, d.owner, QString("{Materials}\\") + d.file, QString::fromUtf8(d.description),
-                                QString::fromUtf8(d.author)});
+        db.insert("Documents", {id++, d.owner, QString("{Materials}\\") + d.file,
+                                QString::fromUtf8(d.description), QString::fromUtf8(d.author)});
 }
 
 void writeSoil(const Region &r, const Paths &p, QString &error) {
@@ -417,16 +513,29 @@ void writeSoil(const Region &r, const Paths &p, QString &error) {
     struct Factor {
         const char *ukr, *eng;
     };
-    const Factor factors[] = {{"Гумус, %", "Humus"},          {"pH сольовий", "pH"},
-                              {"Азот лужногідролізований, мг/кг", "N_alk"}, {"Фосфор рухомий, мг/кг", "P2O5"},
-                              {"Калій рухомий, мг/кг", "K2O"}, {"Кадмій, мг/кг", "Cd"},
-                              {"Свинець, мг/кг", "Pb"},        {"Цинк, мг/кг", "Zn"},
+    const Factor factors[] = {{"Гумус, %", "Humus"},
+                              {"pH сольовий", "pH"},
+                              {"Азот лужногідролізований, мг/кг", "N_alk"},
+                              {"Фосфор рухомий, мг/кг", "P2O5"},
+                              {"Калій рухомий, мг/кг", "K2O"},
+                              {"Кадмій, мг/кг", "Cd"},
+                              {"Свинець, мг/кг", "Pb"},
+                              {"Цинк, мг/кг", "Zn"},
                               {"Мідь, мг/кг", "Cu"}};
     db.table("About_Factors", {{"FactorUkr", "TEXT"}, {"FactorEng", "TEXT"}});
     for (const auto &f : factors)
         db.insert("About_Factors", {QString::fromUtf8(f.ukr), QString::fromUtf8(f.eng)});
-    db.table("data_grunt", {{"id_place", "INTEGER"}, {"data", "TEXT"}, {"Humus", "REAL"}, {"pH", "REAL"}, {"N_alk", "REAL"},
-                            {"P2O5", "REAL"}, {"K2O", "REAL"}, {"Cd", "REAL"}, {"Pb", "REAL"}, {"Zn", "REAL"}, {"Cu", "REAL"}});
+    db.table("data_grunt", {{"id_place", "INTEGER"},
+                            {"data", "TEXT"},
+                            {"Humus", "REAL"},
+                            {"pH", "REAL"},
+                            {"N_alk", "REAL"},
+                            {"P2O5", "REAL"},
+                            {"K2O", "REAL"},
+                            {"Cd", "REAL"},
+                            {"Pb", "REAL"},
+                            {"Zn", "REAL"},
+                            {"Cu", "REAL"}});
     for (const auto &s : r.soilPlaces) {
         // Surveys every other summer, typed in as the paper forms came back: not in date order.
         std::vector<int> years;
@@ -440,10 +549,12 @@ void writeSoil(const Region &r, const Paths &p, QString &error) {
             QVariant cd = round(rng.uniform(0.05, 0.45), 3);
             if (s.id == 1 && y == years.front())
                 cd = Null;
-            db.insert("data_grunt", {s.id, date.toString(Qt::ISODate), round(humus * rng.uniform(0.95, 1.03), 2),
-                                     round(rng.uniform(5.4, 7.4), 1), round(rng.uniform(90, 160), 0), round(rng.uniform(60, 180), 0),
-                                     round(rng.uniform(80, 160), 0), cd, round(rng.uniform(4, 18), 1), round(rng.uniform(15, 60), 1),
-                                     round(rng.uniform(6, 25), 1)});
+            db.insert("data_grunt",
+                      {s.id, date.toString(Qt::ISODate), round(humus * rng.uniform(0.95, 1.03), 2),
+                       round(rng.uniform(5.4, 7.4), 1), round(rng.uniform(90, 160), 0),
+                       round(rng.uniform(60, 180), 0), round(rng.uniform(80, 160), 0), cd,
+                       round(rng.uniform(4, 18), 1), round(rng.uniform(15, 60), 1),
+                       round(rng.uniform(6, 25), 1)});
         }
     }
 }
@@ -460,19 +571,35 @@ void writeCards(const Region &r, const Paths &p, QString &error) {
         db.insert("Admin", {codes::NationalPark, "pzf", "tbl_parks"});
         db.insert("Admin", {codes::NatureMonument, "pzf", "monuments"});
         db.insert("Admin", {codes::Forest, "pzf", "tbl_reserves"}); // a later duplicate: the first row wins
-        const std::vector<std::pair<QString, std::vector<std::tuple<const char *, const char *, int>>>> meta = {
-            {"meta_forest",
-             {{"Name", "Назва урочища", -1}, {"Forestry", "Лісництво", -1}, {"Species", "Переважна порода", -1},
-              {"Age", "Середній вік, років", 1}, {"Area", "Площа, га", -1}, {"Stock", "Запас деревини, тис. м³", 0},
-              {"Note", "Примітка", -1}}},
-            {"meta_meadow", {{"Name", "Назва", 0}, {"Hay", "Урожайність сіна, ц/га", 0}, {"Area", "Площа, га", 0}}},
-            {"tbl_reserves",
-             {{"Name", "Назва", -1}, {"Type", "Тип заказника", -1}, {"Significance", "Значення", -1}, {"Area", "Площа, га", -1},
-              {"Established", "Рік створення", -1}, {"Founder", "Ким оголошено", 0}}},
-            {"tbl_parks", {{"Name", "Назва", -1}, {"Area", "Площа, га", -1}, {"Established", "Рік створення", -1},
-                           {"Administration", "Адміністрація", -1}}},
-            {"monuments", {{"Name", "Назва", -1}, {"Kind", "Вид пам'ятки", -1}, {"Established", "Рік оголошення", -1}}},
-        };
+        const std::vector<std::pair<QString, std::vector<std::tuple<const char *, const char *, int>>>> meta =
+            {
+                {"meta_forest",
+                 {{"Name", "Назва урочища", -1},
+                  {"Forestry", "Лісництво", -1},
+                  {"Species", "Переважна порода", -1},
+                  {"Age", "Середній вік, років", 1},
+                  {"Area", "Площа, га", -1},
+                  {"Stock", "Запас деревини, тис. м³", 0},
+                  {"Note", "Примітка", -1}}},
+                {"meta_meadow",
+                 {{"Name", "Назва", 0}, {"Hay", "Урожайність сіна, ц/га", 0}, {"Area", "Площа, га", 0}}},
+                {"tbl_reserves",
+                 {{"Name", "Назва", -1},
+                  {"Type", "Тип заказника", -1},
+                  {"Significance", "Значення", -1},
+                  {"Area", "Площа, га", -1},
+                  {"Established", "Рік створення", -1},
+                  {"Founder", "Ким оголошено", 0}}},
+                {"tbl_parks",
+                 {{"Name", "Назва", -1},
+                  {"Area", "Площа, га", -1},
+                  {"Established", "Рік створення", -1},
+                  {"Administration", "Адміністрація", -1}}},
+                {"monuments",
+                 {{"Name", "Назва", -1},
+                  {"Kind", "Вид пам'ятки", -1},
+                  {"Established", "Рік оголошення", -1}}},
+            };
         for (const auto &[table, rows] : meta) {
             db.table(table, {{"FieldName", "TEXT"}, {"Caption", "TEXT"}, {"Visible", "INTEGER"}});
             for (const auto &[field, caption, visible] : rows)
@@ -481,17 +608,25 @@ void writeCards(const Region &r, const Paths &p, QString &error) {
     }
     {
         Db db(p.data + "vegetation.mdb", error);
-        db.table("forest", {{"id", "INTEGER"}, {"Name", "TEXT"}, {"Forestry", "TEXT"}, {"Species", "TEXT"}, {"Age", "INTEGER"},
-                            {"Area", "REAL"}, {"Stock", "REAL"}, {"Note", "TEXT"}});
+        db.table("forest", {{"id", "INTEGER"},
+                            {"Name", "TEXT"},
+                            {"Forestry", "TEXT"},
+                            {"Species", "TEXT"},
+                            {"Age", "INTEGER"},
+                            {"Area", "REAL"},
+                            {"Stock", "REAL"},
+                            {"Note", "TEXT"}});
         db.table("meadow", {{"id", "INTEGER"}, {"Name", "TEXT"}, {"Hay", "REAL"}, {"Area", "REAL"}});
-        const char *species[] = {"дуб звичайний", "сосна звичайна", "береза повисла", "граб звичайний", "вільха чорна"};
+        const char *species[] = {"дуб звичайний", "сосна звичайна", "береза повисла", "граб звичайний",
+                                 "вільха чорна"};
         for (const auto &a : r.vegetation) {
             const double ha = polygonArea(a.outline) / 1e4;
             if (a.code == codes::Forest) {
                 const auto &d = r.districts[size_t(r.districtAt(a.outline.front()))];
                 db.insert("forest", {a.id, a.name, d.adjective.left(d.adjective.size() - 2) + "е лісництво",
-                                     QString::fromUtf8(species[rng.range(0, 4)]), rng.range(25, 110), round(ha, 1),
-                                     round(ha * rng.uniform(0.15, 0.3), 1), a.id % 4 == 0 ? QVariant("Осередок шовкопряда") : Null});
+                                     QString::fromUtf8(species[rng.range(0, 4)]), rng.range(25, 110),
+                                     round(ha, 1), round(ha * rng.uniform(0.15, 0.3), 1),
+                                     a.id % 4 == 0 ? QVariant("Осередок шовкопряда") : Null});
             } else if (a.code == codes::Meadow) {
                 db.insert("meadow", {a.id, a.name, round(rng.uniform(18, 35), 1), round(ha, 1)});
             }
@@ -499,22 +634,34 @@ void writeCards(const Region &r, const Paths &p, QString &error) {
     }
     {
         Db db(p.data + "pzf.mdb", error);
-        db.table("reserves", {{"id", "INTEGER"}, {"Name", "TEXT"}, {"Type", "TEXT"}, {"Significance", "TEXT"}, {"Area", "REAL"},
-                              {"Established", "INTEGER"}, {"Founder", "TEXT"}});
-        db.table("parks", {{"id", "INTEGER"}, {"Name", "TEXT"}, {"Area", "REAL"}, {"Established", "INTEGER"}, {"Administration", "TEXT"}});
-        db.table("monuments", {{"id", "INTEGER"}, {"Name", "TEXT"}, {"Kind", "TEXT"}, {"Established", "INTEGER"}});
+        db.table("reserves", {{"id", "INTEGER"},
+                              {"Name", "TEXT"},
+                              {"Type", "TEXT"},
+                              {"Significance", "TEXT"},
+                              {"Area", "REAL"},
+                              {"Established", "INTEGER"},
+                              {"Founder", "TEXT"}});
+        db.table("parks", {{"id", "INTEGER"},
+                           {"Name", "TEXT"},
+                           {"Area", "REAL"},
+                           {"Established", "INTEGER"},
+                           {"Administration", "TEXT"}});
+        db.table("monuments",
+                 {{"id", "INTEGER"}, {"Name", "TEXT"}, {"Kind", "TEXT"}, {"Established", "INTEGER"}});
         const char *types[] = {"лісовий", "гідрологічний", "ландшафтний", "ботанічний"};
         for (const auto &a : r.protectedAreas) {
             const double ha = polygonArea(a.outline) / 1e4;
             if (a.code == codes::Reserve)
-                db.insert("reserves", {a.id, a.name, QString::fromUtf8(types[a.id % 4]), a.id % 2 ? "місцевого" : "загальнодержавного",
-                                       round(ha, 1), 1974 + rng.range(0, 40), Null});
+                db.insert("reserves", {a.id, a.name, QString::fromUtf8(types[a.id % 4]),
+                                       a.id % 2 ? "місцевого" : "загальнодержавного", round(ha, 1),
+                                       1974 + rng.range(0, 40), Null});
             else
                 db.insert("parks", {a.id, a.name, round(ha, 1), 2009, "Дирекція НПП, м. Ясногай"});
         }
         const char *kinds[] = {"ботанічна", "гідрологічна", "геологічна", "комплексна"};
         for (const auto &m : r.natureMonuments)
-            db.insert("monuments", {m.id, m.name, QString::fromUtf8(kinds[m.id % 4]), 1972 + rng.range(0, 45)});
+            db.insert("monuments",
+                      {m.id, m.name, QString::fromUtf8(kinds[m.id % 4]), 1972 + rng.range(0, 45)});
     }
 }
 
@@ -522,10 +669,15 @@ void writeEmissions(const Region &r, const Paths &p, QString &error) {
     Db db(p.data + "emissions.mdb", error);
     Rng rng(2113);
     db.table("tb_nas_punkt", {{"code", "TEXT"}, {"name", "TEXT"}});
-    db.table("tb_factory", {{"code", "TEXT"}, {"name", "TEXT"}, {"address", "TEXT"}, {"code_nas_punkt", "TEXT"}});
+    db.table("tb_factory",
+             {{"code", "TEXT"}, {"name", "TEXT"}, {"address", "TEXT"}, {"code_nas_punkt", "TEXT"}});
     db.table("tb_factor", {{"code", "TEXT"}, {"name_factor", "TEXT"}});
-    db.table("tb_vykyd", {{"id_factory", "TEXT"}, {"id_factor", "TEXT"}, {"year", "TEXT"}, {"potential_vykyd", "REAL"},
-                          {"vykyd_fact", "REAL"}, {"limit_potential_vykyd", "REAL"}});
+    db.table("tb_vykyd", {{"id_factory", "TEXT"},
+                          {"id_factor", "TEXT"},
+                          {"year", "TEXT"},
+                          {"potential_vykyd", "REAL"},
+                          {"vykyd_fact", "REAL"},
+                          {"limit_potential_vykyd", "REAL"}});
     auto placeCode = [](int settlement) { return QString("531%1").arg(settlement + 1, 7, 10, QChar('0')); };
     for (size_t i = 0; i < r.settlements.size(); ++i)
         if (r.settlements[i].kind != SettlementKind::Village)
@@ -566,7 +718,9 @@ void writeEmissions(const Region &r, const Paths &p, QString &error) {
 void writeHydroposts(const Region &r, const Paths &p, QString &error) {
     Db db(p.data + "hydroposts.mdb", error);
     Rng rng(2111);
-    db.table("Hydroposts", {{"StvorID", "TEXT"}, {"Name", "TEXT"}, {"River", "TEXT"}, {"Basin", "TEXT"}, {"Square", "REAL"}});
+    db.table(
+        "Hydroposts",
+        {{"StvorID", "TEXT"}, {"Name", "TEXT"}, {"River", "TEXT"}, {"Basin", "TEXT"}, {"Square", "REAL"}});
     db.table("WaterLevel", {{"StvorID", "TEXT"}, {"Date", "TEXT"}, {"Value", "REAL"}});
     db.table("Vytraty", {{"StvorID", "TEXT"}, {"Date", "TEXT"}, {"Value", "REAL"}});
     const int n = int(r.gaugingPosts.size());
@@ -575,7 +729,8 @@ void writeHydroposts(const Region &r, const Paths &p, QString &error) {
     for (int i = 0; i < n; ++i) {
         const auto &g = r.gaugingPosts[size_t(i)];
         const auto &rv = r.rivers[size_t(g.river)];
-        const double share = std::clamp(1 - (g.kmFromMouth - rv.outsideMouthKm) / std::max(1.0, rv.lengthKm), 0.1, 1.0);
+        const double share =
+            std::clamp(1 - (g.kmFromMouth - rv.outsideMouthKm) / std::max(1.0, rv.lengthKm), 0.1, 1.0);
         const double basin = (rv.parent < 0 ? rv.basinKm2 * 0.5 : rv.basinKm2) * share;
         db.insert("Hydroposts", {QString::number(g.id), g.name, rv.name, "Дніпро", round(basin, 0)});
         // Levels in centimetres above the post's zero with the spring flood; discharges in m³/s.
@@ -592,7 +747,8 @@ void writeHydroposts(const Region &r, const Paths &p, QString &error) {
             const double q = meanQ * std::max(0.15, low + flood + wobble);
             const QString date = d.toString(Qt::ISODate);
             if (!split || d < mid)
-                db.insert("WaterLevel", {QString::number(g.id), date, round(baseLevel + 95 * std::log1p(q / meanQ * 2), 0)});
+                db.insert("WaterLevel", {QString::number(g.id), date,
+                                         round(baseLevel + 95 * std::log1p(q / meanQ * 2), 0)});
             if (!noDischarges && (!split || d >= mid))
                 db.insert("Vytraty", {QString::number(g.id), date, round(q, 2)});
         }

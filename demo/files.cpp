@@ -40,8 +40,9 @@ QByteArray rtf(const QString &title, const QStringList &paragraphs) {
         }
         return out;
     };
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\froman\\fcharset204 Times New Roman;}}\n"
-                     "\\uc1\\f0\\fs28\\b ";
+    QByteArray out =
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\froman\\fcharset204 Times New Roman;}}\n"
+        "\\uc1\\f0\\fs28\\b ";
     out += esc(title) + "\\b0\\par\n\\fs24 ";
     for (const auto &p : paragraphs)
         out += esc(p) + "\\par\n";
@@ -70,7 +71,8 @@ QImage landscape(int w, int h, uint seed, bool town) {
     if (town)
         for (int i = 0; i < 14; ++i) {
             const int bw = rng.range(14, 34), bh = rng.range(20, 70), x = rng.range(0, w - bw);
-            p.fillRect(x, int(h * 0.52) - bh, bw, bh, QColor(rng.range(180, 230), rng.range(170, 210), rng.range(150, 190)));
+            p.fillRect(x, int(h * 0.52) - bh, bw, bh,
+                       QColor(rng.range(180, 230), rng.range(170, 210), rng.range(150, 190)));
         }
     QPainterPath river;
     river.moveTo(w * 0.45, h * 0.55);
@@ -85,15 +87,18 @@ QImage landscape(int w, int h, uint seed, bool town) {
 
 QByteArray spreadsheet(const QStringList &header, const std::vector<QStringList> &rows) {
     // SpreadsheetML: a spreadsheet program opens it as a workbook.
-    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
-                     "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-                     "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n<Worksheet ss:Name=\"Аркуш1\"><Table>\n";
+    QByteArray out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n<Worksheet ss:Name=\"Аркуш1\"><Table>\n";
     auto row = [&out](const QStringList &cells) {
         out += "<Row>";
         for (const auto &c : cells) {
             bool number = false;
             c.toDouble(&number);
-            out += QString("<Cell><Data ss:Type=\"%1\">%2</Data></Cell>").arg(number ? "Number" : "String", c.toHtmlEscaped()).toUtf8();
+            out += QString("<Cell><Data ss:Type=\"%1\">%2</Data></Cell>")
+                       .arg(number ? "Number" : "String", c.toHtmlEscaped())
+                       .toUtf8();
         }
         out += "</Row>\n";
     };
@@ -106,7 +111,8 @@ QByteArray spreadsheet(const QStringList &header, const std::vector<QStringList>
 
 } // namespace
 
-bool writeIni(const QString &path, const std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> &sections) {
+bool writeIni(const QString &path,
+              const std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> &sections) {
     QString text;
     for (const auto &[section, keys] : sections) {
         text += "[" + section + "]\r\n";
@@ -130,18 +136,21 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     // gauging-post databases live (paths relative to the map folder) and how a gauging post is
     // recognised on the map; [Layers] numbers the layer-table entries that hold rivers,
     // cross-sections, discharges and withdrawals.
-    if (!writeIni(p.data + "KALDO.ini",
-                  {{"Geocoding",
-                    {{"EFSemCode", QString::number(sem::MouthFirst)},
-                     {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
-                     {"FactoryInpCode", QString::number(codes::WithdrawalPoint)},
-                     {"FactoryOutCode", QString::number(codes::DischargePoint)}}},
-                   {"DataSources",
-                    {{"EmissionsDatabase", "DATA\\emissions.mdb"},
-                     {"HydropostsDatabase", "DATA\\hydroposts.mdb"},
-                     {"HydropostCode", QString::number(codes::GaugingPost)},
-                     {"HydropostIdSemantic", QString::number(sem::RecordId)}}},
-                   {"Layers", {{"RiverLayer", "3"}, {"StvorLayer", "7"}, {"DischargeLayer", "2"}, {"WithdrawalLayer", "2"}}}}))
+    if (!writeIni(p.data + "KALDO.ini", {{"Geocoding",
+                                          {{"EFSemCode", QString::number(sem::MouthFirst)},
+                                           {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
+                                           {"FactoryInpCode", QString::number(codes::WithdrawalPoint)},
+                                           {"FactoryOutCode", QString::number(codes::DischargePoint)}}},
+                                         {"DataSources",
+                                          {{"EmissionsDatabase", "DATA\\emissions.mdb"},
+                                           {"HydropostsDatabase", "DATA\\hydroposts.mdb"},
+                                           {"HydropostCode", QString::number(codes::GaugingPost)},
+                                           {"HydropostIdSemantic", QString::number(sem::RecordId)}}},
+                                         {"Layers",
+                                          {{"RiverLayer", "3"},
+                                           {"StvorLayer", "7"},
+                                           {"DischargeLayer", "2"},
+                                           {"WithdrawalLayer", "2"}}}}))
         error = "cannot write KALDO.ini";
 
     // Detail maps: the town plan of the regional centre replaces the main map when the view zooms
@@ -172,20 +181,27 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
                                                {"ZoomOutScale", "100000"}}}}))
         error = "cannot write Admin.sit.kvx";
     // The package names the main map by its full path: packages are opened from any folder.
-    if (!writeIni(p.program + "demo.psm", {{"Maps", {{"MapsCount", "1"}, {"Map1", QDir::toNativeSeparators(p.maps + "Admin.sit")}}}}))
+    if (!writeIni(p.program + "demo.psm",
+                  {{"Maps", {{"MapsCount", "1"}, {"Map1", QDir::toNativeSeparators(p.maps + "Admin.sit")}}}}))
         error = "cannot write demo.psm";
 
-    writeBytes(p.program + "Authors.rtf",
-               rtf("Автори", {"Програма екологічного моніторингу регіону для учнівських конкурсних робіт і водогосподарських "
-                              "організацій області.",
-                              "Розробка: команда KALDO.", "Картографічна основа і бази даних: демонстраційний регіон «Ясногайська область»."}),
-               error);
-    writeBytes(p.program + "position.doc",
-               rtf("Положення про конкурс екологічних робіт учнівської молоді",
-                   {"1. Конкурс проводиться щороку серед учнів 7–11 класів загальноосвітніх навчальних закладів області.",
-                    "2. На конкурс подаються дослідницькі роботи про стан річок, водойм, ґрунтів і рослинності свого краю.",
-                    "3. Роботи оформлюються в програмі разом з картою, фотографіями та таблицями спостережень."}),
-               error);
+    writeBytes(
+        p.program + "Authors.rtf",
+        rtf("Автори",
+            {"Програма екологічного моніторингу регіону для учнівських конкурсних робіт і водогосподарських "
+             "організацій області.",
+             "Розробка: команда KALDO.",
+             "Картографічна основа і бази даних: демонстраційний регіон «Ясногайська область»."}),
+        error);
+    writeBytes(
+        p.program + "position.doc",
+        rtf("Положення про конкурс екологічних робіт учнівської молоді",
+            {"1. Конкурс проводиться щороку серед учнів 7–11 класів загальноосвітніх навчальних закладів "
+             "області.",
+             "2. На конкурс подаються дослідницькі роботи про стан річок, водойм, ґрунтів і рослинності "
+             "свого краю.",
+             "3. Роботи оформлюються в програмі разом з картою, фотографіями та таблицями спостережень."}),
+        error);
     writeBytes(p.program + "conditions.doc",
                rtf("Умови участі",
                    {"Учасник заповнює анкету, додає опис роботи та матеріали до об'єктів карти.",
@@ -193,13 +209,16 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
                error);
     writeBytes(p.program + "calendar.doc",
                rtf("Календар конкурсу",
-                   {"Вересень — жовтень: вибір теми і об'єкта дослідження.", "Листопад — березень: спостереження і відбір проб.",
-                    "Квітень: подання робіт.", "Травень: підсумки та нагородження переможців."}),
+                   {"Вересень — жовтень: вибір теми і об'єкта дослідження.",
+                    "Листопад — березень: спостереження і відбір проб.", "Квітень: подання робіт.",
+                    "Травень: підсумки та нагородження переможців."}),
                error);
-    const QString help = "<html><head><meta charset=\"utf-8\"><title>Довідка</title></head><body><h1>Довідка</h1>"
-                         "<p>Карта області відкривається командою «Відкрити карту». Клацання по об'єкту в режимі "
-                         "інформації показує його характеристики, документи і графіки спостережень.</p>"
-                         "<p>Тематичні карти і картодіаграми будуються за числовими характеристиками районів.</p></body></html>";
+    const QString help =
+        "<html><head><meta charset=\"utf-8\"><title>Довідка</title></head><body><h1>Довідка</h1>"
+        "<p>Карта області відкривається командою «Відкрити карту». Клацання по об'єкту в режимі "
+        "інформації показує його характеристики, документи і графіки спостережень.</p>"
+        "<p>Тематичні карти і картодіаграми будуються за числовими характеристиками "
+        "районів.</p></body></html>";
     writeBytes(p.program + "yasnohai.chm", help.toUtf8(), error);
 
     // Materials attached to map objects in the documents database.
@@ -236,7 +255,8 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
         img.save(m + "district_map.png", "PNG");
     }
     writeBytes(m + "yasna_report.txt",
-               QString("Звіт про стан річки %1\r\n\r\nДовжина в межах області %2 км. Спостереження ведуться у %3 створах.\r\n"
+               QString("Звіт про стан річки %1\r\n\r\nДовжина в межах області %2 км. Спостереження ведуться "
+                       "у %3 створах.\r\n"
                        "Нижче міста %4 вміст амонію і фосфатів підвищений, кисневий режим задовільний.\r\n")
                    .arg(main.name)
                    .arg(main.lengthKm, 0, 'f', 1)
@@ -244,36 +264,43 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
                    .arg(city.name)
                    .toUtf8(),
                error);
-    writeBytes(m + "old_survey.txt", QString("Обстеження 2009 року. Записи перенесено з паперового журналу.\r\n").toUtf8(), error);
-    writeBytes(m + "yasna_basin.html",
-               QString("<html><head><meta charset=\"utf-8\"><title>Басейн річки %1</title></head><body>"
-                       "<h1>Басейн річки %1</h1><p>Площа басейну %2 км². Головні притоки:</p><ul>%3</ul></body></html>")
-                   .arg(main.name)
-                   .arg(main.basinKm2, 0, 'f', 0)
-                   .arg([&] {
-                       QString items;
-                       for (const auto &rv : r.rivers)
-                           if (rv.parent == 0)
-                               items += "<li>" + rv.name + (rv.rightBank ? " (права)" : " (ліва)") + "</li>";
-                       return items;
-                   }())
-                   .toUtf8(),
-               error);
+    writeBytes(m + "old_survey.txt",
+               QString("Обстеження 2009 року. Записи перенесено з паперового журналу.\r\n").toUtf8(), error);
+    writeBytes(
+        m + "yasna_basin.html",
+        QString(
+            "<html><head><meta charset=\"utf-8\"><title>Басейн річки %1</title></head><body>"
+            "<h1>Басейн річки %1</h1><p>Площа басейну %2 км². Головні притоки:</p><ul>%3</ul></body></html>")
+            .arg(main.name)
+            .arg(main.basinKm2, 0, 'f', 0)
+            .arg([&] {
+                QString items;
+                for (const auto &rv : r.rivers)
+                    if (rv.parent == 0)
+                        items += "<li>" + rv.name + (rv.rightBank ? " (права)" : " (ліва)") + "</li>";
+                return items;
+            }())
+            .toUtf8(),
+        error);
     std::vector<QStringList> rows;
     for (const auto &d : r.districts)
         rows.push_back({d.name, QString::number(d.population, 'f', 1), QString::number(d.areaKm2, 'f', 1),
                         QString::number(d.forestry, 'f', 1)});
-    writeBytes(m + "district_stats.xls", spreadsheet({"Район", "Населення, тис. осіб", "Площа, км²", "Лісистість, %"}, rows), error);
+    writeBytes(m + "district_stats.xls",
+               spreadsheet({"Район", "Населення, тис. осіб", "Площа, км²", "Лісистість, %"}, rows), error);
     rows.clear();
     for (const auto &c : r.crossSections)
         if (c.river == 0)
             rows.push_back({QString::number(c.id), c.name, QString::number(c.kmFromMouth, 'f', 1)});
-    writeBytes(m + "water_quality_2024.xls", spreadsheet({"Створ", "Назва", "Відстань від гирла, км"}, rows), error);
-    writeBytes(m + "yasnohai_history.doc",
-               rtf("Історія міста " + city.name, {"Місто виросло на берегах річки " + main.name + " з козацької слободи.",
-                                                  "Сьогодні це обласний центр з населенням близько 285 тисяч осіб."}),
+    writeBytes(m + "water_quality_2024.xls", spreadsheet({"Створ", "Назва", "Відстань від гирла, км"}, rows),
                error);
-    writeBytes(m + "forest_notes.rtf", rtf("Спостереження за лісом", {"Весною зафіксовано гніздування сірої чаплі."}), error);
+    writeBytes(m + "yasnohai_history.doc",
+               rtf("Історія міста " + city.name,
+                   {"Місто виросло на берегах річки " + main.name + " з козацької слободи.",
+                    "Сьогодні це обласний центр з населенням близько 285 тисяч осіб."}),
+               error);
+    writeBytes(m + "forest_notes.rtf",
+               rtf("Спостереження за лісом", {"Весною зафіксовано гніздування сірої чаплі."}), error);
     return error.isEmpty();
 }
 

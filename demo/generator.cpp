@@ -7,7 +7,9 @@
 #include <QDir>
 
 // The name lists are built into the library; a static library has to register them itself.
-static void initNameLists() { Q_INIT_RESOURCE(names); }
+static void initNameLists() {
+    Q_INIT_RESOURCE(names);
+}
 
 namespace demo {
 

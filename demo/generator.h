@@ -14,7 +14,7 @@ enum class Variant {
 
 struct Result {
     bool ok = false;
-    QString error;       // what failed, when !ok
+    QString error;         // what failed, when !ok
     long long objects = 0; // map objects written into every map file together
     long long points = 0;  // metric points of those objects
 };
@@ -61,15 +61,15 @@ constexpr int RiverCode = 105;
 constexpr int PondNumber = 111;
 constexpr int EnterpriseCode = 153;
 constexpr int RecordId = 340;
-constexpr int MouthFirst = 120;     // "0" / "0.0" / "0,0": the line starts at the mouth
-constexpr int LengthOutside = 121;  // metres of the river between its mouth and the region's border
-constexpr int Population = 200;     // thousand people
+constexpr int MouthFirst = 120;    // "0" / "0.0" / "0,0": the line starts at the mouth
+constexpr int LengthOutside = 121; // metres of the river between its mouth and the region's border
+constexpr int Population = 200;    // thousand people
 constexpr int AreaKm2 = 201;
-constexpr int Density = 202;        // people per km²
+constexpr int Density = 202;          // people per km²
 constexpr int PopulationChange = 203; // % over ten years, often negative
-constexpr int Forestry = 204;       // % of the area under forest
-constexpr int Emissions = 205;      // thousand tonnes a year
-constexpr int Wastewater = 206;     // million m³ a year
+constexpr int Forestry = 204;         // % of the area under forest
+constexpr int Emissions = 205;        // thousand tonnes a year
+constexpr int Wastewater = 206;       // million m³ a year
 constexpr int Nitrates = 210;
 constexpr int NitratesMpc = 211;
 constexpr int Phosphates = 212;

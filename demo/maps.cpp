@@ -14,7 +14,9 @@ namespace demo {
 
 namespace {
 
-QString num(double v, int decimals) { return QString::number(v, 'f', decimals); }
+QString num(double v, int decimals) {
+    return QString::number(v, 'f', decimals);
+}
 
 // One map file being written: counts what goes in and remembers the first failure.
 class MapWriter {
@@ -121,7 +123,8 @@ void writeAdmin(const Region &r, const Paths &p, Keys &keys, Result &result) {
     std::vector<size_t> handles;
     for (size_t i = 0; i < r.districts.size(); ++i) {
         const auto &d = r.districts[i];
-        std::vector<std::pair<int, QString>> s = {{sem::Name, d.name}, {sem::RecordId, QString::number(d.id)}};
+        std::vector<std::pair<int, QString>> s = {{sem::Name, d.name},
+                                                  {sem::RecordId, QString::number(d.id)}};
         // Figures as a statistics office would type them: some with a decimal comma.
         const bool comma = d.id % 3 == 0;
         auto fig = [comma](double v, int dec) {
@@ -141,9 +144,8 @@ void writeAdmin(const Region &r, const Paths &p, Keys &keys, Result &result) {
     for (size_t h : handles)
         keys.districts.push_back(w.key(h));
     kit::Frame f = regionFrame(r);
-    w.text(91100000, {f.x2 - 2000, r.centre.y - 60000}, "ЯСНОГАЙСЬКА ОБЛАСТЬ", 6.0, 200000);
+    w.text(91100000, {f.x2 + 1000, r.centre.y - 45000}, "ЯСНОГАЙСЬКА ОБЛАСТЬ", 12.0, 200000);
 }
-
 
 void writeHydro(const Region &r, const Paths &p, Keys &keys, Result &result) {
     MapWriter w(p, "Gidrograf.sit", "Гідрографія", 200000, result);
@@ -191,8 +193,11 @@ void writeSettlements(const Region &r, const Paths &p, Keys &keys, Result &resul
     w.setFrame(regionFrame(r));
     std::vector<size_t> handles;
     for (const auto &s : r.settlements) {
-        const int code = s.kind == SettlementKind::City ? codes::City : s.kind == SettlementKind::Town ? codes::Town : codes::Village;
-        handles.push_back(w.add(code, kit::LOCAL_SQUARE, {s.outline}, {{sem::Name, s.name}, {sem::Population, num(s.population, 2)}}));
+        const int code = s.kind == SettlementKind::City   ? codes::City
+                         : s.kind == SettlementKind::Town ? codes::Town
+                                                          : codes::Village;
+        handles.push_back(w.add(code, kit::LOCAL_SQUARE, {s.outline},
+                                {{sem::Name, s.name}, {sem::Population, num(s.population, 2)}}));
     }
     for (size_t h : handles)
         keys.settlements.push_back(w.key(h));
@@ -232,12 +237,14 @@ void writeProtected(const Region &r, const Paths &p, Keys &keys, Result &result)
     MapWriter w(p, "Zapov2.sit", "Об'єкти ПЗФ", 200000, result);
     w.setFrame(regionFrame(r));
     for (const auto &a : r.protectedAreas) {
-        const size_t h = w.add(a.code, kit::LOCAL_SQUARE, {a.outline}, {{sem::Name, a.name}, {sem::RecordId, QString::number(a.id)}});
+        const size_t h = w.add(a.code, kit::LOCAL_SQUARE, {a.outline},
+                               {{sem::Name, a.name}, {sem::RecordId, QString::number(a.id)}});
         if (a.code == codes::NationalPark)
             keys.park = w.key(h);
     }
     for (const auto &m : r.natureMonuments)
-        w.add(codes::NatureMonument, kit::LOCAL_POINT, {{m.pos}}, {{sem::Name, m.name}, {sem::RecordId, QString::number(m.id)}});
+        w.add(codes::NatureMonument, kit::LOCAL_POINT, {{m.pos}},
+              {{sem::Name, m.name}, {sem::RecordId, QString::number(m.id)}});
 }
 
 void writeObservation(const Region &r, const Paths &p, Result &result) {
@@ -245,7 +252,8 @@ void writeObservation(const Region &r, const Paths &p, Result &result) {
         MapWriter w(p, "Gidroposts.sit", "Гідропости", 200000, result);
         w.setFrame(regionFrame(r));
         for (const auto &g : r.gaugingPosts)
-            w.add(codes::GaugingPost, kit::LOCAL_POINT, {{g.pos}}, {{sem::Name, g.name}, {sem::RecordId, QString::number(g.id)}});
+            w.add(codes::GaugingPost, kit::LOCAL_POINT, {{g.pos}},
+                  {{sem::Name, g.name}, {sem::RecordId, QString::number(g.id)}});
     }
     {
         MapWriter w(p, "Stvors.sit", "Створи спостереження за якістю", 200000, result);
@@ -304,19 +312,20 @@ void writeInfo(const Region &r, const Paths &p, Keys &keys, Result &result) {
         w.add(codes::InfoPoint, kit::LOCAL_POINT, {{at}}, {{sem::RecordId, QString::number(id)}});
     };
     const auto &main = r.rivers[0];
-    row("Gidrograf.sit", keys.rivers[0], false);                 // 1: the main river's own row
-    row("Admin.sit", keys.districts[0], false);                  // 2: the regional centre's district
-    row("Inhabited_points.sit", keys.settlements[0], false);     // 3: the regional centre
-    row("Old_layer.sit", 17, false);                              // 4: a map that is gone
+    row("Gidrograf.sit", keys.rivers[0], false);             // 1: the main river's own row
+    row("Admin.sit", keys.districts[0], false);              // 2: the regional centre's district
+    row("Inhabited_points.sit", keys.settlements[0], false); // 3: the regional centre
+    row("Old_layer.sit", 17, false);                         // 4: a map that is gone
     // 5: a tributary whose documents hang on an information point only
-    point(row("Gidrograf.sit", keys.rivers[2], true), pointAlong(r.rivers[2].line, length(r.rivers[2].line) * 0.5));
+    point(row("Gidrograf.sit", keys.rivers[2], true),
+          pointAlong(r.rivers[2].line, length(r.rivers[2].line) * 0.5));
     // 6: a point beside a village, with no documents yet
     const size_t village = r.settlements.size() - 1;
     point(row("Inhabited_points.sit", keys.settlements[village], true), r.settlements[village].centre);
-    row("Zapov2.sit", keys.park, false);                          // 7: the national park
+    row("Zapov2.sit", keys.park, false); // 7: the national park
     // 8: a second point on the main river, below the regional centre
     point(row("Gidrograf.sit", keys.rivers[0], true), pointAlong(main.line, length(main.line) * 0.62));
-    row("Vegetation.sit", keys.forest, false);                    // 9: a forest
+    row("Vegetation.sit", keys.forest, false); // 9: a forest
 }
 
 void writeLegend(const Paths &p, Result &result) {
@@ -368,10 +377,14 @@ void writeLegend(const Paths &p, Result &result) {
         } else if (row.local == kit::LOCAL_LINE) {
             Poly line;
             for (int k = 0; k <= 12; ++k) // rivers and borders read better with a little bend
-                line.push_back(at(down + (row.code == codes::River || row.code == codes::Stream ? std::sin(k * 0.8) * 0.8 : 0), l + k));
+                line.push_back(
+                    at(down + (row.code == codes::River || row.code == codes::Stream ? std::sin(k * 0.8) * 0.8
+                                                                                     : 0),
+                       l + k));
             w.add(row.code, row.local, {line});
         } else {
-            w.add(row.code, row.local, {{at(top, l), at(top, rr), at(bottom, rr), at(bottom, l), at(top, l)}});
+            w.add(row.code, row.local,
+                  {{at(top, l), at(top, rr), at(bottom, rr), at(bottom, l), at(top, l)}});
         }
         w.text(91300000, at(down + 1, left + 15), QString::fromUtf8(row.caption), 2.6, 2400000);
         ++i;
@@ -387,17 +400,23 @@ void writeTownPlan(const Region &r, const Paths &p, Result &result) {
     const auto &city = r.settlements[0];
     w.add(codes::City, kit::LOCAL_SQUARE, {city.outline}, {{sem::Name, city.name}});
     w.add(31120000, kit::LOCAL_SQUARE, {r.cityWater}, {{sem::Name, r.rivers[0].name}});
-    w.add(codes::River, kit::LOCAL_LINE, {r.cityRiverLine}, {{sem::Name, r.rivers[0].name}, {sem::RiverCode, r.rivers[0].code}});
+    w.add(codes::River, kit::LOCAL_LINE, {r.cityRiverLine},
+          {{sem::Name, r.rivers[0].name}, {sem::RiverCode, r.rivers[0].code}});
     const double angle = 0.35, step = 260;
     const PointD u{std::sin(angle), std::cos(angle)}, v{u.y, -u.x};
-    auto at = [&](double a, double b) { return PointD{city.centre.x + u.x * a + v.x * b, city.centre.y + u.y * a + v.y * b}; };
-    auto land = [&](const PointD &q) { return insidePolygon(city.outline, q) && !insidePolygon(r.cityWater, q); };
+    auto at = [&](double a, double b) {
+        return PointD{city.centre.x + u.x * a + v.x * b, city.centre.y + u.y * a + v.y * b};
+    };
+    auto land = [&](const PointD &q) {
+        return insidePolygon(city.outline, q) && !insidePolygon(r.cityWater, q);
+    };
     const int n = int(city.radius * 1.6 / step);
     Rng rng(4242);
     const double inset = 22;
     for (int i = -n; i < n; ++i)
         for (int j = -n; j < n; ++j) {
-            const double a0 = i * step + inset, a1 = (i + 1) * step - inset, b0 = j * step + inset, b1 = (j + 1) * step - inset;
+            const double a0 = i * step + inset, a1 = (i + 1) * step - inset, b0 = j * step + inset,
+                         b1 = (j + 1) * step - inset;
             const Poly block{at(a0, b0), at(a1, b0), at(a1, b1), at(a0, b1), at(a0, b0)};
             bool all = true;
             for (size_t k = 0; k < 4; ++k)
@@ -407,8 +426,9 @@ void writeTownPlan(const Region &r, const Paths &p, Result &result) {
             const int code = (i > n / 2 && j < 0) ? 44200000 : rng.chance(0.09) ? 46100000 : 44100000;
             w.add(code, kit::LOCAL_SQUARE, {block});
         }
-    static const char *streetNames[] = {"вул. Соборна", "просп. Незалежності", "вул. Шевченка", "вул. Грушевського",
-                                        "вул. Набережна", "вул. Лесі Українки", "вул. Франка", "вул. Вокзальна"};
+    static const char *streetNames[] = {"вул. Соборна",      "просп. Незалежності", "вул. Шевченка",
+                                        "вул. Грушевського", "вул. Набережна",      "вул. Лесі Українки",
+                                        "вул. Франка",       "вул. Вокзальна"};
     int named = 0;
     for (int dirIdx = 0; dirIdx < 2; ++dirIdx)
         for (int i = -n; i <= n; ++i) {

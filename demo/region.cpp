@@ -17,16 +17,28 @@ constexpr double kPi = std::numbers::pi;
 // The fixed start point of the program's first view lies in the regional centre.
 constexpr PointD kStartPoint{5639393.652737, 2846376.584196};
 
-PointD add(const PointD &a, const PointD &b) { return {a.x + b.x, a.y + b.y}; }
-PointD sub(const PointD &a, const PointD &b) { return {a.x - b.x, a.y - b.y}; }
-PointD mul(const PointD &a, double k) { return {a.x * k, a.y * k}; }
-double dot(const PointD &a, const PointD &b) { return a.x * b.x + a.y * b.y; }
+PointD add(const PointD &a, const PointD &b) {
+    return {a.x + b.x, a.y + b.y};
+}
+PointD sub(const PointD &a, const PointD &b) {
+    return {a.x - b.x, a.y - b.y};
+}
+PointD mul(const PointD &a, double k) {
+    return {a.x * k, a.y * k};
+}
+double dot(const PointD &a, const PointD &b) {
+    return a.x * b.x + a.y * b.y;
+}
 PointD unit(const PointD &a) {
     double n = std::hypot(a.x, a.y);
     return n > 0 ? PointD{a.x / n, a.y / n} : PointD{1, 0};
 }
-PointD leftNormal(const PointD &d) { return {d.y, -d.x}; } // to the left when walking along d (x north)
-PointD polar(double angle, double r) { return {r * std::sin(angle), r * std::cos(angle)}; }
+PointD leftNormal(const PointD &d) {
+    return {d.y, -d.x};
+} // to the left when walking along d (x north)
+PointD polar(double angle, double r) {
+    return {r * std::sin(angle), r * std::cos(angle)};
+}
 
 // Points bucketed by a square grid, for "is anything near" questions while placing objects.
 class PointGrid {
@@ -107,7 +119,8 @@ Poly catmullRom(const Poly &controls, double step) {
         for (int k = 0; k < n; ++k) {
             const double t = double(k) / n, t2 = t * t, t3 = t2 * t;
             auto c = [&](double a, double b, double c_, double d) {
-                return 0.5 * (2 * b + (-a + c_) * t + (2 * a - 5 * b + 4 * c_ - d) * t2 + (-a + 3 * b - 3 * c_ + d) * t3);
+                return 0.5 * (2 * b + (-a + c_) * t + (2 * a - 5 * b + 4 * c_ - d) * t2 +
+                              (-a + 3 * b - 3 * c_ + d) * t3);
             };
             out.push_back({c(p0.x, p1.x, p2.x, p3.x), c(p0.y, p1.y, p2.y, p3.y)});
         }
@@ -176,7 +189,8 @@ Poly blob(Rng &rng, const PointD &c, double r, double irregular, int vertices, d
         for (int k = 0; k < 5; ++k)
             rr += amp[k] * std::sin((k + 2) * t + ph[k]);
         rr = std::max(0.35, rr);
-        const double a = std::cos(t) * rr * r * std::sqrt(aspect), b = std::sin(t) * rr * r / std::sqrt(aspect);
+        const double a = std::cos(t) * rr * r * std::sqrt(aspect),
+                     b = std::sin(t) * rr * r / std::sqrt(aspect);
         out.push_back(add(c, add(mul(along, a), mul(across, b))));
     }
     out.push_back(out.front());
@@ -189,10 +203,9 @@ Poly clipHalfPlane(const Poly &poly, const PointD &p, const PointD &n) {
     if (poly.empty())
         return out;
     auto side = [&](const PointD &q) { return dot(sub(q, p), n); };
-    const size_t count = poly.size() - (poly.size() > 1 && poly.front().x == poly.back().x &&
-                                                poly.front().y == poly.back().y
-                                            ? 1
-                                            : 0);
+    const size_t count =
+        poly.size() -
+        (poly.size() > 1 && poly.front().x == poly.back().x && poly.front().y == poly.back().y ? 1 : 0);
     for (size_t i = 0; i < count; ++i) {
         const PointD a = poly[i], b = poly[(i + 1) % count];
         const double sa = side(a), sb = side(b);
@@ -250,12 +263,25 @@ Poly band(const Poly &line, const std::function<double(double)> &halfWidth, Rng 
         const double t = total > 0 ? s / total : 0;
         const double w = halfWidth(t) * (1 + 0.12 * std::sin(2 * kPi * s / 2300 + ph));
         left.push_back(add(smooth[i], mul(leftNormal(dir[i]), w)));
-        right.push_back(add(smooth[i], mul(leftNormal(dir[i]), -w * (1 + 0.1 * std::sin(2 * kPi * s / 3100 + 2 * ph)))));
+        right.push_back(
+            add(smooth[i], mul(leftNormal(dir[i]), -w * (1 + 0.1 * std::sin(2 * kPi * s / 3100 + 2 * ph)))));
     }
     Poly out = left;
     out.insert(out.end(), right.rbegin(), right.rend());
     out.push_back(out.front());
     return out;
+}
+
+// Distance along a line to its vertex nearest to p.
+double arcOf(const Poly &line, const PointD &p) {
+    double best = 1e18, at = 0, acc = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (i > 0)
+            acc += distance(line[i - 1], line[i]);
+        if (distance(line[i], p) < best)
+            best = distance(line[i], p), at = acc;
+    }
+    return at;
 }
 
 Poly scaled(const Poly &poly, const PointD &c, double k) {
@@ -279,7 +305,9 @@ QString withPrefix(const QString &name, int round) {
     static const char *neuter[] = {"Нове", "Старе", "Велике", "Мале", "Верхнє", "Нижнє"};
     const int k = (round - 1) % 6;
     const QString last = name.right(1);
-    const char *word = (last == "а" || last == "я") ? feminine[k] : (last == "е" || last == "є" || last == "о") ? neuter[k] : masculine[k];
+    const char *word = (last == "а" || last == "я")                  ? feminine[k]
+                       : (last == "е" || last == "є" || last == "о") ? neuter[k]
+                                                                     : masculine[k];
     return QString::fromUtf8(word) + " " + name;
 }
 
@@ -296,7 +324,8 @@ struct Builder {
 
     PointD randomInside() {
         for (;;) {
-            PointD p{rng.uniform(r.centre.x - 120000, r.centre.x + 110000), rng.uniform(r.centre.y - 140000, r.centre.y + 130000)};
+            PointD p{rng.uniform(r.centre.x - 120000, r.centre.x + 110000),
+                     rng.uniform(r.centre.y - 140000, r.centre.y + 130000)};
             if (insidePolygon(r.boundary, p))
                 return p;
         }
@@ -332,7 +361,9 @@ struct Builder {
     void districts() {
         const auto towns = nameList("towns.txt");
         const int n = std::min<int>(r.sizes.districts, int(towns.size()));
-        std::vector<PointD> seeds{r.centre};
+        // The regional centre's district has the town in its northern part, so that the district's
+        // name and the town's do not sit on one spot.
+        std::vector<PointD> seeds{{r.centre.x - 11000, r.centre.y + 6000}};
         while (int(seeds.size()) < n)
             seeds.push_back(randomInside());
         // A few rounds of moving each seed to the middle of its cell evens the districts out.
@@ -352,7 +383,7 @@ struct Builder {
                 sum[best] = add(sum[best], p);
                 ++count[best];
             }
-            for (int i = 1; i < n; ++i) // the regional centre's seed stays on the start point
+            for (int i = 1; i < n; ++i) // the regional centre's seed stays where it was put
                 if (count[i])
                     seeds[i] = mul(sum[i], 1.0 / count[i]);
         }
@@ -374,21 +405,26 @@ struct Builder {
     }
 
     double townRadius(SettlementKind k) {
-        return k == SettlementKind::City ? rng.uniform(2200, 3000) : k == SettlementKind::Town ? rng.uniform(1100, 1700) : rng.uniform(450, 950);
+        return k == SettlementKind::City   ? rng.uniform(2200, 3000)
+               : k == SettlementKind::Town ? rng.uniform(1100, 1700)
+                                           : rng.uniform(450, 950);
     }
 
-    void addSettlement(const QString &name, SettlementKind kind, const PointD &c, double radius, bool centre) {
+    void addSettlement(const QString &name, SettlementKind kind, const PointD &c, double radius,
+                       bool centre) {
         Settlement s;
         s.name = name;
         s.kind = kind;
         s.centre = c;
         s.radius = radius;
         const double aspect = kind == SettlementKind::Village ? rng.uniform(1.4, 2.6) : rng.uniform(1.0, 1.5);
-        s.outline = blob(rng, c, radius, kind == SettlementKind::Village ? 0.18 : 0.13, kind == SettlementKind::City ? 40 : 22,
-                         aspect, rng.uniform(0, kPi));
+        s.outline = blob(rng, c, radius, kind == SettlementKind::Village ? 0.18 : 0.13,
+                         kind == SettlementKind::City ? 40 : 22, aspect, rng.uniform(0, kPi));
         s.district = r.districtAt(c);
         s.districtCentre = centre;
-        s.population = kind == SettlementKind::City ? rng.uniform(22, 64) : kind == SettlementKind::Town ? rng.uniform(4, 15) : rng.uniform(0.2, 3.2);
+        s.population = kind == SettlementKind::City   ? rng.uniform(22, 64)
+                       : kind == SettlementKind::Town ? rng.uniform(4, 15)
+                                                      : rng.uniform(0.2, 3.2);
         r.settlements.push_back(s);
         built.add(c, radius);
         built.setMaxRadius(radius);
@@ -447,10 +483,12 @@ struct Builder {
         const PointD through = add(r.centre, PointD{-900, 400});
         Poly controls{entry};
         for (double t : {0.35, 0.7})
-            controls.push_back(add(add(mul(entry, 1 - t), mul(through, t)), PointD{rng.uniform(-14000, 14000), rng.uniform(-5000, 5000)}));
+            controls.push_back(add(add(mul(entry, 1 - t), mul(through, t)),
+                                   PointD{rng.uniform(-14000, 14000), rng.uniform(-5000, 5000)}));
         controls.push_back(through);
         for (double t : {0.3, 0.65})
-            controls.push_back(add(add(mul(through, 1 - t), mul(exit, t)), PointD{rng.uniform(-14000, 14000), rng.uniform(-5000, 5000)}));
+            controls.push_back(add(add(mul(through, 1 - t), mul(exit, t)),
+                                   PointD{rng.uniform(-14000, 14000), rng.uniform(-5000, 5000)}));
         controls.push_back(exit);
         // Reservoirs: calm stretches of the baseline, away from the regional centre.
         Poly base = resample(catmullRom(controls, 250), 250);
@@ -473,27 +511,23 @@ struct Builder {
         };
         River main = makeRiver(names.value(0), controls, 950, 6500, envelope);
         // Reservoir outlines along the calm stretches, widening towards the dam.
-        const QString reservoirNames[] = {"Верхньоясненське водосховище", "Ясногайське водосховище", "Нижньоясненське водосховище"};
+        const QString reservoirNames[] = {"Верхньоясненське водосховище", "Ясногайське водосховище",
+                                          "Нижньоясненське водосховище"};
         int ri = 0;
         for (const auto &[a, b] : calm) {
             Reservoir res;
             res.name = reservoirNames[ri++];
             res.river = 0;
             const double width = rng.uniform(900, 1600);
-            Poly stretch = subLine(main.line, a, b);
-            res.outline = band(stretch, [width](double t) { return width * (0.25 + 0.75 * std::pow(t, 0.7)); }, rng);
+            Poly stretch = subLine(base, a, b); // the river runs straight along its baseline here
+            res.outline = band(
+                stretch, [width](double t) { return width * (0.25 + 0.75 * std::pow(t, 0.7)); }, rng);
             res.areaHa = polygonArea(res.outline) / 1e4;
             res.fromKm = a / 1000;
             res.toKm = b / 1000;
             r.reservoirs.push_back(res);
         }
         Poly inside = insideRun(main.line, r.boundary, false);
-        double cut = 0; // length clipped off before the border, which shifts distances along the line
-        for (size_t i = 1; i < main.line.size() && !inside.empty(); ++i) {
-            if (main.line[i - 1].x == inside.front().x && main.line[i - 1].y == inside.front().y)
-                break;
-            cut += distance(main.line[i - 1], main.line[i]);
-        }
         main.line = inside;
         {
             // The river as a water area on the town plan of the regional centre.
@@ -504,11 +538,12 @@ struct Builder {
                     best = distance(main.line[i], r.centre), at = acc;
             }
             r.cityRiverLine = subLine(main.line, at - 9000, at + 9000);
-            r.cityWater = band(r.cityRiverLine, [](double) { return 95.0; }, rng, 0);
+            r.cityWater = band(
+                r.cityRiverLine, [](double) { return 95.0; }, rng, 0);
         }
-        for (auto &res : r.reservoirs) {
-            res.fromKm -= cut / 1000;
-            res.toKm -= cut / 1000;
+        for (auto &res : r.reservoirs) { // distances along the final line, not the baseline
+            res.fromKm = arcOf(main.line, pointAlong(base, res.fromKm * 1000)) / 1000;
+            res.toKm = arcOf(main.line, pointAlong(base, res.toKm * 1000)) / 1000;
         }
         main.code = "0700000";
         main.lengthKm = length(main.line) / 1000;
@@ -543,9 +578,12 @@ struct Builder {
             const PointD d = unit(add(mul(side, std::cos(alpha)), mul(flow, -std::sin(alpha))));
             const double len = rng.uniform(28000, 72000);
             const PointD source = add(mouth, mul(d, len));
-            const PointD upper = add(add(mouth, mul(d, len * 0.7)), mul(leftNormal(d), rng.uniform(-0.12, 0.12) * len));
-            const PointD lower = add(add(mouth, mul(d, len * 0.3)), mul(leftNormal(d), rng.uniform(-0.1, 0.1) * len));
-            River t = makeRiver(names.value(nameIdx++), {source, upper, lower, mouth}, rng.uniform(450, 750), rng.uniform(3000, 4600));
+            const PointD upper =
+                add(add(mouth, mul(d, len * 0.7)), mul(leftNormal(d), rng.uniform(-0.12, 0.12) * len));
+            const PointD lower =
+                add(add(mouth, mul(d, len * 0.3)), mul(leftNormal(d), rng.uniform(-0.1, 0.1) * len));
+            River t = makeRiver(names.value(nameIdx++), {source, upper, lower, mouth}, rng.uniform(450, 750),
+                                rng.uniform(3000, 4600));
             t.line = insideRun(t.line, r.boundary, true);
             if (t.line.size() < 10)
                 continue;
@@ -591,9 +629,11 @@ struct Builder {
             const PointD source = add(mouth, mul(d, len));
             if (!insidePolygon(r.boundary, source) || water.near(source, 1200))
                 continue;
-            River st = makeRiver(names.value(nameIdx < names.size() ? nameIdx++ : 1 + i % (names.size() - 1)),
-                                 {source, add(add(mouth, mul(d, len / 2)), mul(leftNormal(d), rng.uniform(-0.1, 0.1) * len)), mouth},
-                                 rng.uniform(120, 260), rng.uniform(1400, 2400));
+            River st = makeRiver(
+                names.value(nameIdx < names.size() ? nameIdx++ : 1 + i % (names.size() - 1)),
+                {source, add(add(mouth, mul(d, len / 2)), mul(leftNormal(d), rng.uniform(-0.1, 0.1) * len)),
+                 mouth},
+                rng.uniform(120, 260), rng.uniform(1400, 2400));
             st.line.back() = mouth;
             st.small = true;
             st.passport = false;
@@ -648,12 +688,24 @@ struct Builder {
     }
 
     void enterprises() {
-        static const char *products[] = {"Цукровий завод", "Молокозавод", "М'ясокомбінат", "Хлібозавод",
-                                         "Завод залізобетонних виробів", "Машинобудівний завод", "Хімічний комбінат",
-                                         "Елеватор", "Консервний завод", "Спиртовий завод", "Птахофабрика",
-                                         "Асфальтний завод", "Олійноекстракційний завод", "Котельня", "Цегельний завод"};
-        static const char *streets[] = {"Заводська", "Промислова", "Шевченка", "Соборна", "Центральна", "Садова",
-                                        "Вокзальна", "Набережна", "Миру", "Франка", "Лесі Українки", "Незалежності"};
+        static const char *products[] = {"Цукровий завод",
+                                         "Молокозавод",
+                                         "М'ясокомбінат",
+                                         "Хлібозавод",
+                                         "Завод залізобетонних виробів",
+                                         "Машинобудівний завод",
+                                         "Хімічний комбінат",
+                                         "Елеватор",
+                                         "Консервний завод",
+                                         "Спиртовий завод",
+                                         "Птахофабрика",
+                                         "Асфальтний завод",
+                                         "Олійноекстракційний завод",
+                                         "Котельня",
+                                         "Цегельний завод"};
+        static const char *streets[] = {"Заводська",  "Промислова", "Шевченка",      "Соборна",
+                                        "Центральна", "Садова",     "Вокзальна",     "Набережна",
+                                        "Миру",       "Франка",     "Лесі Українки", "Незалежності"};
         std::vector<int> hosts;
         for (size_t i = 0; i < r.settlements.size(); ++i)
             if (r.settlements[i].kind != SettlementKind::Village)
@@ -688,7 +740,8 @@ struct Builder {
         rd.kind = kind;
         const double len = distance(a, b);
         const PointD d = unit(sub(b, a));
-        const PointD mid = add(add(a, mul(sub(b, a), 0.5)), mul(leftNormal(d), rng.uniform(-0.08, 0.08) * len));
+        const PointD mid =
+            add(add(a, mul(sub(b, a), 0.5)), mul(leftNormal(d), rng.uniform(-0.08, 0.08) * len));
         rd.line = meanderLine({a, mid, b}, rng, kind == 0 ? 120 : 220, kind == 0 ? 9000 : 3500, 400);
         return rd;
     }
@@ -740,11 +793,13 @@ struct Builder {
             size_t bi = 0, bj = 0;
             for (size_t i = 0; i < rest.size(); ++i)
                 for (size_t j = 0; j < net.size(); ++j) {
-                    const double d = distance(r.settlements[size_t(rest[i])].centre, r.settlements[size_t(net[j])].centre);
+                    const double d =
+                        distance(r.settlements[size_t(rest[i])].centre, r.settlements[size_t(net[j])].centre);
                     if (d < best)
                         best = d, bi = i, bj = j;
                 }
-            Road rd = makeRoad(1, r.settlements[size_t(net[bj])].centre, r.settlements[size_t(rest[bi])].centre);
+            Road rd =
+                makeRoad(1, r.settlements[size_t(net[bj])].centre, r.settlements[size_t(rest[bi])].centre);
             rd.name = QString("Т-07-%1").arg(number++, 2, 10, QChar('0'));
             r.roads.push_back(rd);
             net.push_back(rest[bi]);
@@ -793,15 +848,17 @@ struct Builder {
     }
 
     void vegetation() {
-        static const char *forestNames[] = {"Дубина", "Чорний ліс", "Соснина", "Березняк", "Гайок", "Кругляк",
-                                            "Вільшаник", "Ліщинник", "Грабовий гай", "Осичник", "Бір", "Діброва"};
+        static const char *forestNames[] = {"Дубина",       "Чорний ліс", "Соснина",   "Березняк",
+                                            "Гайок",        "Кругляк",    "Вільшаник", "Ліщинник",
+                                            "Грабовий гай", "Осичник",    "Бір",       "Діброва"};
         const bool large = r.variant == Variant::Large;
         int id = 1;
         auto place = [&](double minR, double maxR) {
             for (int tries = 0; tries < 40; ++tries) {
                 const double rad = minR * std::pow(maxR / minR, std::pow(rng.uniform(), 2.2));
                 const PointD c = randomInside();
-                if (large || (!built.near(c, rad * 0.9 + 300) && !water.near(c, rad * 0.7) && wellInside(c, rad)))
+                if (large ||
+                    (!built.near(c, rad * 0.9 + 300) && !water.near(c, rad * 0.7) && wellInside(c, rad)))
                     return std::pair{c, rad};
             }
             return std::pair{PointD{0, 0}, 0.0};
@@ -825,7 +882,8 @@ struct Builder {
             a.code = codes::Meadow;
             a.id = 2000 + i + 1;
             a.name = "Заплавні луки";
-            a.outline = blob(rng, on, rng.uniform(700, 1500), 0.2, large ? 20 : 32, rng.uniform(2.5, 4), std::atan2(dir.x, dir.y));
+            a.outline = blob(rng, on, rng.uniform(700, 1500), 0.2, large ? 20 : 32, rng.uniform(2.5, 4),
+                             std::atan2(dir.x, dir.y));
             r.vegetation.push_back(a);
         }
         for (int i = 0; i < r.sizes.marshes; ++i) {
@@ -835,8 +893,8 @@ struct Builder {
             Area a;
             a.code = codes::Marsh;
             a.name = "Болото";
-            a.outline = blob(rng, add(on, mul(leftNormal(dir), rng.uniform(-600, 600))), rng.uniform(300, 900), 0.3, 20,
-                             rng.uniform(1.2, 2.5), rng.uniform(0, kPi));
+            a.outline = blob(rng, add(on, mul(leftNormal(dir), rng.uniform(-600, 600))),
+                             rng.uniform(300, 900), 0.3, 20, rng.uniform(1.2, 2.5), rng.uniform(0, kPi));
             r.vegetation.push_back(a);
         }
         for (int i = 0; i < r.sizes.shrubs; ++i) {
@@ -853,8 +911,9 @@ struct Builder {
     }
 
     void protectedAreas() {
-        static const char *reserveNames[] = {"Заказник «Дубина»", "Заказник «Журавлині болота»", "Заказник «Соснові горби»",
-                                             "Заказник «Лебедині озера»", "Заказник «Кременецькі кручі»", "Заказник «Ліщинний яр»"};
+        static const char *reserveNames[] = {
+            "Заказник «Дубина»",         "Заказник «Журавлині болота»",  "Заказник «Соснові горби»",
+            "Заказник «Лебедині озера»", "Заказник «Кременецькі кручі»", "Заказник «Ліщинний яр»"};
         const int reserves = r.variant == Variant::Small ? 2 : 5;
         int id = 1;
         // Reserves grow around some of the larger forests.
@@ -883,10 +942,12 @@ struct Builder {
         park.code = codes::NationalPark;
         park.id = id++;
         park.name = "Національний природний парк «Ясненська долина»";
-        park.outline = band(subLine(ml, s0, s1), [](double t) { return 3200 * (0.55 + 0.45 * std::sin(kPi * t)); }, rng);
+        park.outline = band(
+            subLine(ml, s0, s1), [](double t) { return 3200 * (0.55 + 0.45 * std::sin(kPi * t)); }, rng);
         r.protectedAreas.push_back(park);
-        static const char *monuments[] = {"Вікові дуби", "Джерело «Кринички»", "Скеля «Соколині гори»", "Озеро «Лебедине»",
-                                          "Дуб-велетень", "Джерело «Святе»", "Вікова липа", "Урвище «Кручі»"};
+        static const char *monuments[] = {"Вікові дуби",      "Джерело «Кринички»", "Скеля «Соколині гори»",
+                                          "Озеро «Лебедине»", "Дуб-велетень",       "Джерело «Святе»",
+                                          "Вікова липа",      "Урвище «Кручі»"};
         const int nm = r.variant == Variant::Small ? 3 : 8;
         for (int i = 0; i < nm; ++i) {
             Site m;
@@ -911,7 +972,9 @@ struct Builder {
 
     QString placeName(int settlement) const {
         const auto &s = r.settlements[size_t(settlement)];
-        const char *prefix = s.kind == SettlementKind::City ? "м. " : s.kind == SettlementKind::Town ? "смт " : "с. ";
+        const char *prefix = s.kind == SettlementKind::City   ? "м. "
+                             : s.kind == SettlementKind::Town ? "смт "
+                                                              : "с. ";
         return QString::fromUtf8(prefix) + s.name;
     }
 
@@ -944,7 +1007,8 @@ struct Builder {
         addOn(0, onMain, r.crossSections, id, 0.02, 0.98);
         int left = n - onMain;
         for (size_t k = 1; k < rivers.size() && left > 0; ++k) {
-            const int count = std::max(1, std::min(left, (n - onMain + int(rivers.size()) - 2) / int(rivers.size() - 1)));
+            const int count =
+                std::max(1, std::min(left, (n - onMain + int(rivers.size()) - 2) / int(rivers.size() - 1)));
             addOn(rivers[k], count, r.crossSections, id, 0.05, 0.95);
             left -= count;
         }
@@ -954,7 +1018,8 @@ struct Builder {
         for (size_t k = 1; int(r.gaugingPosts.size()) < posts && k < rivers.size(); ++k)
             addOn(rivers[k], 1, r.gaugingPosts, postId, 0.6, 0.9);
         for (auto &g : r.gaugingPosts)
-            g.name = QString("%1 — %2").arg(r.rivers[size_t(g.river)].name, r.settlements[size_t(g.settlement)].name);
+            g.name = QString("%1 — %2").arg(r.rivers[size_t(g.river)].name,
+                                            r.settlements[size_t(g.settlement)].name);
 
         for (int i = 0; i < r.sizes.soilPlaces; ++i) {
             Site sp;
@@ -981,7 +1046,8 @@ struct Builder {
                 c = randomInside();
             }
             const double rad = rng.uniform(90, 420);
-            if (!insidePolygon(r.boundary, c) || (!large && (built.near(c, rad + 200) || water.near(c, rad + 150))))
+            if (!insidePolygon(r.boundary, c) ||
+                (!large && (built.near(c, rad + 200) || water.near(c, rad + 150))))
                 continue;
             Pond p;
             p.number = number++;
@@ -994,9 +1060,9 @@ struct Builder {
             ++i;
         }
         if (r.ponds.size() >= 4) {
-            r.ponds[0].number = -1;      // a pond without a number
-            r.ponds[1].hasRow = false;   // a numbered pond the table does not list
-            r.ponds[2].nullArea = true;  // a row without an area
+            r.ponds[0].number = -1;     // a pond without a number
+            r.ponds[1].hasRow = false;  // a numbered pond the table does not list
+            r.ponds[2].nullArea = true; // a row without an area
         }
     }
 
@@ -1021,7 +1087,9 @@ struct Builder {
 
 } // namespace
 
-double distance(const PointD &a, const PointD &b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double distance(const PointD &a, const PointD &b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 double length(const Poly &line) {
     double s = 0;

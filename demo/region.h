@@ -52,13 +52,13 @@ struct Sizes {
     int gaugingPosts = 12;
     int soilPlaces = 30;
     int enterprises = 30;
-    int years = 10;         // of measurements
+    int years = 10;          // of measurements
     bool dailyLevels = true; // gauging posts: daily values (else weekly)
     bool overlapsChecked = true;
 };
 
 struct District {
-    int id = 0; // record id (semantic 340, About_Districts.Num_District)
+    int id = 0;        // record id (semantic 340, About_Districts.Num_District)
     QString name;      // "Ясногайський район"
     QString adjective; // "Ясногайський"
     PointD seed;
@@ -79,26 +79,26 @@ struct Settlement {
     PointD centre;
     double radius = 0;
     Poly outline;
-    int district = 0; // index into Region::districts
+    int district = 0;      // index into Region::districts
     double population = 0; // thousand
     bool districtCentre = false;
 };
 
 struct River {
     QString name;
-    QString code;     // CodeOBG, text with a leading zero
-    int parent = -1;  // index of the river it flows into, -1 for the main river
+    QString code;    // CodeOBG, text with a leading zero
+    int parent = -1; // index of the river it flows into, -1 for the main river
     bool rightBank = false;
     bool passport = true;
-    bool small = false; // drawn as a small river (streams)
-    Poly line;          // from the source to the mouth (or to the region's border)
-    double lengthKm = 0;      // in the region
+    bool small = false;        // drawn as a small river (streams)
+    Poly line;                 // from the source to the mouth (or to the region's border)
+    double lengthKm = 0;       // in the region
     double outsideMouthKm = 0; // length between the region's border and the real mouth
     double outsideSourceKm = 0;
-    double confluenceKm = 0;  // distance of the mouth from the parent's mouth
+    double confluenceKm = 0; // distance of the mouth from the parent's mouth
     double basinKm2 = 0;
     int levels[4] = {0, 0, 0, 0};
-    QString mouthFirstValue; // value of the "mouth first" semantic, empty: none
+    QString mouthFirstValue;       // value of the "mouth first" semantic, empty: none
     bool storedMouthFirst = false; // the line is written from the mouth to the source
 };
 

@@ -25,8 +25,8 @@ struct Paths {
 // A row of the documents database that names a map object.
 struct InfoRow {
     int id = 0;
-    QString filename; // the map file's name without its folder
-    QString code;     // the object's key in decimal digits
+    QString filename;   // the map file's name without its folder
+    QString code;       // the object's key in decimal digits
     bool point = false; // carried by an information point (its semantic 340)
 };
 
@@ -47,6 +47,7 @@ bool writeDatabases(const Region &r, const Paths &p, const Keys &keys, QString &
 bool writeFiles(const Region &r, const Paths &p, QString &error);
 
 // Windows-1251 ini text from sections in order (the files the program reads as 8-bit ini files).
-bool writeIni(const QString &path, const std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> &sections);
+bool writeIni(const QString &path,
+              const std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> &sections);
 
 } // namespace demo

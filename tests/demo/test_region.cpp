@@ -2,9 +2,12 @@
 // for the files, map files, tables and the keys that tie maps and databases together.
 #include "demo/generator.h"
 #include "kit/core/document.h"
+#include "kit/render/renderer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -69,7 +72,9 @@ public:
                 out << q.value(0).toString();
         return out;
     }
-    int count(const QString &table) const { return column("SELECT COUNT(*) FROM \"" + table + "\"").value(0).toInt(); }
+    int count(const QString &table) const {
+        return column("SELECT COUNT(*) FROM \"" + table + "\"").value(0).toInt();
+    }
     QStringList fields(const QString &table) const {
         const QSqlRecord rec = QSqlDatabase::database(name_, false).record(table);
         QStringList out;
@@ -83,7 +88,9 @@ private:
     bool ok_ = false;
 };
 
-QSet<QString> toSet(const QStringList &l) { return QSet<QString>(l.begin(), l.end()); }
+QSet<QString> toSet(const QStringList &l) {
+    return QSet<QString>(l.begin(), l.end());
+}
 
 } // namespace
 
@@ -126,11 +133,13 @@ private slots:
 
     void everyFileExists_data() {
         QTest::addColumn<QString>("file");
-        for (const char *f : {"Maps/200000/Admin.sit", "Maps/200000/kaldo.rsc", "Maps/200000/legend/legend.sit",
-                              "Maps/200000/Cities/Yasnohai.sit", "Maps/200000/Admin.sit.kvx", "Maps/200000/DATA/KALDO.ini",
-                              "Maps/200000/DATA/main_db8.mdb", "Maps/200000/DATA/Admin_user.mdb", "Maps/200000/DATA/db_grunt.mdb",
-                              "Maps/200000/DATA/admin.mdb", "Maps/200000/DATA/emissions.mdb", "Maps/200000/DATA/hydroposts.mdb",
-                              "demo.psm", "Authors.rtf", "yasnohai.chm", "position.doc", "conditions.doc", "calendar.doc"})
+        for (const char *f :
+             {"Maps/200000/Admin.sit", "Maps/200000/kaldo.rsc", "Maps/200000/legend/legend.sit",
+              "Maps/200000/Cities/Yasnohai.sit", "Maps/200000/Admin.sit.kvx", "Maps/200000/DATA/KALDO.ini",
+              "Maps/200000/DATA/main_db8.mdb", "Maps/200000/DATA/Admin_user.mdb",
+              "Maps/200000/DATA/db_grunt.mdb", "Maps/200000/DATA/admin.mdb", "Maps/200000/DATA/emissions.mdb",
+              "Maps/200000/DATA/hydroposts.mdb", "demo.psm", "Authors.rtf", "yasnohai.chm", "position.doc",
+              "conditions.doc", "calendar.doc"})
             QTest::newRow(f) << QString(f);
         for (const auto &m : kLayerMaps)
             QTest::newRow(m[0]) << QString("Maps/200000/") + m[0];
@@ -148,9 +157,14 @@ private slots:
             QCOMPARE(doc->main().scale(), 200000);
             QVERIFY(doc->main().frame().contains({5639393.652737, 2846376.584196}));
             // The layers the view composition dialog switches, by number and by name.
-            const std::map<int, std::string> layers = {{14, "Межі"}, {17, "Назви і підписи"}, {24, "Міста"},
-                                                       {25, "Селища міського типу"}, {26, "Селища сільського типу"},
-                                                       {27, "Річки"}, {28, "Малі річки"}, {29, "Водосховища"},
+            const std::map<int, std::string> layers = {{14, "Межі"},
+                                                       {17, "Назви і підписи"},
+                                                       {24, "Міста"},
+                                                       {25, "Селища міського типу"},
+                                                       {26, "Селища сільського типу"},
+                                                       {27, "Річки"},
+                                                       {28, "Малі річки"},
+                                                       {29, "Водосховища"},
                                                        {30, "Ставки та інші водойми"}};
             for (const auto &[number, name] : layers) {
                 bool found = false;
@@ -201,8 +215,8 @@ private slots:
         QTest::addColumn<QString>("table");
         const std::map<const char *, std::vector<const char *>> tables = {
             {"main_db8.mdb",
-             {"Table_2_2", "About_Factors", "About_Stvors", "Stvors", "About_Org_Mon", "About_Districts", "Reservoir", "Ponds",
-              "KelmT1", "KelmT2", "KelmSppr", "Codes_Rivers", "District_Stats"}},
+             {"Table_2_2", "About_Factors", "About_Stvors", "Stvors", "About_Org_Mon", "About_Districts",
+              "Reservoir", "Ponds", "KelmT1", "KelmT2", "KelmSppr", "Codes_Rivers", "District_Stats"}},
             {"Admin_user.mdb", {"InfoObjects", "Documents"}},
             {"db_grunt.mdb", {"about_place", "About_Districts", "About_Factors", "data_grunt"}},
             {"admin.mdb", {"Admin", "meta_forest", "meta_meadow", "tbl_reserves", "tbl_parks", "monuments"}},
@@ -246,7 +260,8 @@ private slots:
             Db main(data(built_) + "main_db8.mdb");
             QCOMPARE(main.column("SELECT MIN(Date_stv) FROM Stvors").value(0).left(4), QString("2015"));
             QCOMPARE(main.column("SELECT MAX(Date_stv) FROM Stvors").value(0).left(4), QString("2024"));
-            QCOMPARE(main.column("SELECT COUNT(*) FROM Stvors WHERE O2 < 4 OR O2 > 14 OR NO3 < 0").value(0), QString("0"));
+            QCOMPARE(main.column("SELECT COUNT(*) FROM Stvors WHERE O2 < 4 OR O2 > 14 OR NO3 < 0").value(0),
+                     QString("0"));
         }
     }
 
@@ -256,8 +271,9 @@ private slots:
             auto m = open(folder);
             for (const auto &[name, map] : m)
                 QVERIFY2(map, qPrintable(name));
-            Db main(data(folder) + "main_db8.mdb"), docs(data(folder) + "Admin_user.mdb"), soil(data(folder) + "db_grunt.mdb"),
-                emissions(data(folder) + "emissions.mdb"), posts(data(folder) + "hydroposts.mdb");
+            Db main(data(folder) + "main_db8.mdb"), docs(data(folder) + "Admin_user.mdb"),
+                soil(data(folder) + "db_grunt.mdb"), emissions(data(folder) + "emissions.mdb"),
+                posts(data(folder) + "hydroposts.mdb");
 
             auto values = [&](const QString &file, int code, int sem) {
                 QStringList out;
@@ -272,7 +288,8 @@ private slots:
             QVERIFY(districts.size() >= 5);
             QCOMPARE(toSet(values("Stvors.sit", demo::codes::CrossSection, 101)),
                      toSet(main.column("SELECT Num_stvor FROM About_Stvors")));
-            QCOMPARE(toSet(values("grunt.sit", demo::codes::SoilPlace, 340)), toSet(soil.column("SELECT id FROM about_place")));
+            QCOMPARE(toSet(values("grunt.sit", demo::codes::SoilPlace, 340)),
+                     toSet(soil.column("SELECT id FROM about_place")));
             QCOMPARE(toSet(values("Inhabited_points.sit", demo::codes::Enterprise, 340)),
                      toSet(emissions.column("SELECT code FROM tb_factory")));
             QVERIFY(emissions.column("SELECT code FROM tb_factory").contains("0123"));
@@ -339,7 +356,8 @@ private slots:
             QFile ini(data(folder) + "KALDO.ini");
             QVERIFY(ini.open(QIODevice::ReadOnly));
             const QString text = QStringDecoder("windows-1251").decode(ini.readAll());
-            for (const char *key : {"[Geocoding]", "EFSemCode=120", "RiverInAreaSemCode=121", "FactoryInpCode=", "FactoryOutCode="})
+            for (const char *key : {"[Geocoding]", "EFSemCode=120", "RiverInAreaSemCode=121",
+                                    "FactoryInpCode=", "FactoryOutCode="})
                 QVERIFY2(text.contains(key), key);
             for (const char *db : {"emissions.mdb", "hydroposts.mdb"})
                 QVERIFY(text.contains(QString("DATA\\") + db));
@@ -360,6 +378,50 @@ private slots:
         }
     }
 
+    // Drawn by the kit, the region shows its districts, rivers, towns, roads and forests in their colours.
+    void regionIsDrawnAsAMap() {
+        auto doc = kit::MapDocument::open((maps(small_.path()) + "Admin.sit").toStdString());
+        QVERIFY(doc);
+        for (const auto &m : kLayerMaps)
+            QVERIFY(doc->appendSite((maps(small_.path()) + m[0]).toStdString()) > 0);
+        kit::ViewGeometry g(doc->frame(), 1000000);
+        QImage img(g.pictureSize(), QImage::Format_RGB32);
+        QPainter painter(&img);
+        kit::RenderRequest request;
+        request.doc = doc.get();
+        request.geometry = g;
+        request.area = QRect(QPoint(0, 0), g.pictureSize());
+        kit::renderMap(painter, request);
+        painter.end();
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                ++counts[img.pixel(x, y) & 0xFFFFFF];
+        auto share = [&](const char *kind) {
+            const auto *k =
+                doc->classifier().kind(std::map<std::string, int>{{"district", demo::codes::District},
+                                                                  {"city", demo::codes::City},
+                                                                  {"forest", demo::codes::Forest}}
+                                           .at(kind),
+                                       kit::LOCAL_SQUARE);
+            const QColor c = kit::colorFromRef(k->style.fillColor);
+            return double(counts[c.rgb() & 0xFFFFFF]) / (img.width() * img.height());
+        };
+        QVERIFY2(share("district") > 0.3, "the districts cover most of the picture");
+        QVERIFY2(share("forest") > 0.001, "forests are seen");
+        QVERIFY2(share("city") > 0.0003, "towns are seen");
+        const auto *river = doc->classifier().kind(demo::codes::River, kit::LOCAL_LINE);
+        const QColor water = kit::colorFromRef(river->style.lineColor);
+        int waterPixels = 0;
+        for (const auto &[rgb, n] : counts) {
+            const QColor c(rgb);
+            if (std::abs(c.red() - water.red()) < 40 && std::abs(c.green() - water.green()) < 40 &&
+                std::abs(c.blue() - water.blue()) < 40)
+                waterPixels += n;
+        }
+        QVERIFY2(waterPixels > 500, "rivers are seen");
+    }
+
     // The same variant gives the same objects and keys, and the documents keep pointing at them.
     void regenerationKeepsKeys() {
         const demo::Result r = demo::generateRegion(again_.path(), demo::Variant::Small);
@@ -377,7 +439,8 @@ private slots:
             });
         }
         Db da(data(small_.path()) + "Admin_user.mdb"), db(data(again_.path()) + "Admin_user.mdb");
-        QCOMPARE(db.column("SELECT id || filename || code FROM InfoObjects"), da.column("SELECT id || filename || code FROM InfoObjects"));
+        QCOMPARE(db.column("SELECT id || filename || code FROM InfoObjects"),
+                 da.column("SELECT id || filename || code FROM InfoObjects"));
     }
 };
 
