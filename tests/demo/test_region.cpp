@@ -265,6 +265,78 @@ private slots:
         }
     }
 
+    // The unusual rows the forms have to cope with are part of the region.
+    void edgeRowsArePresent_data() {
+        QTest::addColumn<QString>("db");
+        QTest::addColumn<QString>("sql");
+        const char *rows[][3] = {
+            {"cross-section part of river outside 1..3", "main_db8.mdb",
+             "SELECT COUNT(*) FROM About_Stvors WHERE PartOfRiver IS NULL OR PartOfRiver NOT IN (1, 2, 3)"},
+            {"cross-section of an unknown organisation", "main_db8.mdb",
+             "SELECT COUNT(*) FROM About_Stvors WHERE Org_Mon NOT IN (SELECT Org_Mon_Counter FROM "
+             "About_Org_Mon)"},
+            {"cross-section without measurements", "main_db8.mdb",
+             "SELECT COUNT(*) FROM About_Stvors WHERE Num_stvor NOT IN (SELECT Num_stvor FROM Stvors)"},
+            {"measurement without a value", "main_db8.mdb", "SELECT COUNT(*) FROM Stvors WHERE O2 IS NULL"},
+            {"district without cross-sections", "main_db8.mdb",
+             "SELECT COUNT(*) FROM About_Districts WHERE CAST(Num_District AS TEXT) NOT IN (SELECT District "
+             "FROM About_Stvors)"},
+            {"pond without an area", "main_db8.mdb", "SELECT COUNT(*) FROM Ponds WHERE S IS NULL"},
+            {"stats row of no district", "main_db8.mdb",
+             "SELECT COUNT(*) FROM District_Stats WHERE Num_District NOT IN (SELECT Num_District FROM "
+             "About_Districts)"},
+            {"stats rows sharing a district", "main_db8.mdb",
+             "SELECT COUNT(*) FROM (SELECT Num_District FROM District_Stats GROUP BY Num_District HAVING "
+             "COUNT(*) > 1)"},
+            {"discharge of an unnamed enterprise", "main_db8.mdb",
+             "SELECT COUNT(*) FROM KelmT1 WHERE PRED NOT IN (SELECT KP FROM KelmSppr)"},
+            {"discharges of kinds 20, 40 and others", "main_db8.mdb",
+             "SELECT COUNT(DISTINCT CASE WHEN ISTOCH IN (20, 40) THEN ISTOCH ELSE 0 END) = 3 FROM KelmT1"},
+            {"discharge with PREDP set", "main_db8.mdb", "SELECT COUNT(*) FROM KelmT1 WHERE PREDP <> 0"},
+            {"discharge at the mouth", "main_db8.mdb", "SELECT COUNT(*) FROM KelmT1 WHERE YCTZ = 0"},
+            {"classification naming two rivers", "main_db8.mdb",
+             "SELECT COUNT(*) FROM (SELECT 1 FROM Codes_Rivers GROUP BY First_level, Second_level, "
+             "Third_level, Fourth_level "
+             "HAVING COUNT(*) > 1)"},
+            {"document of a map that is gone", "Admin_user.mdb",
+             "SELECT COUNT(*) FROM Documents d JOIN InfoObjects i ON d.id_o = i.id WHERE i.filename = "
+             "'Old_layer.sit'"},
+            {"row without documents", "Admin_user.mdb",
+             "SELECT COUNT(*) FROM InfoObjects WHERE id NOT IN (SELECT id_o FROM Documents)"},
+            {"soil place of no district", "db_grunt.mdb",
+             "SELECT COUNT(*) FROM about_place WHERE distr NOT IN (SELECT Num_District FROM "
+             "About_Districts)"},
+            {"soil value missing", "db_grunt.mdb", "SELECT COUNT(*) FROM data_grunt WHERE Cd IS NULL"},
+            {"soil rows out of date order", "db_grunt.mdb",
+             "SELECT COUNT(*) FROM data_grunt a JOIN data_grunt b ON a.id_place = b.id_place AND a.rowid < "
+             "b.rowid AND a.data > b.data"},
+            {"duplicate card code", "admin.mdb",
+             "SELECT COUNT(*) FROM (SELECT Code FROM Admin GROUP BY Code HAVING COUNT(*) > 1)"},
+            {"metadata without shown rows", "admin.mdb",
+             "SELECT COUNT(*) = 0 FROM meta_meadow WHERE Visible <> 0"},
+            {"enterprise code longer than eight", "emissions.mdb",
+             "SELECT COUNT(*) FROM tb_factory WHERE LENGTH(code) > 8"},
+            {"enterprise without emissions", "emissions.mdb",
+             "SELECT COUNT(*) FROM tb_factory WHERE code NOT IN (SELECT id_factory FROM tb_vykyd)"},
+            {"post without discharges", "hydroposts.mdb",
+             "SELECT COUNT(*) FROM Hydroposts WHERE StvorID NOT IN (SELECT StvorID FROM Vytraty)"},
+            {"post whose levels and discharges do not overlap", "hydroposts.mdb",
+             "SELECT COUNT(*) FROM Hydroposts h WHERE (SELECT MAX(Date) FROM WaterLevel w WHERE w.StvorID = "
+             "h.StvorID) < "
+             "(SELECT MIN(Date) FROM Vytraty v WHERE v.StvorID = h.StvorID)"},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r[0]) << QString(r[1]) << QString(r[2]);
+    }
+    void edgeRowsArePresent() {
+        QFETCH(QString, db);
+        QFETCH(QString, sql);
+        for (const auto &folder : folders()) {
+            Db d(data(folder) + db);
+            QVERIFY2(d.column(sql).value(0).toInt() > 0, qPrintable(folder));
+        }
+    }
+
     // Keys, record ids, names, numbers and codes on the maps are the ones the databases hold.
     void mapsAndDatabasesAgree() {
         for (const auto &folder : folders()) {
