@@ -284,6 +284,42 @@ double arcOf(const Poly &line, const PointD &p) {
     return at;
 }
 
+// Borders between districts follow field edges and brooks, not straight lines: every long edge
+// of a cell swings by a smooth field of the position. The swing depends only on where a point
+// lies and each edge is walked from the same end by both cells that share it, so neighbours get
+// the same border. Short edges (the region's own border) stay as they are.
+Poly winding(const Poly &cell) {
+    auto field = [](const PointD &p) {
+        return std::sin(p.x / 7300 + 1.3) * std::cos(p.y / 9100 - 0.4) + 0.45 * std::sin((p.x + p.y) / 3100) +
+               0.2 * std::sin((p.x - 2 * p.y) / 1700);
+    };
+    Poly out;
+    for (size_t i = 0; i + 1 < cell.size(); ++i) {
+        const PointD a = cell[i], b = cell[i + 1];
+        out.push_back(a);
+        const double len = distance(a, b);
+        if (len < 3000)
+            continue;
+        const bool forward = a.x < b.x || (a.x == b.x && a.y < b.y);
+        const PointD from = forward ? a : b, to = forward ? b : a;
+        const PointD n = leftNormal(unit(sub(to, from)));
+        const int steps = int(len / 400);
+        std::vector<PointD> inner;
+        for (int k = 1; k < steps; ++k) {
+            const double t = double(k) / steps;
+            const PointD base = add(from, mul(sub(to, from), t));
+            const double taper = std::min(1.0, std::min(t, 1 - t) * len / 2500);
+            inner.push_back(add(base, mul(n, 1800 * taper * field(base))));
+        }
+        if (!forward)
+            std::reverse(inner.begin(), inner.end());
+        out.insert(out.end(), inner.begin(), inner.end());
+    }
+    if (!cell.empty())
+        out.push_back(cell.back());
+    return out;
+}
+
 Poly scaled(const Poly &poly, const PointD &c, double k) {
     Poly out;
     for (const auto &p : poly)
@@ -398,8 +434,10 @@ struct Builder {
             for (int j = 0; j < n; ++j)
                 if (j != i)
                     cell = clipHalfPlane(cell, mul(add(seeds[i], seeds[j]), 0.5), sub(seeds[j], seeds[i]));
-            d.outline = cell;
-            d.areaKm2 = polygonArea(cell) / 1e6;
+            d.outline = winding(cell);
+            d.areaKm2 = polygonArea(d.outline) / 1e6;
+            for (const auto &q : d.outline)
+                d.frame.include(q);
             r.districts.push_back(d);
         }
     }
@@ -1150,7 +1188,10 @@ Poly subLine(const Poly &line, double s0, double s1) {
 }
 
 int Region::districtAt(const PointD &p) const {
-    int best = 0;
+    for (size_t i = 0; i < districts.size(); ++i)
+        if (districts[i].frame.contains(p) && insidePolygon(districts[i].outline, p))
+            return int(i);
+    int best = 0; // on a border drawn a hair away: the nearest centre
     for (size_t i = 1; i < districts.size(); ++i)
         if (distance(p, districts[i].seed) < distance(p, districts[size_t(best)].seed))
             best = int(i);

@@ -63,6 +63,7 @@ struct District {
     QString adjective; // "Ясногайський"
     PointD seed;
     Poly outline;
+    kit::Frame frame; // of the outline
     double areaKm2 = 0;
     double population = 0; // thousand
     double change = 0;     // %

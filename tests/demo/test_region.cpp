@@ -450,6 +450,32 @@ private slots:
         }
     }
 
+    // The districts cover the region without gaps or overlaps: their areas add up to the region's.
+    void districtsPartitionTheRegion() {
+        auto area = [](const std::vector<kit::PointD> &pts) {
+            double a = 0;
+            for (size_t i = 0; i < pts.size(); ++i) {
+                const auto &p = pts[i], &q = pts[(i + 1) % pts.size()];
+                a += p.y * q.x - q.y * p.x;
+            }
+            return std::abs(a) / 2;
+        };
+        for (const auto &folder : folders()) {
+            auto admin = kit::MapFile::open((maps(folder) + "Admin.sit").toStdString());
+            QVERIFY(admin);
+            double region = 0, districts = 0;
+            admin->forEachObject([&](const kit::MapObject &o) {
+                if (o.excode == demo::codes::RegionBoundary)
+                    region = area(o.subjects.front().points);
+                else if (o.excode == demo::codes::District)
+                    districts += area(o.subjects.front().points);
+            });
+            QVERIFY(region > 3e10); // some 250 by 200 km
+            QVERIFY2(std::abs(districts - region) < region * 1e-6,
+                     qPrintable(QString::number(districts / region, 'g', 9)));
+        }
+    }
+
     // Drawn by the kit, the region shows its districts, rivers, towns, roads and forests in their colours.
     void regionIsDrawnAsAMap() {
         auto doc = kit::MapDocument::open((maps(small_.path()) + "Admin.sit").toStdString());
