@@ -777,10 +777,12 @@ void TMainForm::InitLayersAndDatabases() {
     FRiverCodeSemantic = 105;
     FEnterpriseSemantic = 153;
 
-    FWithdrawalLayer = 0;
-    FDischargeLayer = 0;
-    FRiverLayer = 0;
-    FStvorLayer = 0;
+    // The hydrography layer holds the rivers together with the discharge and withdrawal points plotted
+    // on them; the cross-sections have their own layer.
+    FWithdrawalLayer = 3;
+    FDischargeLayer = 3;
+    FRiverLayer = 3;
+    FStvorLayer = 7;
 
     {
         const QSignalBlocker blocker(MapsCheckListBox);

@@ -1,0 +1,363 @@
+// The main window on a generated program folder: opening the main map with its nine layers, its
+// databases and legend, what a missing database or an unreadable layer does, adding maps, toggling
+// layers, keyboard scrolling, closing, and marking the objects that have documents.
+#include "shell/datamodule.h"
+#include "shell/main.h"
+#include "shell/program.h"
+
+#include "demo/generator.h"
+#include "kit/core/document.h"
+#include "kit/view/kitview.h"
+#include "platform/db/ado.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/shell.h"
+#include "support/support.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kStartX = 5639393.652737;
+constexpr double kStartY = 2846376.584196;
+
+const QString kPrefix = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=");
+
+int objectsIn(const QString &mapFile) {
+    auto map = kit::MapFile::open(QFile::encodeName(mapFile).toStdString());
+    return map ? int(map->objectCount()) : 0;
+}
+
+int expectedScroll(double picture, int half, int pictureSize, int viewSize) {
+    const int wanted = int(std::lround(picture)) - half;
+    return std::clamp(wanted, 0, std::max(0, pictureSize - viewSize));
+}
+
+} // namespace
+
+class TestMainMap : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY(FTemplate.isValid());
+        const demo::Result result = demo::generateRegion(FTemplate.path(), demo::Variant::Small);
+        QVERIFY2(result.ok, qPrintable(result.error));
+    }
+
+    void init() {
+        FRegistry = std::make_unique<support::RegistryRedirect>();
+        FUi = std::make_unique<support::ScriptedUi>();
+        FFolder = std::make_unique<support::TempProgramFolder>();
+        QVERIFY(shell::ShellCopy(FTemplate.path(), FFolder->path()));
+        FMapFolder = FFolder->path() + "Maps/200000/";
+        SetProgramFolder(FFolder->path());
+        FSavedDirectory = QDir::currentPath();
+    }
+    void cleanup() {
+        FreeStartupObjects();
+        SetProgramFolder(QString());
+        QDir::setCurrent(FSavedDirectory);
+        FFolder.reset();
+        FUi.reset();
+        FRegistry.reset();
+    }
+
+    // Opening at the first showing: folders, nine checked and attached layers, the object count, the
+    // scale, connection strings and databases, legend, information mode and the starting view.
+    void openMapEndState() {
+        openWindow();
+        TMainForm *form = MainForm;
+        QVERIFY2(FUi->messages.isEmpty(), qPrintable(FUi->messageTexts().join('\n')));
+        QCOMPARE(form->FMapFolder, FMapFolder);
+        QCOMPARE(QDir::currentPath() + "/", FMapFolder);
+        QCOMPARE(form->FMainMapFileName, FMapFolder + "Admin.sit");
+
+        const QStringList files = {"Vegetation.sit", "Inhabited_points.sit", "Gidrograf.sit", "Road.sit",
+                                   "Zapov2.sit", "Gidroposts.sit", "Stvors.sit", "grunt.sit", "Info.sit"};
+        QCOMPARE(form->MapsCheckListBox->count(), 9);
+        QCOMPARE(form->MapsCheckListBox->item(2)->text(), QStringLiteral("Гідрографія"));
+        QCOMPARE(form->MapsCheckListBox->item(8)->text(), QStringLiteral("Інформація про об'єкти"));
+        QCOMPARE(form->MapView->MapSites()->Count(), 9);
+        int total = objectsIn(FMapFolder + "Admin.sit");
+        for (int i = 1; i <= 9; ++i) {
+            QCOMPARE(form->MapsCheckListBox->item(i - 1)->checkState(), Qt::Checked);
+            QCOMPARE(form->MapView->MapSites()->FileName(i), FMapFolder + files[i - 1]);
+            QCOMPARE(form->FLayerObjCount[i], objectsIn(FMapFolder + files[i - 1]));
+            total += form->FLayerObjCount[i];
+        }
+        QVERIFY(form->FLayerObjCount[3] > 0);
+        QCOMPARE(form->StatusPanelText(2), QStringLiteral("Об'єктів: %1").arg(total));
+        QCOMPARE(form->StatusPanelText(1), QStringLiteral("1:%1").arg(form->MapView->ViewScale()));
+        // Rivers, discharges and withdrawals on the hydrography layer, cross-sections on their own.
+        QCOMPARE(form->FRiverSite, 3);
+        QCOMPARE(form->FDischargeSite, 3);
+        QCOMPARE(form->FWithdrawalSite, 3);
+        QCOMPARE(form->FStvorSite, 7);
+
+        QCOMPARE(form->FMainDbConnStr, kPrefix + FMapFolder + "DATA\\main_db8.mdb");
+        QCOMPARE(form->FDocsDbConnStr, kPrefix + FMapFolder + "DATA\\Admin_user.mdb");
+        QCOMPARE(form->FSoilDbConnStr, kPrefix + FMapFolder + "DATA\\db_grunt.mdb");
+        QVERIFY(DM->ADOConn->Connected());
+        QVERIFY(DM->DocsADOConnection->Connected());
+
+        QVERIFY(form->ExportMenuItem->isEnabled());
+        QVERIFY(form->NewInfoObjectAction->isEnabled());
+        QVERIFY(form->LegendMapView->MapView());
+        QCOMPARE(form->LegendMapView->ViewScale(), 2400000);
+        QVERIFY(form->EditSelectAction->isChecked());
+        QVERIFY(form->EditSelectAction->isEnabled());
+        QVERIFY(form->MObjInf->isChecked());
+        QVERIFY(form->EditZoomInAction->isEnabled());
+
+        TMapView *view = form->MapView;
+        double x = 0, y = 0;
+        view->PlaneToPicture(kStartX, kStartY, x, y);
+        QCOMPARE(view->MapLeft(), expectedScroll(x, view->width() / 2, view->MapWidth(), view->width()));
+        QCOMPARE(view->MapTop(), expectedScroll(y, view->height() / 2, view->MapHeight(), view->height()));
+        QVERIFY(view->MapLeft() > 0 && view->MapTop() > 0);
+
+        {
+            TRegistry registry;
+            QVERIFY(registry.OpenKeyReadOnly("\\Software\\TORNEL\\LastValues"));
+            QCOMPARE(registry.ReadInteger("InfoObject"), 0);
+            QCOMPARE(registry.ReadInteger("InfoDoc"), 0);
+        }
+
+        // Closing the window closes the map and writes the recent list.
+        QVERIFY(form->close());
+        QVERIFY(!view->MapView());
+        QCOMPARE(form->MapsCheckListBox->count(), 0);
+        QCOMPARE(form->StatusPanelText(1), QString());
+        QVERIFY(!DM->ADOConn->Connected());
+        QVERIFY(!form->EditZoomInAction->isEnabled());
+        // The documents stay reachable after the map is closed.
+        DM->DocsADOQuery->Close();
+        DM->DocsADOQuery->SetSQL("select count(*) as n from InfoObjects");
+        DM->DocsADOQuery->Open();
+        QVERIFY(DM->DocsADOQuery->FieldByName("n")->AsInteger() > 0);
+        FreeStartupObjects();
+        TRegistry registry;
+        QVERIFY(registry.OpenKeyReadOnly("\\Software\\TORNEL\\RecentProjects"));
+        QCOMPARE(registry.ReadString("Project1"), QStringLiteral("Maps\\200000\\Admin.sit"));
+    }
+
+    // Existing start values are kept; a second opening of the map keeps one recent entry.
+    void reopenKeepsValues() {
+        {
+            TRegistry registry;
+            QVERIFY(registry.OpenKey("\\Software\\TORNEL\\LastValues", true));
+            registry.WriteInteger("InfoObject", 41);
+        }
+        openWindow();
+        QTest::keyClick(MainForm, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(MainForm->MapView->MapSites()->Count(), 9);
+        QCOMPARE(MainForm->FRecentProjects[1], QStringLiteral("Maps\\200000\\Admin.sit"));
+        QVERIFY(MainForm->FRecentProjects[2].isEmpty());
+        TRegistry registry;
+        QVERIFY(registry.OpenKeyReadOnly("\\Software\\TORNEL\\LastValues"));
+        QCOMPARE(registry.ReadInteger("InfoObject"), 41);
+        QCOMPARE(registry.ReadInteger("InfoDoc"), 0);
+    }
+
+    // The fixed point outside the map: the starting view stops at the edges.
+    void startViewClamped() {
+        const QString admin = FMapFolder + "Admin.sit";
+        std::string classifier;
+        {
+            auto map = kit::MapFile::open(QFile::encodeName(admin).toStdString());
+            QVERIFY(map);
+            classifier = map->classifierPath();
+        }
+        QVERIFY(QFile::remove(admin));
+        // A map lying 50 km north-east of the point: the point is left of and below the picture.
+        auto map = kit::MapFile::create(QFile::encodeName(admin).toStdString(), "Far", classifier, 200000);
+        QVERIFY(map);
+        kit::Frame frame;
+        frame.include(kit::PointD{kStartX + 50000, kStartY + 50000});
+        frame.include(kit::PointD{kStartX + 150000, kStartY + 150000});
+        map->setFrame(frame);
+        map.reset();
+
+        openWindow();
+        TMapView *view = MainForm->MapView;
+        QVERIFY(view->MapView());
+        QCOMPARE(view->MapLeft(), 0);
+        QCOMPARE(view->MapTop(), std::max(0, view->MapHeight() - view->height()));
+    }
+
+    // A database that cannot be opened: its error is shown, the map stands with its layers, and the
+    // rest of the opening (export, legend, starting view, information mode) does not happen.
+    void missingDatabase() {
+        QVERIFY(QFile::remove(FMapFolder + "DATA/Admin_user.mdb"));
+        openWindow();
+        QCOMPARE(FUi->messages.size(), 1);
+        QCOMPARE(FUi->messages[0].icon, ui::iconError);
+        QCOMPARE(FUi->messages[0].caption, ui::ApplicationTitle());
+        TMainForm *form = MainForm;
+        QVERIFY(form->MapView->MapView());
+        QCOMPARE(form->MapView->MapSites()->Count(), 9);
+        QVERIFY(DM->ADOConn->Connected());
+        QVERIFY(!form->ExportMenuItem->isEnabled());
+        QVERIFY(!form->LegendMapView->MapView());
+        QVERIFY(!form->EditSelectAction->isChecked());
+        QVERIFY(!form->MObjInf->isChecked());
+    }
+
+    // An unreadable layer is reported once per opening, stays listed and checked, and its count (0)
+    // stays in the total; checking it anew tries it again.
+    void unreadableLayer() {
+        const QString road = FMapFolder + "Road.sit";
+        QFile file(road);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a map");
+        file.close();
+
+        openWindow();
+        TMainForm *form = MainForm;
+        QCOMPARE(FUi->messages.size(), 1);
+        QCOMPARE(FUi->messages[0].caption, QStringLiteral("Помилка"));
+        QCOMPARE(FUi->messages[0].text, QStringLiteral("Карта '%1' не може бути відкрита").arg(road));
+        QCOMPARE(form->MapView->MapSites()->Count(), 8);
+        QCOMPARE(form->MapsCheckListBox->item(3)->checkState(), Qt::Checked);
+        QCOMPARE(form->FLayerObjCount[4], 0);
+        QVERIFY(form->ExportMenuItem->isEnabled());
+
+        // Another layer switched off and on: no new report for the unreadable one.
+        form->MapsCheckListBox->item(0)->setCheckState(Qt::Unchecked);
+        form->MapsCheckListBox->item(0)->setCheckState(Qt::Checked);
+        QCOMPARE(FUi->messages.size(), 1);
+        // The unreadable layer itself switched off and on: tried and reported again.
+        form->MapsCheckListBox->item(3)->setCheckState(Qt::Unchecked);
+        form->MapsCheckListBox->item(3)->setCheckState(Qt::Checked);
+        QCOMPARE(FUi->messages.size(), 2);
+    }
+
+    // Clearing a check mark detaches the layer and lowers the count; setting it attaches the layer
+    // at the end of the site list.
+    void toggleLayer() {
+        openWindow();
+        TMainForm *form = MainForm;
+        TMapSites *sites = form->MapView->MapSites();
+        const QString hydro = FMapFolder + "Gidrograf.sit";
+        const int before = form->StatusPanelText(2).section(' ', 1).toInt();
+
+        form->MapsCheckListBox->item(2)->setCheckState(Qt::Unchecked);
+        QVERIFY(!form->FLayerVisible[3]);
+        QCOMPARE(sites->Count(), 8);
+        for (int s = 1; s <= sites->Count(); ++s)
+            QVERIFY(sites->FileName(s) != hydro);
+        QCOMPARE(form->StatusPanelText(2).section(' ', 1).toInt(), before - form->FLayerObjCount[3]);
+        QCOMPARE(form->FRiverSite, 0);
+        QCOMPARE(form->FStvorSite, 6);
+
+        form->MapsCheckListBox->item(2)->setCheckState(Qt::Checked);
+        QCOMPARE(sites->Count(), 9);
+        QCOMPARE(sites->FileName(9), hydro);
+        QCOMPARE(form->StatusPanelText(2).section(' ', 1).toInt(), before);
+        QVERIFY(FUi->messages.isEmpty());
+    }
+
+    // A file of a map kind is attached by its extension whatever its letter case.
+    void addMapCapitalExtension() {
+        openWindow();
+        const QString extra = FMapFolder + "EXTRA.SIT";
+        QVERIFY(QFile::copy(FMapFolder + "Road.sit", extra));
+        QVERIFY(MainForm->AddMap(extra));
+        QCOMPARE(MainForm->MapView->MapSites()->Count(), 10);
+        QCOMPARE(MainForm->MapView->MapSites()->FileName(10), extra);
+        QVERIFY(FUi->messages.isEmpty());
+    }
+
+    void scrollKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::newRow("left") << int(Qt::Key_Left) << 175 << 200;
+        QTest::newRow("right") << int(Qt::Key_Right) << 225 << 200;
+        QTest::newRow("up") << int(Qt::Key_Up) << 200 << 175;
+        QTest::newRow("down") << int(Qt::Key_Down) << 200 << 225;
+        QTest::newRow("home") << int(Qt::Key_Home) << 75 << 200;
+        QTest::newRow("end") << int(Qt::Key_End) << 325 << 200;
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << 200 << 75;
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << 200 << 325;
+    }
+    void scrollKeys() {
+        QFETCH(int, key);
+        QFETCH(int, left);
+        QFETCH(int, top);
+        openWindow();
+        TMapView *view = MainForm->MapView;
+        QVERIFY(view->MapWidth() - view->width() > 400 && view->MapHeight() - view->height() > 400);
+        view->SetMapLeft(200);
+        view->SetMapTop(200);
+        QTest::keyClick(MainForm, Qt::Key(key), Qt::ShiftModifier);
+        QCOMPARE(view->MapLeft(), left);
+        QCOMPARE(view->MapTop(), top);
+    }
+
+    void scrollStopsAtZero() {
+        openWindow();
+        TMapView *view = MainForm->MapView;
+        view->SetMapLeft(10);
+        view->SetMapTop(100);
+        QTest::keyClick(MainForm, Qt::Key_Left);
+        QCOMPARE(view->MapLeft(), 0);
+        QTest::keyClick(MainForm, Qt::Key_PageUp);
+        QCOMPARE(view->MapTop(), 0);
+    }
+
+    // The hidden button marks the objects that have documents: rows of maps that are not open mark
+    // nothing, so the last row of an open map is the one marked; an empty table marks nothing.
+    void markObjectsWithDocuments() {
+        openWindow();
+        TMainForm *form = MainForm;
+        TADOQuery *query = DM->DocsADOQuery;
+        query->Close();
+        query->SetSQL("select filename, code from InfoObjects");
+        query->Open();
+        qint64 lastKey = -1;
+        for (query->First(); !query->Eof(); query->Next()) {
+            const QString name = query->FieldByName("filename")->AsString();
+            for (int s = 0; s <= form->MapView->MapSites()->Count(); ++s)
+                if (QFileInfo(form->MapView->MapSites()->FileName(s)).fileName() == name)
+                    lastKey = query->FieldByName("code")->AsString().toLongLong();
+        }
+        QVERIFY(lastKey > 0);
+        form->ShowObjectsWithInfoToolButton->click();
+        QCOMPARE(form->FindMapObj->Style(), OS_SELECT);
+        QCOMPARE(qint64(form->FindMapObj->Key()), lastKey);
+
+        form->FindMapObj->SetStyle(OS_NOVIEW);
+        form->FindMapObj->Clear();
+        DM->ADOCommand->SetCommandText("delete from InfoObjects");
+        DM->ADOCommand->Execute();
+        form->ShowObjectsWithInfoToolButton->click();
+        QCOMPARE(form->FindMapObj->Style(), OS_NOVIEW);
+        QVERIFY(!form->FindMapObj->HasObject());
+        QVERIFY(FUi->messages.isEmpty());
+    }
+
+private:
+    void openWindow() {
+        CreateStartupObjects();
+        MainForm->resize(900, 700);
+        MainForm->show();
+    }
+
+    QTemporaryDir FTemplate;
+    QString FMapFolder;
+    QString FSavedDirectory;
+    std::unique_ptr<support::RegistryRedirect> FRegistry;
+    std::unique_ptr<support::ScriptedUi> FUi;
+    std::unique_ptr<support::TempProgramFolder> FFolder;
+};
+
+QTEST_MAIN(TestMainMap)
+#include "test_main_map.moc"
