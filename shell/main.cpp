@@ -366,7 +366,6 @@ void TMainForm::bindActions() {
             sync();
         });
     }
-    ViewAuxiliaryMapsTB->setIcon(QIcon(QStringLiteral(":/images/aux_maps.png")));
 
     const QList<QAction *> items = findChildren<QAction *>();
     for (QAction *item : items) {

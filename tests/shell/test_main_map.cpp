@@ -80,7 +80,8 @@ private slots:
         QCOMPARE(form->FMainMapFileName, FMapFolder + "Admin.sit");
 
         const QStringList files = {"Vegetation.sit", "Inhabited_points.sit", "Gidrograf.sit", "Road.sit",
-                                   "Zapov2.sit", "Gidroposts.sit", "Stvors.sit", "grunt.sit", "Info.sit"};
+                                   "Zapov2.sit",     "Gidroposts.sit",       "Stvors.sit",    "grunt.sit",
+                                   "Info.sit"};
         QCOMPARE(form->MapsCheckListBox->count(), 9);
         QCOMPARE(form->MapsCheckListBox->item(2)->text(), QStringLiteral("Гідрографія"));
         QCOMPARE(form->MapsCheckListBox->item(8)->text(), QStringLiteral("Інформація про об'єкти"));
@@ -330,7 +331,7 @@ private slots:
                     lastKey = query->FieldByName("code")->AsString().toLongLong();
         }
         QVERIFY(lastKey > 0);
-        form->ShowObjectsWithInfoToolButton->click();
+        form->ShowObjectsWithInfoToolButtonClick();
         QCOMPARE(form->FindMapObj->Style(), OS_SELECT);
         QCOMPARE(qint64(form->FindMapObj->Key()), lastKey);
 
@@ -338,7 +339,7 @@ private slots:
         form->FindMapObj->Clear();
         DM->ADOCommand->SetCommandText("delete from InfoObjects");
         DM->ADOCommand->Execute();
-        form->ShowObjectsWithInfoToolButton->click();
+        form->ShowObjectsWithInfoToolButtonClick();
         QCOMPARE(form->FindMapObj->Style(), OS_NOVIEW);
         QVERIFY(!form->FindMapObj->HasObject());
         QVERIFY(FUi->messages.isEmpty());
