@@ -4,6 +4,8 @@
 #include "kit/core/document.h"
 
 #include <QFont>
+#include <QThread>
+#include <QThreadPool>
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -11,7 +13,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <latch>
 #include <limits>
+#include <memory>
+#include <unordered_map>
 
 namespace kit {
 
@@ -121,6 +126,17 @@ VAlign vAlignOf(int code) {
     }
 }
 
+// A label waiting for its place: labels are placed after every object is drawn, in drawing order,
+// each where no earlier one lies.
+struct LabelRequest {
+    const std::string *text; // the object's semantic value, alive while the picture is drawn
+    QPointF at;              // pixels of the area
+    bool besidePoint = false;
+    double pixelHeight = 0;
+    int weight = 400;
+    QColor color;
+};
+
 struct TextLook {
     QColor color{Qt::black};
     double pixelHeight = 0;
@@ -130,7 +146,10 @@ struct TextLook {
 
 class Painter {
 public:
-    Painter(QPainter &p, const RenderRequest &r) : p_(p), r_(r) {
+    // Labels whose anchor lies in `ownRows` (pixels of the area) go to `labels`.
+    Painter(QPainter &p, const RenderRequest &r, std::vector<LabelRequest> *labels = nullptr,
+            QRect ownRows = QRect())
+        : p_(p), r_(r), labels_(labels), ownRows_(ownRows) {
         const ViewGeometry &g = r.geometry;
         s_ = g.pixelSize();
         t_.inv = 1.0 / s_;
@@ -138,7 +157,13 @@ public:
         t_.ox = g.frame().x2 - r.area.top() * s_;
         mapScale_ = r.doc ? std::max(1, r.doc->main().scale()) : g.scale();
         font_.setFamily(QStringLiteral("DejaVu Sans"));
-        labelGrid_.assign(size_t(gridW()) * size_t(gridH()), 0);
+        // Opaque 32-bit images without a transform take sprites directly (see blend()).
+        QPaintDevice *dev = p.device();
+        if (dev && dev->devType() == QInternal::Image && p.transform().isIdentity()) {
+            auto *img = static_cast<QImage *>(dev);
+            if (img->format() == QImage::Format_RGB32 && r.area.size() == img->size())
+                target_ = img;
+        }
     }
 
     void drawImages() {
@@ -250,7 +275,6 @@ public:
 
 private:
     static constexpr int kMarginPx = 48; // symbols and labels reach this far beyond their metric
-    static constexpr int kGridCell = 8;
 
     struct Item {
         const MapObject *obj;
@@ -283,26 +307,6 @@ private:
     // the objects it names whatever the display scale.
     double groundMmToPixels(double mm) const { return mm * 1e-3 * mapScale_ / s_; }
 
-    int gridW() const { return r_.area.width() / kGridCell + 1; }
-    int gridH() const { return r_.area.height() / kGridCell + 1; }
-
-    // Reserves a label's place; false when another label holds part of it.
-    bool reserveLabel(const QRectF &rect) {
-        const int x0 = std::max(0, int(rect.left()) / kGridCell), x1 = int(rect.right()) / kGridCell;
-        const int y0 = std::max(0, int(rect.top()) / kGridCell), y1 = int(rect.bottom()) / kGridCell;
-        if (rect.right() < 0 || rect.bottom() < 0 || x0 >= gridW() || y0 >= gridH())
-            return false;
-        const int xe = std::min(x1, gridW() - 1), ye = std::min(y1, gridH() - 1);
-        for (int y = y0; y <= ye; ++y)
-            for (int x = x0; x <= xe; ++x)
-                if (labelGrid_[size_t(y) * size_t(gridW()) + size_t(x)])
-                    return false;
-        for (int y = y0; y <= ye; ++y)
-            for (int x = x0; x <= xe; ++x)
-                labelGrid_[size_t(y) * size_t(gridW()) + size_t(x)] = 1;
-        return true;
-    }
-
     // The subjects of an object as one path (holes cut out by the odd-even rule).
     bool buildPath(const MapObject &obj, bool closed, QPainterPath &path, PixBox &box) {
         path = QPainterPath();
@@ -323,6 +327,8 @@ private:
     }
 
     static bool subPixel(const PixBox &box) { return box.width() < 1.0 && box.height() < 1.0; }
+    // Two pixels or less: a dot of the object's colour shows as much as its outline would.
+    static bool tiny(const PixBox &box) { return box.width() <= 2.0 && box.height() <= 2.0; }
 
     QPen linePen(const QColor &c, double widthPx, int dash = 0) const {
         QPen pen(c, std::max(widthPx, 0.0), dashStyle(dash), Qt::RoundCap, Qt::RoundJoin);
@@ -333,19 +339,49 @@ private:
 
     void drawArea(const MapObject &obj, const Style &st) {
         PixBox box;
-        if (!buildPath(obj, true, path_, box) || subPixel(box))
+        const bool single = obj.subjects.size() == 1;
+        if (single) {
+            toPixels(obj.subjects[0].points, t_, poly_, box);
+            if (poly_.size() < 3)
+                return;
+        } else if (!buildPath(obj, true, path_, box)) {
             return;
-        p_.setPen(st.lineWidth > 0
-                      ? linePen(colorFromRef(st.lineColor), sheetMmToPixels(st.lineWidth), st.lineDash)
-                      : QPen(Qt::NoPen));
+        }
+        if (subPixel(box))
+            return;
+        if (tiny(box)) {
+            p_.fillRect(QRectF(box.x0, box.y0, std::max(1.0, box.width()), std::max(1.0, box.height())),
+                        colorFromRef(st.filled ? st.fillColor : st.lineColor));
+            return;
+        }
+        const bool aa = p_.testRenderHint(QPainter::Antialiasing);
         if (st.filled) {
+            // The inside is filled without antialiasing (solid spans, several times faster for large
+            // areas); the antialiased outline drawn over it smooths the edge.
             QColor fill = colorFromRef(st.fillColor);
             fill.setAlpha(st.fillAlpha);
+            p_.setRenderHint(QPainter::Antialiasing, aa && st.fillAlpha < 255);
+            p_.setPen(Qt::NoPen);
             p_.setBrush(fill);
-        } else {
-            p_.setBrush(Qt::NoBrush);
+            if (single)
+                p_.drawPolygon(poly_, Qt::OddEvenFill);
+            else
+                p_.drawPath(path_);
+            p_.setRenderHint(QPainter::Antialiasing, aa);
         }
-        p_.drawPath(path_);
+        QPen outline = st.lineWidth > 0
+                           ? linePen(colorFromRef(st.lineColor), sheetMmToPixels(st.lineWidth), st.lineDash)
+                           : QPen(Qt::NoPen);
+        if (outline.style() == Qt::NoPen && st.filled && aa && st.fillAlpha == 255)
+            outline = linePen(colorFromRef(st.fillColor), 0); // only the edge's smoothing
+        if (outline.style() != Qt::NoPen) {
+            p_.setPen(outline);
+            p_.setBrush(Qt::NoBrush);
+            if (single)
+                p_.drawPolygon(poly_);
+            else
+                p_.drawPath(path_);
+        }
         drawLabel(obj, st, box.center());
     }
 
@@ -359,7 +395,11 @@ private:
             toPixels(sub.points, t_, poly_, box);
             if (poly_.size() < 2 || subPixel(box))
                 continue;
-            p_.drawPolyline(poly_);
+            if (tiny(box))
+                p_.fillRect(QRectF(box.x0, box.y0, std::max(1.0, box.width()), std::max(1.0, box.height())),
+                            p_.pen().color());
+            else
+                p_.drawPolyline(poly_);
             if (!any)
                 labelAt = poly_[poly_.size() / 2];
             any = true;
@@ -373,19 +413,65 @@ private:
             return;
         const QPointF c = t_(obj.subjects.front().points.front());
         const double r = std::max(1.5, sheetMmToPixels(st.symbolSize) / 2);
+        // Symbols are drawn once per style and then copied: villages come by the ten thousand.
+        auto it = sprites_.find(&st);
+        if (it == sprites_.end())
+            it = sprites_.emplace(&st, symbolSprite(st, r)).first;
+        const QImage &sprite = it->second;
+        const QPoint at(int(std::lround(c.x())) - sprite.width() / 2,
+                        int(std::lround(c.y())) - sprite.height() / 2);
+        if (!blend(sprite, at))
+            p_.drawImage(at, sprite);
+        drawLabel(obj, st, c + QPointF(r + 2, 0), true);
+    }
+
+    // Copies a premultiplied sprite over the target image directly when the painter draws straight
+    // onto a 32-bit image without a transform; false when it must go through the painter.
+    bool blend(const QImage &sprite, QPoint at) {
+        if (!target_)
+            return false;
+        const QRect r = QRect(at, sprite.size()).intersected(target_->rect());
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            QRgb *dst = reinterpret_cast<QRgb *>(target_->scanLine(y));
+            const QRgb *src = reinterpret_cast<const QRgb *>(sprite.constScanLine(y - at.y()));
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb s = src[x - at.x()];
+                const int a = qAlpha(s);
+                if (a == 0)
+                    continue;
+                if (a == 255) {
+                    dst[x] = s;
+                    continue;
+                }
+                const QRgb d = dst[x];
+                const int ia = 255 - a;
+                dst[x] = qRgb(qRed(s) + qRed(d) * ia / 255, qGreen(s) + qGreen(d) * ia / 255,
+                              qBlue(s) + qBlue(d) * ia / 255);
+            }
+        }
+        return true;
+    }
+
+    static QImage symbolSprite(const Style &st, double r) {
+        const int side = int(std::ceil(2 * r + 4)) | 1; // odd: the centre is a pixel's centre
+        QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF c(side / 2.0, side / 2.0);
         const QColor line = colorFromRef(st.lineColor);
         QColor fill = colorFromRef(st.filled ? st.fillColor : st.lineColor);
         if (st.filled)
             fill.setAlpha(st.fillAlpha);
-        p_.setPen(QPen(line, 1));
-        p_.setBrush(fill);
+        p.setPen(QPen(line, 1));
+        p.setBrush(fill);
         switch (st.symbol) {
         case PointSymbol::Square:
-            p_.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+            p.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
             break;
         case PointSymbol::Triangle:
-            p_.drawPolygon(QPolygonF({QPointF(c.x(), c.y() - r), QPointF(c.x() + r, c.y() + r * 0.8),
-                                      QPointF(c.x() - r, c.y() + r * 0.8)}));
+            p.drawPolygon(QPolygonF({QPointF(c.x(), c.y() - r), QPointF(c.x() + r, c.y() + r * 0.8),
+                                     QPointF(c.x() - r, c.y() + r * 0.8)}));
             break;
         case PointSymbol::Star: {
             QPolygonF star;
@@ -394,46 +480,35 @@ private:
                 const double rr = (i % 2) ? r * 0.45 : r;
                 star.append(QPointF(c.x() + rr * std::cos(a), c.y() - rr * std::sin(a)));
             }
-            p_.drawPolygon(star);
+            p.drawPolygon(star);
             break;
         }
         case PointSymbol::Cross:
-            p_.setPen(QPen(line, 2));
-            p_.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
-            p_.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
+            p.setPen(QPen(line, 2));
+            p.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+            p.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
             break;
         default:
-            p_.drawEllipse(c, r, r);
+            p.drawEllipse(c, r, r);
             break;
         }
-        drawLabel(obj, st, c + QPointF(r + 2, 0), true);
+        return img;
     }
 
-    // A label: the value of the kind's label semantic beside the object, where no other label is.
+    // A label: the value of the kind's label semantic beside the object, placed later.
     void drawLabel(const MapObject &obj, const Style &st, QPointF at, bool besidePoint = false) {
-        if (st.labelSemantic == 0)
+        if (st.labelSemantic == 0 || !labels_)
             return;
         const double px = sheetMmToPixels(st.textHeight);
-        if (px < 5)
+        if (px < 5 || (!ownRows_.isNull() && (at.y() < ownRows_.top() || at.y() >= ownRows_.bottom() + 1)))
             return;
-        const std::string *value = nullptr;
         for (const Semantic &s : obj.semantics)
             if (s.code == st.labelSemantic) {
-                value = &s.value;
-                break;
+                if (!s.value.empty())
+                    labels_->push_back(
+                        {&s.value, at, besidePoint, px, st.textWeight, colorFromRef(st.textColor)});
+                return;
             }
-        if (!value || value->empty())
-            return;
-        const QString text = QString::fromStdString(*value);
-        setFont(px, st.textWeight);
-        const QFontMetricsF fm(font_);
-        const double w = fm.horizontalAdvance(text);
-        QRectF rect(besidePoint ? at.x() : at.x() - w / 2, at.y() - fm.ascent() / 2 - fm.descent() / 2, w,
-                    fm.height());
-        if (!reserveLabel(rect))
-            return;
-        p_.setPen(colorFromRef(st.textColor));
-        p_.drawText(QPointF(rect.left(), rect.top() + fm.ascent()), text);
     }
 
     void setFont(double pixelHeight, int weight) {
@@ -542,7 +617,72 @@ private:
     QPainterPath path_;
     std::vector<const MapObject *> found_;
     std::vector<Item> items_;
-    std::vector<uint8_t> labelGrid_;
+    std::vector<LabelRequest> *labels_;
+    QRect ownRows_;
+    std::unordered_map<const Style *, QImage> sprites_;
+    QImage *target_ = nullptr;
+};
+
+// Places labels in order, each where no earlier one lies (a grid of 8-pixel cells).
+class LabelPlacer {
+public:
+    LabelPlacer(QPainter &p, QSize size)
+        : p_(p), w_(size.width() / kCell + 1), h_(size.height() / kCell + 1) {
+        grid_.assign(size_t(w_) * size_t(h_), 0);
+        font_.setFamily(QStringLiteral("DejaVu Sans"));
+    }
+
+    void place(const LabelRequest &l) {
+        // The anchor's own cell first: in crowded areas most labels stop here, unmeasured.
+        const int ax = int(l.at.x()) / kCell, ay = int(l.at.y()) / kCell;
+        if (ax >= 0 && ay >= 0 && ax < w_ && ay < h_ && grid_[size_t(ay) * size_t(w_) + size_t(ax)])
+            return;
+        const int px = std::max(1, int(std::lround(l.pixelHeight)));
+        const QFont::Weight weight = l.weight >= 600   ? QFont::Bold
+                                     : l.weight >= 500 ? QFont::Medium
+                                                       : QFont::Normal;
+        if (font_.pixelSize() != px || font_.weight() != weight || !metrics_) {
+            font_.setPixelSize(px);
+            font_.setWeight(weight);
+            metrics_ = std::make_unique<QFontMetricsF>(font_);
+            p_.setFont(font_);
+        }
+        const QString text = QString::fromStdString(*l.text);
+        const double w = metrics_->horizontalAdvance(text);
+        const QRectF rect(l.besidePoint ? l.at.x() : l.at.x() - w / 2,
+                          l.at.y() - metrics_->ascent() / 2 - metrics_->descent() / 2, w, metrics_->height());
+        if (!reserve(rect))
+            return;
+        p_.setPen(l.color);
+        p_.drawText(QPointF(rect.left(), rect.top() + metrics_->ascent()), text);
+    }
+
+private:
+    static constexpr int kCell = 8;
+
+    bool reserve(const QRectF &rect) {
+        if (rect.right() < 0 || rect.bottom() < 0)
+            return false;
+        const int x0 = std::max(0, int(rect.left()) / kCell), y0 = std::max(0, int(rect.top()) / kCell);
+        const int x1 = std::min(int(rect.right()) / kCell, w_ - 1),
+                  y1 = std::min(int(rect.bottom()) / kCell, h_ - 1);
+        if (x0 >= w_ || y0 >= h_)
+            return false;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (grid_[size_t(y) * size_t(w_) + size_t(x)])
+                    return false;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                grid_[size_t(y) * size_t(w_) + size_t(x)] = 1;
+        return true;
+    }
+
+    QPainter &p_;
+    int w_, h_;
+    std::vector<uint8_t> grid_;
+    QFont font_;
+    std::unique_ptr<QFontMetricsF> metrics_;
 };
 
 double segmentDistance(const PointD &p, const PointD &a, const PointD &b) {
@@ -566,23 +706,88 @@ bool insideRing(const std::vector<PointD> &ring, const PointD &p) {
 
 } // namespace
 
+namespace {
+
+// Below this many pixels a picture is drawn in one piece; above it in bands, one per thread.
+constexpr qint64 kParallelPixels = 256 * 1024;
+constexpr int kMinBandHeight = 64;
+
+// Draws the images and the sites of one area with the painter's (0, 0) at its top-left corner.
+void drawContent(QPainter &painter, const RenderRequest &request, std::vector<LabelRequest> &labels,
+                 QRect ownRows) {
+    painter.setRenderHint(QPainter::Antialiasing, request.antialias);
+    painter.setRenderHint(QPainter::TextAntialiasing, request.antialias);
+    painter.setClipRect(QRect(QPoint(0, 0), request.area.size()));
+    Painter p(painter, request, &labels, ownRows);
+    p.drawImages();
+    for (int site = 0; site <= request.doc->siteCount(); ++site) {
+        const MapFile *map = request.doc->site(site);
+        if (map && request.doc->siteShown(site))
+            p.drawSite(site, *map);
+    }
+}
+
+} // namespace
+
 void renderMap(QPainter &painter, const RenderRequest &request) {
     if (request.drawMap)
         painter.fillRect(QRect(QPoint(0, 0), request.area.size()), request.background);
     if (!request.doc || request.area.isEmpty())
         return;
-    painter.setRenderHint(QPainter::Antialiasing, request.antialias);
-    painter.setRenderHint(QPainter::TextAntialiasing, request.antialias);
-    painter.setClipRect(QRect(QPoint(0, 0), request.area.size()));
-    Painter p(painter, request);
     if (request.drawMap) {
-        p.drawImages();
-        for (int site = 0; site <= request.doc->siteCount(); ++site) {
-            const MapFile *map = request.doc->site(site);
-            if (map && request.doc->siteShown(site))
-                p.drawSite(site, *map);
+        const QSize size = request.area.size();
+        const int threads = std::max(1, QThread::idealThreadCount());
+        const int bands = std::min(threads, size.height() / kMinBandHeight);
+        std::vector<LabelRequest> labels;
+        if (bands < 2 || qint64(size.width()) * size.height() < kParallelPixels) {
+            drawContent(painter, request, labels, QRect());
+        } else {
+            // Horizontal bands drawn at once on the pool's threads, each into its own image, then
+            // copied into place. Each band keeps the labels anchored in its rows, in drawing order.
+            std::vector<QImage> images(static_cast<size_t>(bands));
+            std::vector<std::vector<LabelRequest>> bandLabels(static_cast<size_t>(bands));
+            std::vector<QRect> rows(static_cast<size_t>(bands));
+            std::latch done(bands);
+            for (int i = 0; i < bands; ++i) {
+                const int top = size.height() * i / bands, bottom = size.height() * (i + 1) / bands;
+                rows[size_t(i)] = QRect(0, top, size.width(), bottom - top);
+                const auto job = [&, i] {
+                    const QRect own = rows[size_t(i)];
+                    QImage &img = images[size_t(i)];
+                    img = QImage(own.size(), QImage::Format_RGB32);
+                    if (!img.isNull()) {
+                        img.fill(request.background);
+                        QPainter bp(&img);
+                        RenderRequest band = request;
+                        band.area = own.translated(request.area.topLeft());
+                        drawContent(bp, band, bandLabels[size_t(i)], QRect(0, 0, own.width(), own.height()));
+                    }
+                    done.count_down();
+                };
+                if (i + 1 == bands)
+                    job(); // the calling thread takes the last band
+                else
+                    QThreadPool::globalInstance()->start(job);
+            }
+            done.wait();
+            for (int i = 0; i < bands; ++i) {
+                painter.drawImage(rows[size_t(i)].topLeft(), images[size_t(i)]);
+                for (LabelRequest &l : bandLabels[size_t(i)]) {
+                    l.at += QPointF(0, rows[size_t(i)].top());
+                    labels.push_back(std::move(l));
+                }
+            }
+        }
+        if (!labels.empty()) {
+            painter.setRenderHint(QPainter::TextAntialiasing, request.antialias);
+            LabelPlacer placer(painter, size);
+            for (const LabelRequest &l : labels)
+                placer.place(l);
         }
     }
+    painter.setRenderHint(QPainter::Antialiasing, request.antialias);
+    painter.setClipRect(QRect(QPoint(0, 0), request.area.size()));
+    Painter p(painter, request);
     for (const Highlight &h : request.highlights)
         if (h.obj)
             p.drawHighlight(h);

@@ -4,6 +4,7 @@
 #include "kit/core/document.h"
 #include "kit/core/select.h"
 #include "kit/render/geometry.h"
+#include "kit/render/pick.h"
 #include "kit/render/renderer.h"
 #include "mapview.h"
 
@@ -114,35 +115,16 @@ bool TMapObj::PickObject(int x, int y, int radius) {
     const kit::ViewGeometry &g = view_->Geometry();
     const kit::PointD p = g.pictureToPlane(view_->MapLeft() + x, view_->MapTop() + y);
     const double r = std::max(1, radius) * g.pixelSize();
-    kit::Frame around;
-    around.include(kit::PointD{p.x - r, p.y - r});
-    around.include(kit::PointD{p.x + r, p.y + r});
-
-    // Candidates over the main map and every shown site, as the view draws them.
-    struct Candidate {
-        int site;
-        const kit::MapObject *obj;
-    };
-    std::vector<Candidate> found;
-    std::vector<const kit::MapObject *> hits;
     const TMapSelect *filter = view_->ViewFilter() ? view_->ViewSelect() : nullptr;
-    for (int site = 0; site <= doc->siteCount(); ++site) {
-        const kit::MapFile *map = doc->site(site);
-        if (!map || !doc->siteShown(site))
-            continue;
-        hits.clear();
-        map->query(around, hits);
-        std::sort(hits.begin(), hits.end(), [](auto *a, auto *b) { return a->key < b->key; });
-        for (const kit::MapObject *obj : hits)
-            if ((!filter || filter->Passes(site, *obj)) && kit::distanceToObject(*obj, p) <= r)
-                found.push_back({site, obj});
-    }
+    const auto found = kit::pickCandidates(*doc, p, r, [filter](int site, const kit::MapObject &obj) {
+        return !filter || filter->Passes(site, obj);
+    });
     if (found.empty())
         return false;
     size_t chosen = 0;
     if (found.size() > 1) {
         QStringList items;
-        for (const Candidate &c : found) {
+        for (const kit::PickCandidate &c : found) {
             const kit::ClassifierKind *kind = doc->classifier().kind(c.obj->excode, c.obj->local);
             QString text = kind ? QString::fromStdString(kind->name) : QString::number(c.obj->excode);
             for (const kit::Semantic &s : c.obj->semantics)

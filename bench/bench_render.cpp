@@ -1,0 +1,357 @@
+// Drawing, picking and bitmap export on the demo region and on a large map (about 200,000 objects,
+// several million points). The large map is made once into the build folder (bench/data/) by the
+// demo generator's large variant when it is built, else by the synthetic maker below.
+#include "kit/core/document.h"
+#include "kit/render/geometry.h"
+#include "kit/render/pick.h"
+#include "kit/view/kitview.h"
+#ifdef KALDO_HAVE_DEMO
+#include "demo/generator.h"
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 1600, kHeight = 1000;
+
+QString benchDir() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/data");
+}
+
+long readStatusKb(const char *field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
+    return 0;
+}
+
+// Starts a fresh peak-memory measurement (the kernel's high-water mark of this process).
+void resetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+// --- the synthetic large map ------------------------------------------------------------------------
+
+kit::Classifier largeClassifier() {
+    kit::Classifier rsc;
+    rsc.name = "bench";
+    rsc.layers = {
+        {1, "Рослинність"}, {2, "Гідрографія"}, {3, "Дороги"}, {4, "Населені пункти"}, {5, "Підписи"}};
+    const auto kind = [&](int excode, int local, const char *name, int layer, uint32_t line, uint32_t fill,
+                          bool filled, int label = 0) {
+        kit::ClassifierKind k;
+        k.excode = excode;
+        k.local = local;
+        k.name = name;
+        k.layer = layer;
+        k.style.lineColor = line;
+        k.style.fillColor = fill;
+        k.style.filled = filled;
+        k.style.labelSemantic = label;
+        rsc.kinds.push_back(k);
+    };
+    kind(71111110, kit::LOCAL_SQUARE, "Ліс", 1, 0x4a8a4a, 0x9ad19a, true);
+    kind(31132100, kit::LOCAL_SQUARE, "Ставок", 2, 0xc08040, 0xf0c090, true);
+    kind(31440000, kit::LOCAL_LINE, "Річка", 2, 0xd08030, 0, false);
+    kind(62130000, kit::LOCAL_LINE, "Дорога", 3, 0x3060a0, 0, false);
+    kind(41300000, kit::LOCAL_POINT, "Село", 4, 0x202020, 0xe0e0e0, true, 9);
+    kind(91200000, kit::LOCAL_TITLE, "Підпис", 5, 0x202020, 0, false);
+    rsc.semantics = {{9, "Назва", 0, {}, ""}};
+    rsc.assignKindCodes();
+    return rsc;
+}
+
+// A random walk of n points from a start, steps of about `step` metres, kept inside the frame.
+std::vector<kit::PointD> walk(std::mt19937 &rng, kit::PointD p, int n, double step, const kit::Frame &f) {
+    std::uniform_real_distribution<double> turn(-0.5, 0.5);
+    double heading = std::uniform_real_distribution<double>(0, 2 * M_PI)(rng);
+    std::vector<kit::PointD> pts;
+    pts.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        pts.push_back(p);
+        heading += turn(rng);
+        p.x = std::clamp(p.x + step * std::cos(heading), f.x1, f.x2);
+        p.y = std::clamp(p.y + step * std::sin(heading), f.y1, f.y2);
+    }
+    return pts;
+}
+
+std::vector<kit::PointD> blob(std::mt19937 &rng, kit::PointD c, double radius, int n) {
+    std::uniform_real_distribution<double> wobble(0.75, 1.25);
+    std::vector<kit::PointD> pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n, r = radius * wobble(rng);
+        pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    pts.push_back(pts.front());
+    return pts;
+}
+
+bool makeSyntheticLarge(const QString &folder, long long &objects, long long &points) {
+    QDir().mkpath(folder);
+    if (!kit::saveClassifier(largeClassifier(), (folder + "/bench.rsc").toStdString()))
+        return false;
+    auto map =
+        kit::MapFile::create((folder + "/Admin.sit").toStdString(), "Велика карта", "bench.rsc", 200000);
+    if (!map)
+        return false;
+    // 200 x 200 km around the region's starting point.
+    kit::Frame f;
+    f.include(kit::PointD{5539393.65, 2746376.58});
+    f.include(kit::PointD{5739393.65, 2946376.58});
+    map->setFrame(f);
+    std::mt19937 rng(20261214);
+    std::uniform_real_distribution<double> ux(f.x1, f.x2), uy(f.y1, f.y2);
+    std::uniform_int_distribution<int> count(30, 90);
+    std::vector<kit::MapObject> batch;
+    objects = points = 0;
+    const auto flush = [&] {
+        if (!map->commitAll(batch))
+            return false;
+        batch.clear();
+        return true;
+    };
+    const auto add = [&](kit::MapObject &&o) {
+        for (const auto &s : o.subjects)
+            points += (long long)s.points.size();
+        ++objects;
+        batch.push_back(std::move(o));
+        return batch.size() < 10000 || flush();
+    };
+    for (int i = 0; i < 200000; ++i) {
+        kit::MapObject o;
+        const kit::PointD at{ux(rng), uy(rng)};
+        const int r = i % 20;
+        if (r < 1) { // forests: large polygons
+            o.excode = 71111110, o.local = kit::LOCAL_SQUARE;
+            o.subjects[0].points = blob(rng, at, 1500, 150);
+        } else if (r < 3) { // ponds
+            o.excode = 31132100, o.local = kit::LOCAL_SQUARE;
+            o.subjects[0].points = blob(rng, at, 150, 24);
+        } else if (r < 6) { // streams
+            o.excode = 31440000, o.local = kit::LOCAL_LINE;
+            o.subjects[0].points = walk(rng, at, count(rng), 60, f);
+        } else if (r < 11) { // roads
+            o.excode = 62130000, o.local = kit::LOCAL_LINE;
+            o.subjects[0].points = walk(rng, at, count(rng), 80, f);
+        } else if (r < 19) { // villages
+            o.excode = 41300000, o.local = kit::LOCAL_POINT;
+            o.subjects[0].points = {at};
+            o.semantics = {{9, "Село " + std::to_string(i)}};
+        } else { // texts
+            o.excode = 91200000, o.local = kit::LOCAL_TITLE;
+            o.isText = true;
+            o.subjects[0].points = {at, {at.x, at.y + 1500}};
+            o.subjects[0].text = "Урочище " + std::to_string(i);
+        }
+        if (!add(std::move(o)))
+            return false;
+    }
+    return flush();
+}
+
+// The large map's main file; made on first use.
+QString largeMap() {
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+#ifdef KALDO_HAVE_DEMO
+    const QString folder = benchDir() + QStringLiteral("/large-demo");
+    const QString main = folder + QStringLiteral("/Maps/200000/Admin.sit");
+#else
+    const QString folder = benchDir() + QStringLiteral("/large-synthetic");
+    const QString main = folder + QStringLiteral("/Admin.sit");
+#endif
+    const QString stamp = folder + QStringLiteral("/made");
+    if (!QFileInfo::exists(stamp)) {
+        QDir(folder).removeRecursively();
+        long long objects = 0, points = 0;
+#ifdef KALDO_HAVE_DEMO
+        const demo::Result r = demo::generateRegion(folder, demo::Variant::Large);
+        const bool ok = r.ok;
+        objects = r.objects, points = r.points;
+#else
+        const bool ok = makeSyntheticLarge(folder, objects, points);
+#endif
+        if (!ok)
+            return {};
+        QFile f(stamp);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray::number(objects) + " objects, " + QByteArray::number(points) + " points\n");
+    }
+    path = main;
+    return path;
+}
+
+// A view of the map with every other map file of its folder attached, as the program shows a region.
+struct Scene {
+    std::unique_ptr<TMapView> view;
+    bool ok = false;
+
+    explicit Scene(const QString &mainFile) {
+        view = std::make_unique<TMapView>();
+        view->resize(kWidth, kHeight);
+        if (mainFile.isEmpty() || !view->MapOpen(mainFile, true))
+            return;
+        const QFileInfo main(mainFile);
+        for (const QFileInfo &fi :
+             QDir(main.absolutePath()).entryInfoList({QStringLiteral("*.sit")}, QDir::Files))
+            if (fi.fileName().compare(main.fileName(), Qt::CaseInsensitive) != 0)
+                view->MapSites()->Append(fi.absoluteFilePath());
+        ok = true;
+    }
+
+    // The scale at which the whole region fits the window.
+    int wholeScale() const {
+        const kit::Frame f = view->Document()->frame();
+        const double metres = std::max(f.width() / kWidth, f.height() / kHeight);
+        return int(std::ceil(metres / kit::ViewGeometry::kPixelMetresOfSheet));
+    }
+
+    // The scale at which the window is `km` kilometres wide, centred on the region's middle.
+    void showWindow(double km) {
+        const kit::Frame f = view->Document()->frame();
+        const int scale = int(std::lround(km * 1000 / kWidth / kit::ViewGeometry::kPixelMetresOfSheet));
+        view->SetViewScaleAbout((f.x1 + f.x2) / 2, (f.y1 + f.y2) / 2, scale);
+    }
+};
+
+Scene &largeScene() {
+    static Scene scene(largeMap());
+    return scene;
+}
+
+QString demoMap() {
+    const QString program = QString::fromLocal8Bit(qgetenv("KALDO_PROGRAM_DIR"));
+    const QString dir =
+        program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../KALDO") : program;
+    return QDir(dir).filePath(QStringLiteral("Maps/200000/Admin.sit"));
+}
+
+void redraw(benchmark::State &state, Scene &scene) {
+    if (!scene.ok) {
+        state.SkipWithError("map not available");
+        return;
+    }
+    for (auto _ : state) {
+        QImage img = scene.view->grabPicture();
+        benchmark::DoNotOptimize(img.constBits());
+    }
+    state.counters["scale"] = scene.view->ViewScale();
+}
+
+void BM_RedrawDemoWholeRegion(benchmark::State &state) {
+    static Scene scene(QFileInfo::exists(demoMap()) ? demoMap() : QString());
+    if (scene.ok)
+        scene.view->SetViewScale(scene.wholeScale());
+    redraw(state, scene);
+}
+
+void BM_RedrawLargeWholeRegion(benchmark::State &state) {
+    Scene &s = largeScene();
+    if (s.ok)
+        s.view->SetViewScale(s.wholeScale());
+    redraw(state, s);
+}
+
+void BM_RedrawLarge50km(benchmark::State &state) {
+    Scene &s = largeScene();
+    if (s.ok)
+        s.showWindow(50);
+    redraw(state, s);
+}
+
+void BM_RedrawLarge12_5km(benchmark::State &state) {
+    Scene &s = largeScene();
+    if (s.ok)
+        s.showWindow(12.5);
+    redraw(state, s);
+}
+
+// The object search under the cursor at points spread over the region (the user's choice among
+// several is a dialog and not measured).
+void BM_PickLarge(benchmark::State &state) {
+    Scene &s = largeScene();
+    if (!s.ok) {
+        state.SkipWithError("map not available");
+        return;
+    }
+    s.showWindow(50);
+    const kit::MapDocument &doc = *s.view->Document();
+    const kit::Frame f = doc.frame();
+    const double radius = 5 * s.view->Geometry().pixelSize();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> ux(f.x1, f.x2), uy(f.y1, f.y2);
+    std::vector<kit::PointD> at(256);
+    for (auto &p : at)
+        p = {ux(rng), uy(rng)};
+    size_t i = 0, found = 0;
+    for (auto _ : state) {
+        auto c = kit::pickCandidates(doc, at[i++ % at.size()], radius, {});
+        found += c.size();
+        benchmark::DoNotOptimize(c.data());
+    }
+    state.counters["objects_per_pick"] = double(found) / double(state.iterations());
+}
+
+// The whole large map at 1:100 000 into a Windows bitmap file, painted and written in strips.
+void BM_ExportLargeBmp100k(benchmark::State &state) {
+    Scene &s = largeScene();
+    if (!s.ok) {
+        state.SkipWithError("map not available");
+        return;
+    }
+    const QString file = benchDir() + QStringLiteral("/export.bmp");
+    long baseKb = 0, peakKb = 0;
+    for (auto _ : state) {
+        s.view->PrintSelect()->Clear();
+        s.view->SetPrintScale(100000);
+        baseKb = readStatusKb("VmRSS");
+        resetPeakMemory();
+        if (!s.view->PaintPrintToBmp(file))
+            state.SkipWithError("cannot write the bitmap");
+        peakKb = readStatusKb("VmHWM");
+    }
+    const QSize size = s.view->PrintFrameSize();
+    state.counters["width_px"] = size.width();
+    state.counters["height_px"] = size.height();
+    state.counters["peak_MB"] = double(peakKb) / 1024.0;
+    state.counters["added_MB"] = double(peakKb - baseKb) / 1024.0;
+    QFile::remove(file);
+}
+
+} // namespace
+
+BENCHMARK(BM_RedrawDemoWholeRegion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawLargeWholeRegion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawLarge50km)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawLarge12_5km)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExportLargeBmp100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
