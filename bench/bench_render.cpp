@@ -46,7 +46,8 @@ void resetPeakMemory() {
     clear << "5";
 }
 
-// --- the synthetic large map ------------------------------------------------------------------------
+#ifndef KALDO_HAVE_DEMO
+// --- the synthetic large map, when the demo generator is not built ----------------------------------
 
 kit::Classifier largeClassifier() {
     kit::Classifier rsc;
@@ -165,6 +166,7 @@ bool makeSyntheticLarge(const QString &folder, long long &objects, long long &po
     }
     return flush();
 }
+#endif
 
 // The large map's main file; made on first use.
 QString largeMap() {
