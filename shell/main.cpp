@@ -5,6 +5,7 @@
 #include "ExportBMP.h"
 #include "datamodule.h"
 #include "program.h"
+#include "ExtendedMaps.h"
 #include "toolbar_manager.h"
 
 #include "objinfo/PrepareWork.h"
@@ -469,6 +470,7 @@ void TMainForm::FormCreate() {
     DecreaseScaleMenuItem->setShortcut(QKeySequence(Qt::Key_Comma));
     FToolbarManager = new TToolbarManager();
     FProgramFolder = ProgramFolder();
+    FExtendedMaps = new TExtendedMaps();
 }
 
 void TMainForm::FormShow() {
@@ -490,6 +492,8 @@ void TMainForm::FormDestroy() {
     FToolbarManager = nullptr;
     // Destruction goes on whatever the registry says.
     ui::Guarded([this] { SaveRecentProjects(); });
+    delete FExtendedMaps;
+    FExtendedMaps = nullptr;
 }
 
 bool TMainForm::event(QEvent *event) {

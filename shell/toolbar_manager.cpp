@@ -1,139 +1,394 @@
 #include "toolbar_manager.h"
 
 #include "About.h"
+#include "ExtendedMaps.h"
 #include "find_byname_form.h"
 #include "main.h"
 #include "options.h"
 
+#include "thematic/thematic.h"
+
 #include "kit/view/kitview.h"
 #include "platform/numbers/numbers.h"
 #include "platform/shell/shell.h"
+#include "platform/ui/ui.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QListWidget>
 
+#include <climits>
 #include <cmath>
+#include <initializer_list>
 
-TToolbarManager::TToolbarManager() {
+namespace {
+
+void setEnabledByMap(std::initializer_list<QAction *> actions) {
+    const bool shown = MainForm->MapView->MapView();
+    for (QAction *action : actions)
+        if (action)
+            action->setEnabled(shown);
+}
+
+void showStatusScale(TMapView *view) {
+    // The kit may limit the scale it accepts, so the text shows what the view reports.
+    MainForm->SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(view->ViewScale()));
+}
+
+// The detail maps get the first say on every change of scale; true: they showed another map and the
+// caller must leave the scale alone.
+bool detailMapsTakeZoom(int x, int y, int newScale) {
+    return MainForm->FExtendedMaps && MainForm->FExtendedMaps->TryZoom(QPoint(x, y), newScale);
+}
+
+// Sets the scale so that the picture point (at the current scale) ends up at the window centre. The
+// point is held as a ground position, so the caller can ask where it lies afterwards.
+void centreAt(TMapView *view, TMapPoint &point, double px, double py, int scale) {
+    point.SetMapView(view);
+    point.SetPlaceIn(PP_PICTURE);
+    point.SetPlaceOut(PP_PICTURE);
+    point.SetPoint(px, py);
+    view->SetViewScaleAbout(point.PlaneX(), point.PlaneY(), scale);
+}
+
+void zoomAboutCentre(int newScale) {
+    TMapView *view = MainForm->MapView;
+    const int cx = view->width() / 2;
+    const int cy = view->height() / 2;
+    if (detailMapsTakeZoom(cx, cy, newScale))
+        return;
+    TMapPoint point;
+    centreAt(view, point, view->MapLeft() + cx, view->MapTop() + cy, newScale);
+    showStatusScale(view);
+}
+
+} // namespace
+
+// --- TToolbarManager ----------------------------------------------------------------------------------
+
+TToolbarManager::TToolbarManager()
+    : FStandardInfo(new TStandardToolbarInfo), FEditInfo(new TEditToolbarInfo),
+      FMenuCommandsInfo(new TMenuCommandsInfo) {
     UpdateActions();
 }
 
-TToolbarManager::~TToolbarManager() = default;
+TToolbarManager::~TToolbarManager() {
+    delete FEditInfo;
+    delete FStandardInfo;
+    delete FMenuCommandsInfo;
+}
 
 bool TToolbarManager::ExecuteCommand(int CommandId) {
-    const bool handled =
-        executeStandard(CommandId) || executeEdit(CommandId) || executeMenuCommand(CommandId);
+    bool handled = FStandardInfo->Execute(CommandId);
+    if (!handled)
+        handled = FEditInfo->Execute(CommandId);
+    if (!handled)
+        handled = FMenuCommandsInfo->Execute(CommandId);
     UpdateActions();
     return handled;
 }
 
-bool TToolbarManager::executeStandard(int CommandId) {
-    TMainForm *form = MainForm;
+void TToolbarManager::UpdateActions() {
+    FStandardInfo->UpdateActions();
+    FEditInfo->UpdateActions();
+    FMenuCommandsInfo->UpdateActions();
+}
+
+void TToolbarManager::MouseUp(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                              int Y) {
+    for (TToolbarInfo *info :
+         {static_cast<TToolbarInfo *>(FStandardInfo), static_cast<TToolbarInfo *>(FEditInfo),
+          static_cast<TToolbarInfo *>(FMenuCommandsInfo)}) {
+        if (info->OwnsMouse()) {
+            info->MouseUp(Sender, Button, Shift, X, Y);
+            return;
+        }
+    }
+}
+
+void TToolbarManager::MouseMove(QObject *, Qt::KeyboardModifiers Shift, int X, int Y) {
+    if (Shift.testFlag(Qt::ShiftModifier)) {
+        // The first event of a drag only records where the mouse is.
+        if (FDragging)
+            ScrollBy(X - FLastX, Y - FLastY);
+        else
+            FDragging = true;
+        FLastX = X;
+        FLastY = Y;
+    } else {
+        FDragging = false;
+    }
+}
+
+void TToolbarManager::ScrollBy(int DX, int DY) {
+    // Every step gets 6 pixels more, so a slow drag still moves the map noticeably.
+    auto amplify = [](int d) { return d < 0 ? d - 6 : (d > 0 ? d + 6 : 0); };
+    DX = amplify(DX);
+    DY = amplify(DY);
+    TMapView *view = MainForm->MapView;
+    view->SetPlaceOut(PP_PICTURE);
+    view->SetMapTop(view->MapTop() + DY);
+    view->SetMapLeft(view->MapLeft() + DX);
+}
+
+void TToolbarManager::SetScaleAboutCentre(int Scale) {
+    zoomAboutCentre(Scale);
+}
+
+int TToolbarManager::ScaleByFactor(int Scale, double Factor) {
+    const double wanted = double(Scale) * Factor;
+    const double below = std::floor(wanted);
+    const double fraction = wanted - below;
+    double rounded = below;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0))
+        rounded = below + 1;
+    // A scale is a positive int; zooming out of the largest one stays there.
+    if (rounded > double(INT_MAX))
+        return INT_MAX;
+    if (rounded < 1)
+        return 1;
+    return int(rounded);
+}
+
+// --- TStandardToolbarInfo ------------------------------------------------------------------------------
+
+bool TStandardToolbarInfo::Execute(int CommandId) {
     switch (CommandId) {
     case cmOpenProject:
+        OpenProject();
+        return true;
+    case cmOpenMap:
+        OpenMap();
+        return true;
+    case cmCloseMap:
+        CloseMap();
+        return true;
+    case cmRefreshMap:
+        RefreshMap();
+        return true;
     case cmReserved1005:
     case cmReserved1006:
         return true;
-    case cmOpenMap:
-        form->OpenMap(QStringLiteral("Maps\\200000\\Admin.sit"));
-        return true;
-    case cmCloseMap:
-        form->SetStatusScale(QString());
-        form->CloseDatabases();
-        form->MapView->SetMapFileName(QString());
-        form->MapView->SetMapView(false);
-        form->MapsCheckListBox->clear();
-        return true;
-    case cmRefreshMap:
-        if (form->MapView->MapView())
-            form->MapView->Refresh();
-        return true;
     case cmHelp:
-        shell::ShellOpen(shell::ResolvePath(form->FProgramFolder, QStringLiteral("yasnohai.chm")));
+        ShowHelp();
         return true;
     case cmAbout:
-        if (AboutBox)
-            AboutBox->exec();
+        ShowAbout();
         return true;
     case cmExit:
-        form->close();
+        ExitProgram();
         return true;
     default:
         return false;
     }
 }
 
-bool TToolbarManager::executeEdit(int CommandId) {
+void TStandardToolbarInfo::UpdateActions() {
+    setEnabledByMap({MainForm->StandardCloseProjectAction, MainForm->StandardRefreshProjectAction});
+}
+
+void TStandardToolbarInfo::OpenProject() {
+    const TOpenDialog &dialog = MainForm->OpenPackageDialog;
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogRequest::Open;
+    request.title = dialog.Title;
+    request.filter = dialog.Filter;
+    request.fileName = dialog.FileName;
+    request.owner = MainForm;
+    QString fileName;
+    if (ui::ExecuteOpenDialog(request, fileName)) {
+        MainForm->OpenPackageDialog.FileName = fileName;
+        MainForm->OpenProject(fileName);
+    }
+}
+
+void TStandardToolbarInfo::OpenMap() {
+    MainForm->OpenMap(QString::fromLatin1(StartMapPath));
+}
+
+void TStandardToolbarInfo::CloseMap() {
     TMainForm *form = MainForm;
+    // While a detail map is shown, the main map's settings file already holds what was saved just
+    // before the switch; writing the detail map's scale, scroll position and sites over it would make
+    // the next opening of the main map start at a place of another map.
+    if (!form->FExtendedMaps || form->FExtendedMaps->OnMainMap())
+        form->SaveMapSettings();
+    form->SetStatusScale(QString());
+    form->CloseDatabases();
+    form->MapView->SetMapFileName(QString());
+    form->MapView->SetMapView(false);
+    form->MapsCheckListBox->clear();
+}
+
+void TStandardToolbarInfo::RefreshMap() {
+    if (MainForm->MapView->MapView())
+        MainForm->MapView->Refresh();
+}
+
+void TStandardToolbarInfo::ShowHelp() {
+    // The shell reports a missing file or handler itself, if at all.
+    shell::ShellOpen(shell::ResolvePath(MainForm->FProgramFolder, QStringLiteral("yasnohai.chm")));
+}
+
+void TStandardToolbarInfo::ShowAbout() {
+    if (AboutBox)
+        AboutBox->exec();
+}
+
+void TStandardToolbarInfo::ExitProgram() {
+    // The window's close handler sends the close-map command; closing the main window ends the run.
+    MainForm->close();
+}
+
+// --- TEditToolbarInfo ----------------------------------------------------------------------------------
+
+bool TEditToolbarInfo::Execute(int CommandId) {
     switch (CommandId) {
     case cmZoomIn:
+        ZoomIn();
+        return true;
     case cmZoomOut:
-        if (form->MapView->MapView()) {
-            const double factor = CommandId == cmZoomIn ? 0.5 : 2.0;
-            // Halves go to the even neighbour.
-            SetScaleAboutCentre(int(std::nearbyint(form->MapView->ViewScale() * factor)));
-            form->MapView->Repaint();
-        }
+        ZoomOut();
         return true;
     case cmRepaintMap:
-        if (form->MapView->MapView())
-            form->MapView->Repaint();
+        RepaintMap();
         return true;
     case cmInfoMode:
     case cmReserved1025:
+        // The action's own handler has already done the work of entering information mode.
         return true;
     default:
         return false;
     }
 }
 
-bool TToolbarManager::executeMenuCommand(int CommandId) {
-    TMainForm *form = MainForm;
+bool TEditToolbarInfo::OwnsMouse() {
+    QAction *action = MainForm->EditSelectAction;
+    return action->isEnabled() && action->isChecked();
+}
+
+void TEditToolbarInfo::UpdateActions() {
+    setEnabledByMap({MainForm->EditSelectAction, MainForm->EditZoomInAction, MainForm->EditZoomOutAction});
+}
+
+void TEditToolbarInfo::Reset() {
+    if (MainForm->EditSelectAction->isChecked())
+        MainForm->EditSelectAction->setChecked(false);
+}
+
+void TEditToolbarInfo::MouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    // The information click: the object under the cursor and its information window.
+}
+
+void TEditToolbarInfo::ZoomIn() {
+    if (!MainForm->MapView->MapView())
+        return;
+    ZoomAtCursor(0.5);
+    MainForm->MapView->Repaint();
+}
+
+void TEditToolbarInfo::ZoomOut() {
+    if (!MainForm->MapView->MapView())
+        return;
+    ZoomAtCursor(2);
+    MainForm->MapView->Repaint();
+}
+
+void TEditToolbarInfo::RepaintMap() {
+    if (MainForm->MapView->MapView())
+        MainForm->MapView->Repaint();
+}
+
+void TEditToolbarInfo::ZoomAtCursor(double Factor) {
+    TMapView *view = MainForm->MapView;
+    const QPoint cursor = view->mapFromGlobal(QCursor::pos());
+    const int x = cursor.x();
+    const int y = cursor.y();
+    // The right and bottom edges themselves still count as inside.
+    if (x < 0 || y < 0 || x > view->width() || y > view->height()) {
+        ZoomAtCentre(Factor);
+        return;
+    }
+    const int newScale = TToolbarManager::ScaleByFactor(view->ViewScale(), Factor);
+    if (detailMapsTakeZoom(x, y, newScale))
+        return;
+
+    TMapPoint point;
+    centreAt(view, point, view->MapLeft() + x, view->MapTop() + y, newScale);
+
+    // Keep the cursor on the map point it pointed at; it is at the centre now unless the edge of the
+    // picture held the scroll position back.
+    double px = 0, py = 0;
+    point.GetPoint(px, py);
+    const QPoint window(int(std::lround(px)) - view->MapLeft(), int(std::lround(py)) - view->MapTop());
+    QCursor::setPos(view->mapToGlobal(window));
+
+    showStatusScale(view);
+}
+
+void TEditToolbarInfo::ZoomAtCentre(double Factor) {
+    zoomAboutCentre(TToolbarManager::ScaleByFactor(MainForm->MapView->ViewScale(), Factor));
+}
+
+// --- TMenuCommandsInfo ---------------------------------------------------------------------------------
+
+bool TMenuCommandsInfo::Execute(int CommandId) {
     switch (CommandId) {
     case cmFindByName:
-        if (FindByNameForm)
-            FindByNameForm->exec();
-        form->MapView->Repaint();
+        FindByName();
         return true;
     case cmClearFindMark:
-        form->FindMapObj->SetStyle(OS_NOVIEW);
+        ClearFindMark();
         return true;
     case cmOptions:
-        if (OptionsForm)
-            OptionsForm->exec();
+        ShowOptions();
         return true;
     case cmThematic:
+        ShowThematic();
+        return true;
     case cmThematicDiagram:
-    case cmMapContents:
+        ShowThematicDiagrams();
         return true;
     case cmAuxiliaryMaps:
-        form->UpdateObjectCount();
+        // The auxiliary maps list may attach or detach maps, so the count is taken again.
+        MainForm->UpdateObjectCount();
+        return true;
+    case cmMapContents:
+        // The map contents window has no body yet; the command is accepted.
         return true;
     default:
         return false;
     }
 }
 
-void TToolbarManager::UpdateActions() {
+void TMenuCommandsInfo::UpdateActions() {
     TMainForm *form = MainForm;
-    const bool shown = form->MapView->MapView();
-    for (QAction *action :
-         {form->StandardCloseProjectAction, form->StandardRefreshProjectAction, form->EditSelectAction,
-          form->EditZoomInAction, form->EditZoomOutAction, form->DataImportAction, form->FindByNameAction,
-          form->FindClearMarkAction, form->GeoCodingAction, form->ThematicAction, form->ThematicDiagramAction,
-          form->ViewAuxiliaryMapsAction, form->GeoCodingWaterAction, form->ViewMapContentsAction,
-          form->OptimizingAction})
-        action->setEnabled(shown);
+    setEnabledByMap({form->DataImportAction, form->FindByNameAction, form->FindClearMarkAction,
+                     form->GeoCodingAction, form->ThematicAction, form->ThematicDiagramAction,
+                     form->ViewAuxiliaryMapsAction, form->GeoCodingWaterAction, form->ViewMapContentsAction,
+                     form->OptimizingAction});
 }
 
-void TToolbarManager::MouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
+void TMenuCommandsInfo::FindByName() {
+    if (FindByNameForm)
+        FindByNameForm->exec();
+    MainForm->MapView->Repaint();
+}
 
-void TToolbarManager::MouseMove(QObject *, Qt::KeyboardModifiers, int, int) {}
+void TMenuCommandsInfo::ClearFindMark() {
+    MainForm->FindMapObj->SetStyle(OS_NOVIEW);
+}
 
-void TToolbarManager::SetScaleAboutCentre(int Scale) {
-    TMapView *view = MainForm->MapView;
-    const double px = view->MapLeft() + view->width() / 2;
-    const double py = view->MapTop() + view->height() / 2;
-    view->SetViewScaleAboutPicture(px, py, Scale);
-    MainForm->SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(view->ViewScale()));
+void TMenuCommandsInfo::ShowOptions() {
+    if (OptionsForm)
+        OptionsForm->exec();
+}
+
+void TMenuCommandsInfo::ShowThematic() {
+    TMainForm *form = MainForm;
+    ShowThematicForm(form, form->MapView, form->FindMapFind, form->FindMapObj);
+}
+
+void TMenuCommandsInfo::ShowThematicDiagrams() {
+    // The cartodiagram dialog has no body yet; the command is accepted.
 }

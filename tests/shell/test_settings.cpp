@@ -1,0 +1,172 @@
+// The per-map settings file and map packages: what a package opening reads, what saving writes, the
+// defaults, the attached-maps list and the package rules.
+#include "test_router_fixture.h"
+
+#include "shell/toolbar_manager.h"
+
+#include <QListWidget>
+
+using namespace fixture;
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { FProgram.reset(); }
+
+    // A package shows the main map at the saved scale and place; saving writes them back and a
+    // second opening shows them again. The package opening lists the layers without attaching
+    // them, leaves the current directory alone and puts the package into the recent list.
+    void roundTrip() {
+        FProgram = std::make_unique<Program>();
+        MainForm->ExecuteCommand(cmCloseMap);
+        FProgram->folder.writeSettings("[General]\nMapScale=25000\nMapTop=300\nMapLeft=40\n"
+                                       "[AdditionalCities]\nCityMapsCount=2\nCity1Map=a.sit\nCity1Value=A\n"
+                                       "City2Map=b.sit\nCity2Value=B\n");
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(FProgram->folder.programFolder());
+        FProgram->openPackage(FProgram->folder.mainPackage());
+
+        TMapView *view = MainForm->MapView;
+        QVERIFY(view->MapView());
+        QCOMPARE(view->ViewScale(), 25000);
+        QCOMPARE(view->MapTop(), 300);
+        QCOMPARE(view->MapLeft(), 40);
+        QCOMPARE(statusScale(), QStringLiteral("1:25000"));
+        QCOMPARE(MainForm->FMapFolder, FProgram->folder.mapFolder());
+        QCOMPARE(QDir::currentPath() + "/", FProgram->folder.programFolder());
+        QCOMPARE(MainForm->MapsCheckListBox->count(), 9);
+        QCOMPARE(view->MapSites()->Count(), 0);
+        QCOMPARE(MainForm->FCityMaps, QStringList({"a.sit", "b.sit"}));
+        QCOMPARE(MainForm->FCityValues, QStringList({"A", "B"}));
+        QCOMPARE(MainForm->FMapMinimalScale, 50000);
+        QCOMPARE(MainForm->FCityNameSemanticNumber, 9);
+
+        view->SetMapLeft(520);
+        view->SetMapTop(610);
+        MainForm->ExecuteCommand(cmCloseMap);
+        FProgram->openPackage(FProgram->folder.mainPackage());
+        QCOMPARE(view->ViewScale(), 25000);
+        QCOMPARE(view->MapTop(), 610);
+        QCOMPARE(view->MapLeft(), 520);
+        QCOMPARE(TIniFile(FProgram->folder.settingsFile()).ReadString("AdditionalCities", "City2Value", ""),
+                 QStringLiteral("B"));
+        QDir::setCurrent(cwd);
+    }
+
+    // Without a file, section or readable number every value takes its default.
+    void defaults_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("no section") << QByteArray("[Other]\nMapScale=5000\n");
+        QTest::newRow("not numbers") << QByteArray("[General]\nMapScale=abc\nMapTop=\nMapLeft=1x\n");
+    }
+    void defaults() {
+        QFETCH(QByteArray, settings);
+        FProgram = std::make_unique<Program>(false);
+        if (!settings.isEmpty())
+            FProgram->folder.writeSettings(settings);
+        FProgram->openPackage(FProgram->folder.mainPackage());
+        TMapView *view = MainForm->MapView;
+        QCOMPARE(view->ViewScale(), 100000);
+        QCOMPARE(view->MapTop(), 100);
+        QCOMPARE(view->MapLeft(), 100);
+        QCOMPARE(MainForm->FExtendedMaps->Count(), 0);
+        QCOMPARE(MainForm->FMapMinimalScale, 50000);
+        QVERIFY(MainForm->FCityMaps.isEmpty());
+        QVERIFY(FProgram->dialogs.messages.isEmpty());
+    }
+
+    // Saving lists user maps in site order (the nine layers first, as attached), numbered without
+    // gaps; a shorter list later leaves the higher keys in the file, bounded by the count.
+    void additionalMaps() {
+        FProgram = std::make_unique<Program>();
+        const QString extra = FProgram->folder.mapFolder() + "Extra.sit";
+        QVERIFY(MainForm->AddMap(extra));
+        MainForm->SaveMapSettings();
+        {
+            const TIniFile ini(FProgram->folder.settingsFile());
+            QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 10);
+            QCOMPARE(ini.ReadString("AdditionalMaps", "Map1", ""),
+                     FProgram->folder.mapFolder() + "Vegetation.sit");
+            QCOMPARE(ini.ReadString("AdditionalMaps", "Map9", ""), FProgram->folder.mapFolder() + "Info.sit");
+            QCOMPARE(ini.ReadString("AdditionalMaps", "Map10", ""), extra);
+        }
+        MainForm->MapView->MapSites()->Delete(extra);
+        MainForm->MapView->MapSites()->Delete(FProgram->folder.mapFolder() + "Info.sit");
+        MainForm->SaveMapSettings();
+        const TIniFile ini(FProgram->folder.settingsFile());
+        QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 8);
+        QCOMPARE(ini.ReadString("AdditionalMaps", "Map10", ""), extra);
+
+        // Reading with the maps attaches exactly the eight of the count.
+        MainForm->MapView->SetMapFileName(MainForm->FMainMapFileName);
+        MainForm->LoadMapSettings(true);
+        QCOMPARE(MainForm->MapView->MapSites()->Count(), 8);
+        QCOMPARE(MainForm->MapView->MapSites()->FileName(8), FProgram->folder.mapFolder() + "grunt.sit");
+        QVERIFY(FProgram->dialogs.messages.isEmpty());
+    }
+
+    // An empty entry within the count is still attempted and reported as a map type of ''; the
+    // entries after it are attached all the same.
+    void emptyAdditionalMap() {
+        FProgram = std::make_unique<Program>();
+        MainForm->MapView->SetMapFileName(MainForm->FMainMapFileName);
+        FProgram->folder.writeSettings(
+            "[AdditionalMaps]\nMap1=" + QFile::encodeName(FProgram->folder.mapFolder()) +
+            "Road.sit\nMap3=Extra.sit\nAdditionalMapsCount=3\n");
+        MainForm->LoadMapSettings(true);
+        QCOMPARE(FProgram->dialogs.messages.size(), 1);
+        QCOMPARE(FProgram->dialogs.messages[0].caption, QStringLiteral("Невірний тип карти"));
+        QCOMPARE(FProgram->dialogs.messages[0].text, QStringLiteral("Тип карт '' не підтримується"));
+        QCOMPARE(MainForm->MapView->MapSites()->Count(), 2);
+        QCOMPARE(MainForm->MapView->MapSites()->Name(2), QStringLiteral("Extra"));
+    }
+
+    // A package counts only with 1..1000 maps; the first empty entry ends its list; later entries
+    // are attached to the main map.
+    void packageRules_data() {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QStringList>("attached");
+        const QByteArray main = "Map1=Admin.sit\n";
+        QTest::newRow("count 0") << "[Maps]\nMapsCount=0\n" + main << false << QStringList();
+        QTest::newRow("count 1001") << "[Maps]\nMapsCount=1001\n" + main << false << QStringList();
+        QTest::newRow("no count") << "[Maps]\n" + main << false << QStringList();
+        QTest::newRow("empty Map2 ends the list") << "[Maps]\nMapsCount=3\n" + main + "Map3=Extra.sit\n"
+                                                  << true << QStringList();
+        QTest::newRow("two maps") << "[Maps]\nMapsCount=3\n" + main + "Map2=Extra.sit\nMap3=Road.sit\n"
+                                  << true << QStringList({"Extra", "Road"});
+        QTest::newRow("count bounds the list")
+            << "[Maps]\nMapsCount=2\n" + main + "Map2=Extra.sit\nMap3=Road.sit\n"
+            << true << QStringList({"Extra"});
+    }
+    void packageRules() {
+        QFETCH(QByteArray, package);
+        QFETCH(bool, opened);
+        QFETCH(QStringList, attached);
+        FProgram = std::make_unique<Program>(false);
+        // Names without a folder are found in the current directory.
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(FProgram->folder.mapFolder());
+        FProgram->openPackage(FProgram->folder.writePackage(package));
+        QDir::setCurrent(cwd);
+        TMapView *view = MainForm->MapView;
+        QCOMPARE(view->MapView(), opened);
+        QCOMPARE(MainForm->FMainMapFileName.isEmpty(), !opened);
+        QCOMPARE(MainForm->FMapFolder.isEmpty(), !opened);
+        QStringList names;
+        for (int s = 1; s <= view->MapSites()->Count(); ++s)
+            names << view->MapSites()->Name(s);
+        QCOMPARE(names, attached);
+        QVERIFY(FProgram->dialogs.messages.isEmpty());
+        // Nothing to save while no map was opened.
+        MainForm->SaveMapSettings();
+        QCOMPARE(QFile::exists(FProgram->folder.settingsFile()), opened);
+    }
+
+private:
+    std::unique_ptr<Program> FProgram;
+};
+
+QTEST_MAIN(TestSettings)
+#include "test_settings.moc"
