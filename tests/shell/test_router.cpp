@@ -292,6 +292,20 @@ private slots:
         QVERIFY(!view->MapView());
     }
 
+    // The "." key zooms in; closing the window afterwards leaves half the start scale (halves to
+    // even) in the settings file.
+    void zoomKeyThenClose() {
+        FProgram = std::make_unique<Program>();
+        const int start = MainForm->MapView->ViewScale();
+        const int half = TToolbarManager::ScaleByFactor(start, 0.5);
+        MainForm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(MainForm));
+        QTest::keyClick(MainForm, Qt::Key_Period);
+        QCOMPARE(MainForm->MapView->ViewScale(), half);
+        QVERIFY(MainForm->close());
+        QCOMPARE(TIniFile(FProgram->folder.settingsFile()).ReadInteger("General", "MapScale", 0), half);
+    }
+
     // A settings file that cannot be written stops the close at its first value: the error box says
     // so, the map stays open and the window stays open.
     void closeWithUnwritableSettings() {
