@@ -4,6 +4,7 @@
 
 #include "shell/toolbar_manager.h"
 
+#include <QImage>
 #include <QListWidget>
 
 using namespace fixture;
@@ -76,33 +77,52 @@ private slots:
         QVERIFY(FProgram->dialogs.messages.isEmpty());
     }
 
-    // Saving lists user maps in site order (the nine layers first, as attached), numbered without
-    // gaps; a shorter list later leaves the higher keys in the file, bounded by the count.
+    // Saving lists user maps in site order (the nine layers first, as attached), then matrices, then
+    // rasters, numbered without gaps; a shorter list later leaves the higher keys in the file, bounded
+    // by the count.
     void additionalMaps() {
         FProgram = std::make_unique<Program>();
-        const QString extra = FProgram->folder.mapFolder() + "Extra.sit";
+        const QString folder = FProgram->folder.mapFolder();
+        const QString raster = folder + "photo.rsw", matrix = folder + "relief.mtw",
+                      extra = folder + "Extra.sit";
+        QImage photo(4, 4, QImage::Format_RGB32);
+        photo.fill(Qt::yellow);
+        QVERIFY(photo.save(raster, "PNG"));
+        FProgram->folder.dir.writeFile("Maps/200000/photo.wld", "250\n0\n0\n-250\n2846000\n5640000\n");
+        FProgram->folder.dir.writeFile(
+            "Maps/200000/relief.mtw", "ncols 2\nnrows 2\nxllcorner 2846000\nyllcorner 5639000\ncellsize 500\n"
+                                      "10 20\n30 40\n");
+        // Attached in the opposite order to the one they are listed in.
+        QVERIFY(MainForm->AddMap(raster));
+        QVERIFY(MainForm->AddMap(matrix));
         QVERIFY(MainForm->AddMap(extra));
         MainForm->SaveMapSettings();
         {
             const TIniFile ini(FProgram->folder.settingsFile());
-            QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 10);
-            QCOMPARE(ini.ReadString("AdditionalMaps", "Map1", ""),
-                     FProgram->folder.mapFolder() + "Vegetation.sit");
-            QCOMPARE(ini.ReadString("AdditionalMaps", "Map9", ""), FProgram->folder.mapFolder() + "Info.sit");
+            QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 12);
+            QCOMPARE(ini.ReadString("AdditionalMaps", "Map1", ""), folder + "Vegetation.sit");
+            QCOMPARE(ini.ReadString("AdditionalMaps", "Map9", ""), folder + "Info.sit");
             QCOMPARE(ini.ReadString("AdditionalMaps", "Map10", ""), extra);
+            QCOMPARE(ini.ReadString("AdditionalMaps", "Map11", ""), matrix);
+            QCOMPARE(ini.ReadString("AdditionalMaps", "Map12", ""), raster);
         }
-        MainForm->MapView->MapSites()->Delete(extra);
-        MainForm->MapView->MapSites()->Delete(FProgram->folder.mapFolder() + "Info.sit");
+        TMapView *view = MainForm->MapView;
+        view->MapSites()->Delete(extra);
+        view->MapSites()->Delete(folder + "Info.sit");
+        view->MapRsts()->Delete(raster);
         MainForm->SaveMapSettings();
         const TIniFile ini(FProgram->folder.settingsFile());
-        QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 8);
-        QCOMPARE(ini.ReadString("AdditionalMaps", "Map10", ""), extra);
+        QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 9);
+        QCOMPARE(ini.ReadString("AdditionalMaps", "Map9", ""), matrix);
+        QCOMPARE(ini.ReadString("AdditionalMaps", "Map12", ""), raster);
 
-        // Reading with the maps attaches exactly the eight of the count.
-        MainForm->MapView->SetMapFileName(MainForm->FMainMapFileName);
+        // Reading with the maps attaches exactly the nine of the count, each by its kind.
+        view->SetMapFileName(MainForm->FMainMapFileName);
         MainForm->LoadMapSettings(true);
-        QCOMPARE(MainForm->MapView->MapSites()->Count(), 8);
-        QCOMPARE(MainForm->MapView->MapSites()->FileName(8), FProgram->folder.mapFolder() + "grunt.sit");
+        QCOMPARE(view->MapSites()->Count(), 8);
+        QCOMPARE(view->MapSites()->FileName(8), folder + "grunt.sit");
+        QCOMPARE(view->MapMtrs()->Count(), 1);
+        QCOMPARE(view->MapRsts()->Count(), 0);
         QVERIFY(FProgram->dialogs.messages.isEmpty());
     }
 
