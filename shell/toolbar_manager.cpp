@@ -277,7 +277,7 @@ void TEditToolbarInfo::Reset() {
 }
 
 void TEditToolbarInfo::MouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-    // The information click: the object under the cursor and its information window.
+    // The information click (the object under the cursor and its information window) has no body yet.
 }
 
 void TEditToolbarInfo::ZoomIn() {
@@ -350,7 +350,8 @@ bool TMenuCommandsInfo::Execute(int CommandId) {
         ShowThematicDiagrams();
         return true;
     case cmAuxiliaryMaps:
-        // The auxiliary maps list may attach or detach maps, so the count is taken again.
+        // The auxiliary maps list has no window yet; it may attach or detach maps, so the count is
+        // taken again after it.
         MainForm->UpdateObjectCount();
         return true;
     case cmMapContents:
