@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -246,11 +247,23 @@ QString demoMap() {
     return QDir(dir).filePath(QStringLiteral("Maps/200000/Admin.sit"));
 }
 
+// Pictures are drawn in bands on the thread pool; the argument caps the pool (0: as the machine
+// offers, 1: one thread), so the figures show both the parallel and the single-thread cost.
+struct PoolLimit {
+    int saved;
+    explicit PoolLimit(int threads) : saved(QThreadPool::globalInstance()->maxThreadCount()) {
+        if (threads > 0)
+            QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    }
+    ~PoolLimit() { QThreadPool::globalInstance()->setMaxThreadCount(saved); }
+};
+
 void redraw(benchmark::State &state, Scene &scene) {
     if (!scene.ok) {
         state.SkipWithError("map not available");
         return;
     }
+    PoolLimit limit(int(state.range(0)));
     for (auto _ : state) {
         QImage img = scene.view->grabPicture();
         benchmark::DoNotOptimize(img.constBits());
@@ -340,10 +353,10 @@ void BM_ExportLargeBmp100k(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_RedrawDemoWholeRegion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedrawLargeWholeRegion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedrawLarge50km)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedrawLarge12_5km)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawDemoWholeRegion)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1);
+BENCHMARK(BM_RedrawLargeWholeRegion)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1);
+BENCHMARK(BM_RedrawLarge50km)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1);
+BENCHMARK(BM_RedrawLarge12_5km)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1);
 BENCHMARK(BM_PickLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExportLargeBmp100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 

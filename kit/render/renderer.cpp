@@ -331,10 +331,128 @@ private:
     static bool tiny(const PixBox &box) { return box.width() <= 2.0 && box.height() <= 2.0; }
 
     QPen linePen(const QColor &c, double widthPx, int dash = 0) const {
-        QPen pen(c, std::max(widthPx, 0.0), dashStyle(dash), Qt::RoundCap, Qt::RoundJoin);
-        if (widthPx < 1.0)
-            pen.setWidthF(0); // cosmetic: one device pixel
+        // Lines up to a pixel and a half are drawn one device pixel wide (the fast cosmetic path);
+        // round joins only where a line is wide enough to show them.
+        const bool round = widthPx >= 3.0;
+        QPen pen(c, widthPx < 1.5 ? 0.0 : widthPx, dashStyle(dash), round ? Qt::RoundCap : Qt::FlatCap,
+                 round ? Qt::RoundJoin : Qt::BevelJoin);
         return pen;
+    }
+
+    // Pens and brushes of a style, made once per picture (each QPen or QBrush made anew costs an
+    // allocation, and the painter skips setting a pen equal to the current one).
+    struct Looks {
+        QPen line;    // lines, and area outlines without antialiasing
+        QPen outline; // area outlines: the line, or the fill's own edge when the style has no line
+        QBrush fill;
+    };
+    const Looks &looksOf(const Style &st) {
+        auto it = looks_.find(&st);
+        if (it != looks_.end())
+            return it->second;
+        Looks l;
+        l.line = st.lineWidth > 0
+                     ? linePen(colorFromRef(st.lineColor), sheetMmToPixels(st.lineWidth), st.lineDash)
+                     : QPen(Qt::NoPen);
+        QColor fill = colorFromRef(st.fillColor);
+        fill.setAlpha(st.fillAlpha);
+        l.fill = QBrush(fill);
+        l.outline = l.line;
+        if (l.line.style() == Qt::NoPen && st.filled && st.fillAlpha == 255)
+            l.outline = linePen(colorFromRef(st.fillColor), 0); // only the edge's smoothing
+        return looks_.emplace(&st, l).first->second;
+    }
+
+    // An object of a pixel or two: a dot of its colour, set straight into the image when we can.
+    void dot(const PixBox &box, const QColor &c) {
+        const QRect r(int(std::floor(box.x0)), int(std::floor(box.y0)),
+                      std::max(1, int(std::lround(box.width()))),
+                      std::max(1, int(std::lround(box.height()))));
+        if (!target_) {
+            p_.fillRect(r, c);
+            return;
+        }
+        const QRect in = r.intersected(target_->rect());
+        const QRgb rgb = c.rgb();
+        for (int y = in.top(); y <= in.bottom(); ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(target_->scanLine(y));
+            for (int x = in.left(); x <= in.right(); ++x)
+                line[x] = rgb;
+        }
+    }
+
+    // The clip rectangle in area pixels, a little wider than the area so cut edges stay hidden.
+    QRectF clipRect() const { return QRectF(QPointF(-8, -8), QSizeF(r_.area.size()) + QSizeF(16, 16)); }
+
+    static bool large(const PixBox &box, const QRectF &clip) {
+        return box.width() > clip.width() || box.height() > clip.height() || box.x0 < clip.left() ||
+               box.y0 < clip.top() || box.x1 > clip.right() || box.y1 > clip.bottom();
+    }
+
+    // Strokes a polyline (closed: back to its start) as the runs of it that cross the clip
+    // rectangle: a border many screens long is stroked only where it is seen.
+    void strokeVisible(const QPolygonF &poly, bool closed, const PixBox &box) {
+        const QRectF clip = clipRect();
+        if (!large(box, clip)) {
+            closed ? p_.drawPolygon(poly) : p_.drawPolyline(poly);
+            return;
+        }
+        run_.clear();
+        const int n = int(poly.size());
+        const int segments = closed ? n : n - 1;
+        for (int i = 0; i < segments; ++i) {
+            const QPointF &a = poly[i], &b = poly[(i + 1) % n];
+            const bool seen = std::max(a.x(), b.x()) >= clip.left() &&
+                              std::min(a.x(), b.x()) <= clip.right() &&
+                              std::max(a.y(), b.y()) >= clip.top() && std::min(a.y(), b.y()) <= clip.bottom();
+            if (seen) {
+                if (run_.isEmpty())
+                    run_.append(a);
+                run_.append(b);
+            } else if (!run_.isEmpty()) {
+                p_.drawPolyline(run_);
+                run_.clear();
+            }
+        }
+        if (!run_.isEmpty())
+            p_.drawPolyline(run_);
+    }
+
+    // Cuts a polygon to the clip rectangle (one edge of it at a time), so a district larger than
+    // the screen is filled as the part that is seen.
+    void clipPolygon(QPolygonF &poly) {
+        const QRectF c = clipRect();
+        const auto cut = [&](auto inside, auto cross) {
+            if (poly.isEmpty())
+                return;
+            cut_.clear();
+            QPointF prev = poly.back();
+            bool prevIn = inside(prev);
+            for (const QPointF &cur : poly) {
+                const bool curIn = inside(cur);
+                if (curIn != prevIn)
+                    cut_.append(cross(prev, cur));
+                if (curIn)
+                    cut_.append(cur);
+                prev = cur;
+                prevIn = curIn;
+            }
+            std::swap(poly, cut_);
+        };
+        const auto atX = [](const QPointF &a, const QPointF &b, double x) {
+            return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()));
+        };
+        const auto atY = [](const QPointF &a, const QPointF &b, double y) {
+            return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y);
+        };
+        cut([&](const QPointF &p) { return p.x() >= c.left(); },
+            [&](auto a, auto b) { return atX(a, b, c.left()); });
+        cut([&](const QPointF &p) { return p.x() <= c.right(); },
+            [&](auto a, auto b) { return atX(a, b, c.right()); });
+        cut([&](const QPointF &p) { return p.y() >= c.top(); },
+            [&](auto a, auto b) { return atY(a, b, c.top()); });
+        cut([&](const QPointF &p) { return p.y() <= c.bottom(); },
+            [&](auto a, auto b) { return atY(a, b, c.bottom()); });
     }
 
     void drawArea(const MapObject &obj, const Style &st) {
@@ -349,36 +467,38 @@ private:
         }
         if (subPixel(box))
             return;
+        const Looks &look = looksOf(st);
         if (tiny(box)) {
-            p_.fillRect(QRectF(box.x0, box.y0, std::max(1.0, box.width()), std::max(1.0, box.height())),
-                        colorFromRef(st.filled ? st.fillColor : st.lineColor));
+            dot(box, st.filled ? look.fill.color() : look.line.color());
             return;
         }
         const bool aa = p_.testRenderHint(QPainter::Antialiasing);
         if (st.filled) {
             // The inside is filled without antialiasing (solid spans, several times faster for large
             // areas); the antialiased outline drawn over it smooths the edge.
-            QColor fill = colorFromRef(st.fillColor);
-            fill.setAlpha(st.fillAlpha);
             p_.setRenderHint(QPainter::Antialiasing, aa && st.fillAlpha < 255);
             p_.setPen(Qt::NoPen);
-            p_.setBrush(fill);
-            if (single)
-                p_.drawPolygon(poly_, Qt::OddEvenFill);
-            else
+            p_.setBrush(look.fill);
+            if (single) {
+                if (large(box, clipRect())) {
+                    fill_ = poly_;
+                    clipPolygon(fill_);
+                    if (fill_.size() >= 3)
+                        p_.drawPolygon(fill_, Qt::OddEvenFill);
+                } else {
+                    p_.drawPolygon(poly_, Qt::OddEvenFill);
+                }
+            } else {
                 p_.drawPath(path_);
+            }
             p_.setRenderHint(QPainter::Antialiasing, aa);
         }
-        QPen outline = st.lineWidth > 0
-                           ? linePen(colorFromRef(st.lineColor), sheetMmToPixels(st.lineWidth), st.lineDash)
-                           : QPen(Qt::NoPen);
-        if (outline.style() == Qt::NoPen && st.filled && aa && st.fillAlpha == 255)
-            outline = linePen(colorFromRef(st.fillColor), 0); // only the edge's smoothing
+        const QPen &outline = aa ? look.outline : look.line;
         if (outline.style() != Qt::NoPen) {
             p_.setPen(outline);
             p_.setBrush(Qt::NoBrush);
             if (single)
-                p_.drawPolygon(poly_);
+                strokeVisible(poly_, true, box);
             else
                 p_.drawPath(path_);
         }
@@ -386,7 +506,7 @@ private:
     }
 
     void drawLine(const MapObject &obj, const Style &st) {
-        p_.setPen(linePen(colorFromRef(st.lineColor), sheetMmToPixels(st.lineWidth), st.lineDash));
+        p_.setPen(looksOf(st).line);
         p_.setBrush(Qt::NoBrush);
         QPointF labelAt;
         bool any = false;
@@ -396,10 +516,9 @@ private:
             if (poly_.size() < 2 || subPixel(box))
                 continue;
             if (tiny(box))
-                p_.fillRect(QRectF(box.x0, box.y0, std::max(1.0, box.width()), std::max(1.0, box.height())),
-                            p_.pen().color());
+                dot(box, p_.pen().color());
             else
-                p_.drawPolyline(poly_);
+                strokeVisible(poly_, false, box);
             if (!any)
                 labelAt = poly_[poly_.size() / 2];
             any = true;
@@ -613,13 +732,14 @@ private:
     double s_ = 1;
     int mapScale_ = 1;
     QFont font_;
-    QPolygonF poly_;
+    QPolygonF poly_, fill_, cut_, run_;
     QPainterPath path_;
     std::vector<const MapObject *> found_;
     std::vector<Item> items_;
     std::vector<LabelRequest> *labels_;
     QRect ownRows_;
     std::unordered_map<const Style *, QImage> sprites_;
+    std::unordered_map<const Style *, Looks> looks_;
     QImage *target_ = nullptr;
 };
 
@@ -736,7 +856,8 @@ void renderMap(QPainter &painter, const RenderRequest &request) {
         return;
     if (request.drawMap) {
         const QSize size = request.area.size();
-        const int threads = std::max(1, QThread::idealThreadCount());
+        const int threads = std::max(
+            1, std::min(QThread::idealThreadCount(), QThreadPool::globalInstance()->maxThreadCount()));
         const int bands = std::min(threads, size.height() / kMinBandHeight);
         std::vector<LabelRequest> labels;
         if (bands < 2 || qint64(size.width()) * size.height() < kParallelPixels) {

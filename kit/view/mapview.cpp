@@ -48,7 +48,7 @@ namespace {
 constexpr qint64 kMaxBitmapPixels = qint64(1) << 28;
 
 // Strip height of the bitmap export: pieces about the size of a screen.
-constexpr int kStripHeight = 512;
+constexpr int kStripHeight = 256;
 
 } // namespace
 
