@@ -152,7 +152,10 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     } else {
         const int line = findKey(text, *range, key);
         if (line >= 0) {
-            text.lines[line] = entry;
+            // The key keeps the spelling it has in the file.
+            QString k, v;
+            splitEntry(text.lines[line], k, v);
+            text.lines[line] = k + QLatin1Char('=') + value;
         } else {
             // After the section's last entry, before the blank lines that separate it from the next.
             int at = range->second;

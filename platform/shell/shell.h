@@ -6,8 +6,10 @@
 
 namespace shell {
 
-// The "open" verb: the document opens in the program the desktop associates with it. Goes through the
-// ui seam (ui::ShellOpen), so tests can record it. True when the desktop accepted it.
+// The "open" verb: the document opens in the program the desktop associates with it. A file name is
+// resolved as by ResolvePath (against the current directory); a web address ("http://...") is passed
+// as it is. Goes through the ui seam (ui::ShellOpen), so tests can record it. True when the desktop
+// accepted it.
 bool ShellOpen(const QString &path);
 
 // Copies without asking, replacing files of the same names:

@@ -132,13 +132,19 @@ Handler *handler() {
     return installed() ? installed() : &qtHandler();
 }
 
-QString ApplicationTitle() {
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    if (name.isEmpty())
-        name = QCoreApplication::applicationName();
-    if (name.isEmpty())
-        return name;
+QString TitleFromExecutable(const QString &executablePath) {
+    QString path = executablePath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
     return name.left(1) + name.mid(1).toLower();
+}
+
+QString ApplicationTitle() {
+    const QString path = QCoreApplication::applicationFilePath();
+    return TitleFromExecutable(path.isEmpty() ? QCoreApplication::applicationName() : path);
 }
 
 int MessageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons, QWidget *owner) {

@@ -65,6 +65,8 @@ Handler *handler();
 // The application's title: the executable's file name without extension, every letter after the first
 // in lower case ("KALDO" -> "Kaldo").
 QString ApplicationTitle();
+// The same rule for any executable path ("/opt/KALDO/KALDO.exe" -> "Kaldo").
+QString TitleFromExecutable(const QString &executablePath);
 
 // A message box; an empty caption becomes the application's title. Returns a Result.
 int MessageBox(const QString &text, const QString &caption = QString(), Icon icon = iconNone,

@@ -32,6 +32,14 @@ QString TempProgramFolder::filePath(const QString &relative) const {
     return shell::ResolvePath(FDir.path(), relative);
 }
 
+// Fixtures are written under exactly the spelling given, so that a test can lay out "Info.sit" and
+// "info.sit" side by side; only the separators are turned.
+static QString exactPath(const QTemporaryDir &dir, const QString &relative) {
+    QString r = relative;
+    r.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return dir.path() + QLatin1Char('/') + r;
+}
+
 void TempProgramFolder::makeLayout() const {
     for (const char *folder : {"Maps/200000/DATA", "Materials", "legend"})
         QDir(FDir.path()).mkpath(QString::fromLatin1(folder));
@@ -42,7 +50,7 @@ bool TempProgramFolder::mkpath(const QString &relative) const {
 }
 
 QString TempProgramFolder::writeFile(const QString &relative, const QByteArray &content) const {
-    const QString file = filePath(relative);
+    const QString file = exactPath(FDir, relative);
     QDir().mkpath(QFileInfo(file).path());
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
@@ -51,7 +59,7 @@ QString TempProgramFolder::writeFile(const QString &relative, const QByteArray &
 }
 
 QString TempProgramFolder::createDatabase(const QString &relative, const QStringList &statements) const {
-    const QString file = filePath(relative);
+    const QString file = exactPath(FDir, relative);
     QDir().mkpath(QFileInfo(file).path());
     support::createDatabase(file, statements);
     return file;

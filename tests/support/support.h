@@ -21,7 +21,8 @@ class QWidget;
 namespace support {
 
 // A fresh folder laid out like the program's folder, removed at the end of the test. Paths given to
-// the helpers may be written Windows-style ("Maps\200000\DATA\main_db8.mdb").
+// the helpers may be written Windows-style ("Maps\200000\DATA\main_db8.mdb"); filePath finds folders
+// in any letter case, the writing helpers create exactly the spelling given.
 class TempProgramFolder {
 public:
     TempProgramFolder();
