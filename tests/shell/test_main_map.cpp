@@ -107,6 +107,8 @@ private slots:
         QCOMPARE(form->FSoilDbConnStr, kPrefix + FMapFolder + "DATA\\db_grunt.mdb");
         QVERIFY(DM->ADOConn->Connected());
         QVERIFY(DM->DocsADOConnection->Connected());
+        QCOMPARE(DM->ADOConn->DataSourcePath(), FMapFolder + "DATA/main_db8.mdb");
+        QCOMPARE(DM->DocsADOConnection->DataSourcePath(), FMapFolder + "DATA/Admin_user.mdb");
 
         QVERIFY(form->ExportMenuItem->isEnabled());
         QVERIFY(form->NewInfoObjectAction->isEnabled());
