@@ -1,0 +1,275 @@
+#include "DocumentsF.h"
+
+#include "CreateInfoDoc.h"
+#include "ui_DocumentsF.h"
+
+#include "kit/view/mapobj.h"
+#include "kit/view/mapview.h"
+#include "platform/db/ado.h"
+#include "platform/shell/shell.h"
+#include "platform/ui/ui.h"
+#include "shell/datamodule.h"
+#include "shell/main.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kInfoPointCode = 94100011;
+constexpr int kPointLocal = 2;
+constexpr int kIdSemantic = 340;
+constexpr int kSemanticEqual = 2;
+const QString kInfoSiteName = QStringLiteral("Інформація про об'єкти");
+
+} // namespace
+
+QString InfoObjectFileName(const QString &SiteFileName) {
+    QString name = SiteFileName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+int FindInfoSite() {
+    if (!MainForm || !MainForm->MapView)
+        return -1;
+    TMapSites *sites = MainForm->MapView->MapSites();
+    const int count = sites->Count();
+    for (int site = 0; site <= count; ++site)
+        if (sites->Name(site) == kInfoSiteName)
+            return site;
+    return -1;
+}
+
+bool InfoPointExists(int Site, const QString &Id) {
+    if (!MainForm || !MainForm->FindMapFind)
+        return false;
+    TMapFind *find = MainForm->FindMapFind;
+    find->SetActive(false);
+    TMapSelect *select = find->Select();
+    select->Clear();
+    // Without an information site the point is looked for on every map (site -1 means all of them):
+    // a point placed while no information map was attached lies in the main map.
+    select->SetMapNumber(Site);
+    select->SetSiteEnabled(-1, false);
+    select->SetSiteEnabled(Site, true);
+    select->SetExcode(-1, -1, false);
+    select->SetExcode(kInfoPointCode, kPointLocal, true);
+    select->AppendSemantic(kIdSemantic, kSemanticEqual, Id);
+    find->SetActive(true);
+    return !find->Eof();
+}
+
+int NextDocsId(const QString &Statement) {
+    TADOQuery *query = DM->DocsADOQuery;
+    query->Close();
+    query->SetSQL(Statement);
+    query->Open();
+    int maximum = 0;
+    if (!query->Eof() && query->FieldCount() > 0 && !query->Fields(0)->IsNull())
+        maximum = query->Fields(0)->AsInteger();
+    query->Close();
+    return maximum + 1;
+}
+
+TDocsTransaction::TDocsTransaction(TADOConnection *Connection) : FConnection(Connection) {
+    FConnection->Open();
+    // IMMEDIATE takes the write lock at once, before the maximum id is read.
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+TDocsTransaction::~TDocsTransaction() {
+    if (FDone)
+        return;
+    try {
+        exec(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        // The error that got us here is the one to report.
+    }
+}
+
+void TDocsTransaction::Commit() {
+    exec(QStringLiteral("COMMIT"));
+    FDone = true;
+}
+
+void TDocsTransaction::exec(const QString &sql) {
+    QSqlQuery query(FConnection->Database());
+    if (!query.exec(sql))
+        throw EDatabaseError(query.lastError().text());
+}
+
+TDocumentsFrame::TDocumentsFrame(QWidget *parent)
+    : QFrame(parent), ui(std::make_unique<Ui::TDocumentsFrame>()) {
+    ui->setupUi(this);
+    ColumnListBox = ui->ColumnListBox;
+    Panel1 = ui->Panel1;
+    OpenButton = ui->OpenButton;
+    AddDocumentButton = ui->AddDocumentButton;
+    DeleteDocumentButton = ui->DeleteDocumentButton;
+    CloseButton = ui->CloseButton;
+
+    ColumnListBox->header()->setStretchLastSection(false);
+    for (int column = 0; column < 4; ++column)
+        ColumnListBox->setColumnWidth(column, 100);
+    ColumnListBox->installEventFilter(this);
+
+    connect(ColumnListBox, &QTreeWidget::itemDoubleClicked, this,
+            [this] { ui::Guarded([this] { OpenButtonClick(); }); });
+    connect(OpenButton, &QPushButton::clicked, this, [this] { ui::Guarded([this] { OpenButtonClick(); }); });
+    connect(AddDocumentButton, &QPushButton::clicked, this,
+            [this] { ui::Guarded([this] { AddDocumentButtonClick(); }); });
+    connect(DeleteDocumentButton, &QPushButton::clicked, this,
+            [this] { ui::Guarded([this] { DeleteDocumentButtonClick(); }); });
+    connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+}
+
+TDocumentsFrame::~TDocumentsFrame() = default;
+
+bool TDocumentsFrame::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == ColumnListBox && event->type() == QEvent::Resize)
+        FrameResize();
+    return QFrame::eventFilter(watched, event);
+}
+
+void TDocumentsFrame::FrameResize() {
+    const int width = ColumnListBox->width() / 3;
+    for (int column = 0; column < 3; ++column)
+        ColumnListBox->setColumnWidth(column, width);
+}
+
+void TDocumentsFrame::appendItem(const QString &Description, const QString &FileName, const QString &Author,
+                                 const QString &Id) {
+    auto *item = new QTreeWidgetItem(QStringList{Description, FileName, Author, Id});
+    ColumnListBox->addTopLevelItem(item);
+}
+
+QTreeWidgetItem *TDocumentsFrame::selectedItem() const {
+    const QList<QTreeWidgetItem *> selected = ColumnListBox->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void TDocumentsFrame::Load(const QString &SiteFileName, const QString &ObjectKey) {
+    FSiteFileName = InfoObjectFileName(SiteFileName);
+    FObjectKey = ObjectKey;
+    FrameResize();
+
+    TADOQuery *query = DM->DocsADOQuery;
+    query->Close();
+    query->SetSQL(
+        QStringLiteral("SELECT Documents.Description AS Description, Documents.FileName AS FileName, "
+                       "Documents.Author AS Author, Documents.id AS id "
+                       "FROM Documents INNER JOIN InfoObjects ON Documents.id_o = InfoObjects.id "
+                       "WHERE InfoObjects.filename = :filename AND InfoObjects.code = :code "
+                       "ORDER BY Documents.rowid"));
+    query->Parameters()->ParamByName(QStringLiteral("filename"))->Value = FSiteFileName;
+    query->Parameters()->ParamByName(QStringLiteral("code"))->Value = FObjectKey;
+    query->Open();
+    for (query->First(); !query->Eof(); query->Next())
+        appendItem(query->Fields(0)->AsString(), ExpandMaterialsPath(query->Fields(1)->AsString()),
+                   query->Fields(2)->AsString(), query->Fields(3)->AsString());
+    query->Close();
+
+    if (ColumnListBox->topLevelItemCount() > 0) {
+        ColumnListBox->setCurrentItem(ColumnListBox->topLevelItem(0));
+        ColumnListBox->topLevelItem(0)->setSelected(true);
+    }
+}
+
+void TDocumentsFrame::OpenButtonClick() {
+    if (QTreeWidgetItem *item = selectedItem())
+        shell::ShellOpen(item->text(1));
+}
+
+void TDocumentsFrame::FindOrCreateInfoObject(QString &Id) {
+    const int site = FindInfoSite();
+
+    QStringList ids;
+    TADOQuery *query = DM->DocsADOQuery;
+    query->Close();
+    query->SetSQL(QStringLiteral("SELECT * FROM InfoObjects WHERE filename = :filename AND code = :code "
+                                 "ORDER BY rowid"));
+    query->Parameters()->ParamByName(QStringLiteral("filename"))->Value = FSiteFileName;
+    query->Parameters()->ParamByName(QStringLiteral("code"))->Value = FObjectKey;
+    query->Open();
+    for (query->First(); !query->Eof(); query->Next())
+        ids.append(query->FieldByName(QStringLiteral("id"))->AsString());
+    query->Close();
+
+    for (const QString &id : ids) {
+        if (!InfoPointExists(site, id)) {
+            Id = id;
+            return;
+        }
+    }
+
+    TDocsTransaction transaction(DM->DocsADOConnection);
+    const int newId = NextDocsId(QStringLiteral("SELECT MAX(id) FROM InfoObjects"));
+    TADOCommand *command = DM->ADOCommand;
+    command->SetCommandText(
+        QStringLiteral("INSERT INTO InfoObjects (id, filename, code) VALUES (:id, :filename, :code)"));
+    command->Parameters()->ParamByName(QStringLiteral("id"))->Value = newId;
+    command->Parameters()->ParamByName(QStringLiteral("filename"))->Value = FSiteFileName;
+    command->Parameters()->ParamByName(QStringLiteral("code"))->Value = FObjectKey;
+    command->Execute();
+    transaction.Commit();
+    Id = QString::number(newId);
+}
+
+void TDocumentsFrame::AddDocumentButtonClick() {
+    QString id;
+    FindOrCreateInfoObject(id);
+    CreateInfoDocForm->FInfoObjectId = id;
+    if (CreateInfoDocForm->exec() != ui::mrOk)
+        return;
+    appendItem(CreateInfoDocForm->FDescription, ExpandMaterialsPath(CreateInfoDocForm->FFileName),
+               CreateInfoDocForm->FAuthor, CreateInfoDocForm->FDocumentId);
+}
+
+void TDocumentsFrame::DeleteDocumentButtonClick() {
+    QTreeWidgetItem *item = selectedItem();
+    if (!item)
+        return;
+    const QString documentId = item->text(3);
+
+    // The information object goes with its last listed document, but not when an information point
+    // carries it: the point would be left on the map with an id that names nothing.
+    QString ownerId;
+    if (ColumnListBox->topLevelItemCount() == 1) {
+        TADOQuery *query = DM->DocsADOQuery;
+        query->Close();
+        query->SetSQL(QStringLiteral("SELECT id_o FROM Documents WHERE id = :id"));
+        query->Parameters()->ParamByName(QStringLiteral("id"))->Value = documentId;
+        query->Open();
+        if (!query->Eof())
+            ownerId = query->Fields(0)->AsString();
+        query->Close();
+        if (!ownerId.isEmpty() && InfoPointExists(FindInfoSite(), ownerId))
+            ownerId.clear();
+    }
+
+    TDocsTransaction transaction(DM->DocsADOConnection);
+    TADOCommand *command = DM->ADOCommand;
+    command->SetCommandText(QStringLiteral("DELETE FROM Documents WHERE id = :id"));
+    command->Parameters()->ParamByName(QStringLiteral("id"))->Value = documentId;
+    command->Execute();
+    if (!ownerId.isEmpty()) {
+        command->SetCommandText(QStringLiteral("DELETE FROM InfoObjects WHERE id = :id"));
+        command->Parameters()->ParamByName(QStringLiteral("id"))->Value = ownerId;
+        command->Execute();
+    }
+    transaction.Commit();
+
+    delete item;
+    ColumnListBox->clearSelection();
+    ColumnListBox->setCurrentItem(nullptr);
+}
+
+void TDocumentsFrame::CloseButtonClick() {
+    if (QWidget *form = window())
+        form->close();
+}

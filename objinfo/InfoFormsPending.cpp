@@ -1,0 +1,50 @@
+// Entry points of information windows that are not built yet. Each accepts the click and shows
+// nothing; the window's own module replaces its entry point here when it is added.
+#include "InfoForms.h"
+
+#include "more_object_inf.h"
+#include "upcasts_inf.h"
+
+#include "platform/ui/ui.h"
+
+int ShowReservoirInfo(const QString &, TMapObj *) {
+    return ui::mrCancel;
+}
+
+int ShowPondInfo(int, TMapObj *) {
+    return ui::mrCancel;
+}
+
+int ShowStvorInfo(const QString &, TMapObj *) {
+    return ui::mrCancel;
+}
+
+int ShowDistrictInfo(const QString &, TMapObj *) {
+    return ui::mrCancel;
+}
+
+int ShowDocInfo(const QString &, TMapObj *) {
+    return ui::mrCancel;
+}
+
+int ShowSoilInfo(const QString &, TMapObj *) {
+    return ui::mrCancel;
+}
+
+int ShowAllObjectsInfo(TMapObj *) {
+    return ui::mrCancel;
+}
+
+// The emissions window and the object card are start-up windows; until they are filled they have
+// nothing to show, so the click leaves them hidden.
+bool TUpcasts::LoadEmissions(TMapObj *) {
+    return false;
+}
+
+void TBigObjInf::SetKey(int, int) {}
+
+void TBigObjInf::SetObject(TMapObj *) {}
+
+bool TBigObjInf::Fill() {
+    return false;
+}

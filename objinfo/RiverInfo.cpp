@@ -1,0 +1,398 @@
+#include "RiverInfo.h"
+
+#include "DocumentsF.h"
+#include "ui_RiverInfo.h"
+
+#include "kit/view/mapobj.h"
+#include "kit/view/mapview.h"
+#include "platform/db/ado.h"
+#include "platform/numbers/numbers.h"
+#include "platform/ui/ui.h"
+#include "shell/main.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTabWidget>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The bars' colour, 0x00BBGGRR 16744448: a clear blue.
+const QColor kBarColor(0, 128, 255);
+// The paint box of the picture page as the form lays it out.
+constexpr QSize kPaintBoxSize(563, 512);
+// The picture is fitted to the paint box less this many pixels in width and height.
+constexpr int kRefitBorder = 50;
+
+QString quotedIdentifier(QString name) {
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// trunc(side * scale / target), kept a usable scale: a scale below 1 would ask for an endless picture.
+int scaledPrintScale(int side, int scale, int target) {
+    const qint64 value = qint64(side) * scale / target;
+    return int(std::clamp<qint64>(value, 1, INT_MAX));
+}
+
+} // namespace
+
+void TPaintBox::paintEvent(QPaintEvent *) {
+    if (!OnPaint)
+        return;
+    QPainter painter(this);
+    OnPaint(painter);
+}
+
+TObjectPictureParams ObjectPictureParams(TObjectPictureKind Kind, TMapObj *Obj) {
+    switch (Kind) {
+    case opRiver:
+        return {10, Obj ? Obj->TopScale() : 0, true};
+    case opStvor:
+        return {10, 100000, true};
+    case opReservoir:
+    case opPond:
+        break;
+    }
+    return {50, MainForm && MainForm->MapView ? MainForm->MapView->ViewScale() : 0, false};
+}
+
+int RefitObjectPicture(QSize Bitmap, int PrintScale, QSize PaintBox, const std::function<QSize(int)> &Paint,
+                       QSize &Size, int &Left, int &Top) {
+    const int W = std::max(1, PaintBox.width() - kRefitBorder);
+    const int H = std::max(1, PaintBox.height() - kRefitBorder);
+    if (!Bitmap.isEmpty()) {
+        // Always refitted, so a small picture is enlarged as well as a large one reduced.
+        if (Bitmap.width() < Bitmap.height())
+            PrintScale = scaledPrintScale(Bitmap.height(), PrintScale, H);
+        else
+            PrintScale = scaledPrintScale(Bitmap.width(), PrintScale, W);
+        Bitmap = Paint(PrintScale);
+        if (Bitmap.width() > W) {
+            PrintScale = scaledPrintScale(Bitmap.width(), PrintScale, W);
+            Bitmap = Paint(PrintScale);
+        }
+        if (Bitmap.height() > H) {
+            PrintScale = scaledPrintScale(Bitmap.height(), PrintScale, H);
+            Bitmap = Paint(PrintScale);
+        }
+    }
+    Size = Bitmap;
+    Left = PaintBox.width() / 2 - Bitmap.width() / 2;
+    Top = PaintBox.height() / 2 - Bitmap.height() / 2;
+    return PrintScale;
+}
+
+void MakeObjectPicture(TMapObj *Obj, int Margin, int InitialPrintScale, QWidget *PaintBox,
+                       TObjectPicture &Picture) {
+    Picture = TObjectPicture();
+    TMapView *view = MainForm->MapView;
+    Obj->SetPlaceOut(PP_PICTURE);
+    double left = 0, bottom = 0, right = 0, top = 0;
+    const bool hasFrame = Obj->Frame(left, bottom, right, top);
+
+    view->SetPlaceOut(PP_PICTURE);
+    TMapSelect *area = view->PrintSelect();
+    area->SetPlaceIn(PP_PICTURE);
+    // Without the object's frame the print area would be the whole map: no picture then.
+    if (!hasFrame || InitialPrintScale <= 0)
+        return;
+    area->SetFrame(left - Margin, top - Margin, right + Margin, bottom + Margin);
+    view->SetPrintScale(InitialPrintScale);
+    view->PaintPrint(Picture.Bitmap);
+    if (!PaintBox || Picture.Bitmap.isNull())
+        return;
+
+    Picture.SavedViewScale = view->ViewScale();
+    Picture.ViewScaleSaved = true;
+    auto repaint = [&](int printScale) {
+        view->SetViewScale(printScale);
+        view->SetPrintScale(printScale);
+        Picture.Bitmap = QImage();
+        view->PaintPrint(Picture.Bitmap);
+        return Picture.Bitmap.size();
+    };
+    QSize size;
+    RefitObjectPicture(Picture.Bitmap.size(), InitialPrintScale, PaintBox->size(), repaint, size,
+                       Picture.ImageLeft, Picture.ImageTop);
+}
+
+void MakeObjectPicture(TObjectPictureKind Kind, TMapObj *Obj, QWidget *PaintBox, TObjectPicture &Picture) {
+    const TObjectPictureParams params = ObjectPictureParams(Kind, Obj);
+    MakeObjectPicture(Obj, params.Margin, params.InitialPrintScale, params.Refit ? PaintBox : nullptr,
+                      Picture);
+}
+
+TRiverInfoForm::TRiverInfoForm(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TRiverInfoForm>()) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("RiverInfoForm"));
+    PageControl = ui->PageControl;
+    HydroNetTabSheet = ui->HydroNetTabSheet;
+    GeneralInfoTabSheet = ui->GeneralInfoTabSheet;
+    NetTabSheet = ui->NetTabSheet;
+    HydroTabSheet = ui->HydroTabSheet;
+    WaterExpTabSheet = ui->WaterExpTabSheet;
+    SubjectsTabSheet = ui->SubjectsTabSheet;
+    MapTabSheet = ui->MapTabSheet;
+    DocsTabSheet = ui->DocsTabSheet;
+    HydroMainRiverNameEdit = ui->HydroMainRiverNameEdit;
+    HydroRiverAddNameEdit = ui->HydroRiverAddNameEdit;
+    HydroParentRiverNameEdit = ui->HydroParentRiverNameEdit;
+    HydroLeftRightRiverEdit = ui->HydroLeftRightRiverEdit;
+    HydroRiverLengthEdit = ui->HydroRiverLengthEdit;
+    HydroRiverCodeOVGEdit = ui->HydroRiverCodeOVGEdit;
+    HydroRiverVodoSquareEdit = ui->HydroRiverVodoSquareEdit;
+    HydroRiverOblastLengthEdit = ui->HydroRiverOblastLengthEdit;
+    HydroRiverDistanceVpadEdit = ui->HydroRiverDistanceVpadEdit;
+    HydroRiverPassportYearEdit = ui->HydroRiverPassportYearEdit;
+    QFComboBox = ui->QFComboBox;
+    GoButton = ui->GoButton;
+    HydroRiverNameEdit = ui->HydroRiverNameEdit;
+    HydroChartShowMarksCheckBox = ui->HydroChartShowMarksCheckBox;
+    HydroChart = ui->HydroChart;
+    RiverMapImage = ui->RiverMapImage;
+    DocumentsFrame1 = ui->DocumentsFrame1;
+
+    // Pages kept in the form but never shown.
+    for (QWidget *page : {GeneralInfoTabSheet, NetTabSheet, WaterExpTabSheet, SubjectsTabSheet})
+        PageControl->setTabVisible(PageControl->indexOf(page), false);
+    PageControl->setCurrentWidget(HydroNetTabSheet);
+
+    // The chart: one bar series, no legend, no title shown; a drawn rectangle zooms in.
+    auto *chart = new QChart();
+    chart->legend()->hide();
+    chart->setAnimationOptions(QChart::SeriesAnimations);
+    Series1 = new QBarSeries(chart);
+    Series1->setObjectName(QStringLiteral("Series1"));
+    auto *bars = new QBarSet(QString());
+    bars->setColor(kBarColor);
+    bars->setPen(Qt::NoPen);
+    Series1->append(bars);
+    Series1->setBarWidth(0.5);
+    Series1->setLabelsFormat(QStringLiteral("@value"));
+    Series1->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    Series1->setLabelsVisible(false);
+    chart->addSeries(Series1);
+    auto *axisX = new QBarCategoryAxis(chart);
+    auto *axisY = new QValueAxis(chart);
+    chart->addAxis(axisX, Qt::AlignBottom);
+    chart->addAxis(axisY, Qt::AlignLeft);
+    Series1->attachAxis(axisX);
+    Series1->attachAxis(axisY);
+    HydroChart->setChart(chart);
+    HydroChart->setRenderHint(QPainter::Antialiasing);
+    HydroChart->setRubberBand(QChartView::RectangleRubberBand);
+
+    RiverMapImage->resize(kPaintBoxSize);
+    RiverMapImage->OnPaint = [this](QPainter &painter) { RiverMapImagePaint(painter); };
+
+    ADOConnection = new TADOConnection(this);
+    ADOConnection->setObjectName(QStringLiteral("ADOConnection"));
+    ADOConnection->SetLoginPrompt(false);
+    RiversADOQuery = new TADOQuery(this);
+    RiversADOQuery->setObjectName(QStringLiteral("RiversADOQuery"));
+    RiversADOQuery->SetConnection(ADOConnection);
+    FactorsADOTable = new TADOTable(this);
+    FactorsADOTable->setObjectName(QStringLiteral("FactorsADOTable"));
+    FactorsADOTable->SetConnection(ADOConnection);
+    FactorsADOTable->SetTableName(QStringLiteral("About_Factors"));
+    FactorsADOQuery = new TADOQuery(this);
+    FactorsADOQuery->setObjectName(QStringLiteral("FactorsADOQuery"));
+    FactorsADOQuery->SetConnection(ADOConnection);
+    FactorsADOQuery->SetSQL(QStringLiteral("SELECT * FROM About_Factors WHERE FactorUkr = :NameUkr"));
+    HydroADOQuery = new TADOQuery(this);
+    HydroADOQuery->setObjectName(QStringLiteral("HydroADOQuery"));
+    HydroADOQuery->SetConnection(ADOConnection);
+
+    connect(GoButton, &QPushButton::clicked, this, [this] { ui::Guarded([this] { GoButtonClick(); }); });
+    connect(HydroChartShowMarksCheckBox, &QCheckBox::toggled, this,
+            [this] { HydroChartShowMarksCheckBoxClick(); });
+
+    FAcceptedSize = size();
+}
+
+TRiverInfoForm::~TRiverInfoForm() {
+    // Data sets go before their connection.
+    delete HydroADOQuery;
+    delete FactorsADOQuery;
+    delete FactorsADOTable;
+    delete RiversADOQuery;
+    delete ADOConnection;
+}
+
+void TRiverInfoForm::resizeEvent(QResizeEvent *event) {
+    QDialog::resizeEvent(event);
+    if (FRestoringSize)
+        return;
+    bool accept = true;
+    FormCanResize(event->size().width(), event->size().height(), accept);
+    if (accept) {
+        FAcceptedSize = event->size();
+    } else if (event->size() != FAcceptedSize) {
+        FRestoringSize = true;
+        resize(FAcceptedSize);
+        FRestoringSize = false;
+    }
+}
+
+void TRiverInfoForm::FormCanResize(int NewWidth, int NewHeight, bool &Resize) {
+    Resize = NewWidth > 660 && NewHeight > 480;
+}
+
+void TRiverInfoForm::HydroChartShowMarksCheckBoxClick() {
+    Series1->setLabelsVisible(HydroChartShowMarksCheckBox->isChecked());
+}
+
+void TRiverInfoForm::RiverMapImagePaint(QPainter &Canvas) {
+    Canvas.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+    const int x = FImageLeft, y = FImageTop;
+    const int w = FMapBitmap.width(), h = FMapBitmap.height();
+    if (!FMapBitmap.isNull())
+        Canvas.drawImage(x, y, FMapBitmap);
+    Canvas.drawLine(x, y, x + w, y);
+    Canvas.drawLine(x + w, y, x + w, y + h);
+    Canvas.drawLine(x + w, y + h, x, y + h);
+    Canvas.drawLine(x, y + h, x, y);
+}
+
+void TRiverInfoForm::GoButtonClick() {
+    FactorsADOQuery->Parameters()->ParamByName(QStringLiteral("NameUkr"))->Value = QFComboBox->currentText();
+    FactorsADOQuery->Open();
+    if (FactorsADOQuery->Eof()) {
+        FactorsADOQuery->Close();
+        return;
+    }
+    const QString factor = FactorsADOQuery->FieldByName(QStringLiteral("FactorEng"))->AsString();
+
+    // The indicator names a column of Stvors; it goes into the statement only when the table has
+    // that column, written as the table spells it and quoted.
+    QStringList fields;
+    ADOConnection->GetFieldNames(QStringLiteral("Stvors"), fields);
+    const auto column = std::find_if(fields.cbegin(), fields.cend(), [&](const QString &field) {
+        return field.compare(factor, Qt::CaseInsensitive) == 0;
+    });
+    if (factor.isEmpty() || column == fields.cend()) {
+        FactorsADOQuery->Close();
+        return;
+    }
+    const QString F = QStringLiteral("Stvors.") + quotedIdentifier(*column);
+
+    HydroADOQuery->Close();
+    HydroADOQuery->SetSQL(
+        QStringLiteral("SELECT Stvors.Num_stvor AS Num_stvor, About_Stvors.Distance AS Distance, "
+                       "AVG(%1) AS QFVal "
+                       "FROM (Stvors INNER JOIN About_Stvors ON Stvors.Num_stvor = About_Stvors.Num_stvor) "
+                       "INNER JOIN Table_2_2 ON About_Stvors.Object = Table_2_2.NameR "
+                       "WHERE Table_2_2.NameR = :NameR AND %1 IS NOT NULL "
+                       "GROUP BY Stvors.Num_stvor, About_Stvors.Distance "
+                       "ORDER BY About_Stvors.Distance DESC")
+            .arg(F));
+    HydroADOQuery->Parameters()->ParamByName(QStringLiteral("NameR"))->Value = HydroRiverNameEdit->text();
+    HydroADOQuery->Open();
+
+    QBarSet *bars = Series1->barSets().value(0);
+    auto *axisX = qobject_cast<QBarCategoryAxis *>(HydroChart->chart()->axes(Qt::Horizontal).value(0));
+    auto *axisY = qobject_cast<QValueAxis *>(HydroChart->chart()->axes(Qt::Vertical).value(0));
+    if (HydroADOQuery->RecordCount() > 0) {
+        bars->remove(0, bars->count());
+        axisX->clear();
+        double low = 0, high = 0;
+        for (HydroADOQuery->First(); !HydroADOQuery->Eof(); HydroADOQuery->Next()) {
+            const double value = HydroADOQuery->FieldByName(QStringLiteral("QFVal"))->AsFloat();
+            bars->append(value);
+            axisX->append(HydroADOQuery->FieldByName(QStringLiteral("Num_stvor"))->AsString());
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+        axisY->setRange(low, high > low ? high * 1.1 : low + 1);
+    }
+    HydroADOQuery->Close();
+    FactorsADOQuery->Close();
+}
+
+int ShowRiverInfo(const QString &RiverName, TMapObj *Obj) {
+    auto form = std::make_unique<TRiverInfoForm>(MainForm);
+    TMapView *view = MainForm->MapView;
+    TObjectPicture picture;
+    auto finish = [&] {
+        form->ADOConnection->Close();
+        form.reset();
+        if (picture.ViewScaleSaved) {
+            view->SetViewScale(picture.SavedViewScale);
+            view->SetPrintScale(picture.SavedViewScale);
+        }
+    };
+
+    int result = ui::mrCancel;
+    try {
+        form->ADOConnection->SetConnectionString(MainForm->FMainDbConnStr);
+        if (form->ADOConnection->ConnectionString().isEmpty()) {
+            ui::MessageBox(QStringLiteral("Вкажіть коректну строку підключення до бази!"), QString(),
+                           ui::iconError, ui::mbOK, form.get());
+        } else {
+            form->ADOConnection->Open();
+            form->FRiverFound = false;
+
+            TADOQuery *rivers = form->RiversADOQuery;
+            rivers->Close();
+            rivers->SetSQL(QStringLiteral("SELECT * FROM Table_2_2 WHERE NameR = :NameR ORDER BY rowid"));
+            rivers->Parameters()->ParamByName(QStringLiteral("NameR"))->Value = RiverName;
+            rivers->Open();
+            if (!rivers->Eof()) {
+                auto text = [&](const char *column) {
+                    return rivers->FieldByName(QLatin1String(column))->AsString();
+                };
+                form->HydroRiverNameEdit->setText(text("NameR"));
+                form->FChartTitle.append(QStringLiteral("Якість води у річці \"") + text("NameR") +
+                                         QStringLiteral("\" за даний період"));
+                form->FRiverFound = true;
+                form->HydroMainRiverNameEdit->setText(text("NameR"));
+                form->HydroRiverAddNameEdit->setText(text("NameR2"));
+                form->HydroParentRiverNameEdit->setText(text("Name_river"));
+                form->HydroLeftRightRiverEdit->setText(text("P_or_L"));
+                form->HydroRiverLengthEdit->setText(text("Length"));
+                form->HydroRiverCodeOVGEdit->setText(text("CodeOBG"));
+                form->HydroRiverVodoSquareEdit->setText(text("SquareObl"));
+                form->HydroRiverOblastLengthEdit->setText(text("LengthObl"));
+                form->HydroRiverDistanceVpadEdit->setText(text("Distance"));
+                form->HydroRiverPassportYearEdit->setText(text("Year"));
+                rivers->Close();
+            }
+
+            TADOTable *factors = form->FactorsADOTable;
+            factors->Open();
+            form->GoButton->setEnabled(form->FRiverFound && factors->RecordCount() > 0);
+            for (factors->First(); !factors->Eof(); factors->Next())
+                form->QFComboBox->addItem(factors->FieldByName(QStringLiteral("FactorUkr"))->AsString());
+            factors->Close();
+            form->QFComboBox->setCurrentIndex(form->GoButton->isEnabled() ? 0 : -1);
+
+            MakeObjectPicture(opRiver, Obj, form->RiverMapImage, picture);
+            form->FMapBitmap = picture.Bitmap;
+            form->FImageLeft = picture.ImageLeft;
+            form->FImageTop = picture.ImageTop;
+
+            const QString siteFileName = view->MapSites()->FileName(Obj->SiteNumber());
+            form->DocumentsFrame1->Load(siteFileName, QString::number(Obj->Key()));
+
+            result = form->exec();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return result;
+}
