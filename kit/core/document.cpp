@@ -3,9 +3,16 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unordered_set>
+
 namespace kit {
 
 namespace {
+
+std::unordered_set<const MapDocument *> &liveDocuments() {
+    static std::unordered_set<const MapDocument *> live;
+    return live;
+}
 
 std::string absolutePath(const std::string &path) {
     return QDir::cleanPath(QFileInfo(QString::fromStdString(path)).absoluteFilePath()).toStdString();
@@ -38,6 +45,16 @@ std::string resolveClassifierPath(const std::string &mapPath, const std::string 
     // A relative reference is relative to the map's own folder, so maps and classifier move together.
     const QDir dir = QFileInfo(QString::fromStdString(mapPath)).absoluteDir();
     return QDir::cleanPath(dir.absoluteFilePath(rsc)).toStdString();
+}
+
+MapDocument::MapDocument() {
+    liveDocuments().insert(this);
+}
+MapDocument::~MapDocument() {
+    liveDocuments().erase(this);
+}
+bool MapDocument::isLive(const MapDocument *doc) {
+    return doc && liveDocuments().count(doc) > 0;
 }
 
 std::unique_ptr<MapDocument> MapDocument::open(const std::string &path) {

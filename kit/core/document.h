@@ -99,6 +99,12 @@ struct Site {
 // matrices and rasters, and the main map's classifier.
 class MapDocument {
 public:
+    ~MapDocument();
+    MapDocument(const MapDocument &) = delete;
+    MapDocument &operator=(const MapDocument &) = delete;
+    // Is this a document that exists now? (Handles of the C API check it before use.)
+    static bool isLive(const MapDocument *doc);
+
     // Opens a main map with its classifier; nullptr when the map or its classifier cannot be read.
     static std::unique_ptr<MapDocument> open(const std::string &path);
 
@@ -128,7 +134,7 @@ public:
     Frame frame() const; // the main map's frame
 
 private:
-    MapDocument() = default;
+    MapDocument();
     std::vector<Site> sites_;
     std::shared_ptr<const Classifier> classifier_;
     std::vector<ImageLayer> rasters_, matrices_;

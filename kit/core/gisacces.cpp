@@ -1,0 +1,956 @@
+// The C-style core API over the kit's model.
+#include "kit/gisacces.h"
+
+#include "document.h"
+#include "geometry.h"
+#include "select.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+using namespace kit;
+
+namespace {
+
+// Live handles: a freed or foreign pointer is refused instead of being used.
+std::unordered_set<const ObjectHandle *> &liveObjects() {
+    static std::unordered_set<const ObjectHandle *> live;
+    return live;
+}
+// Object handles made by the API itself; only these does mapFreeObject delete (components own theirs).
+std::unordered_set<const ObjectHandle *> &apiObjects() {
+    static std::unordered_set<const ObjectHandle *> own;
+    return own;
+}
+
+struct CrossPoints {
+    std::vector<PointD> points;
+};
+std::unordered_set<const CrossPoints *> &liveCrossings() {
+    static std::unordered_set<const CrossPoints *> live;
+    return live;
+}
+std::unordered_set<const SelectContext *> &apiSelects() {
+    static std::unordered_set<const SelectContext *> own;
+    return own;
+}
+
+int reportedVersion = 0;
+int language = KIT_LANGUAGE_RUSSIAN;
+
+constexpr int kMaxValueChars = 255;
+
+MapDocument *docOf(HMAP map) {
+    auto *doc = reinterpret_cast<MapDocument *>(map);
+    return MapDocument::isLive(doc) ? doc : nullptr;
+}
+
+// The site number of a site handle in a document, -1 when it is not one of its sites.
+int siteNumber(const MapDocument *doc, HSITE site) {
+    if (!doc || !site)
+        return -1;
+    if (reinterpret_cast<const void *>(site) == reinterpret_cast<const void *>(doc))
+        return 0;
+    for (int i = 0; i <= doc->siteCount(); ++i)
+        if (reinterpret_cast<const void *>(doc->site(i)) == reinterpret_cast<const void *>(site))
+            return i;
+    return -1;
+}
+
+MapFile *siteMap(MapDocument *doc, HSITE site) {
+    const int n = siteNumber(doc, site);
+    return n < 0 ? nullptr : doc->site(n);
+}
+
+ObjectHandle *obj(HOBJ h) {
+    return objectOf(h);
+}
+
+// The map the handle's object belongs to, if its document and site still exist.
+MapFile *liveMap(ObjectHandle *h) {
+    if (!h || !MapDocument::isLive(h->doc))
+        return nullptr;
+    for (int i = 0; i <= h->doc->siteCount(); ++i)
+        if (h->doc->site(i) == h->map)
+            return h->map;
+    return nullptr;
+}
+
+const Classifier *rscOf(const ObjectHandle *h) {
+    return h && MapDocument::isLive(h->doc) ? &h->doc->classifier() : nullptr;
+}
+
+// Copies a UTF-8 string into a caller's buffer, cutting it at a character boundary when it does not
+// fit. 0 when there is no buffer.
+int copyOut(const std::string &s, char *buf, int size) {
+    if (!buf || size <= 0)
+        return 0;
+    size_t n = std::min(s.size(), size_t(size - 1));
+    while (n > 0 && n < s.size() && (uint8_t(s[n]) & 0xC0) == 0x80)
+        --n; // do not split a multi-byte character
+    std::memcpy(buf, s.data(), n);
+    buf[n] = 0;
+    return 1;
+}
+
+int nothing(char *buf, int size) {
+    if (buf && size > 0)
+        buf[0] = 0;
+    return 0;
+}
+
+std::string fromCaller(const char *text, int length) {
+    if (!text)
+        return {};
+    const size_t n = length < 0 ? std::strlen(text) : strnlen(text, size_t(length));
+    return std::string(text, n);
+}
+
+// At most 255 characters; a name of the semantic's value list becomes the value's code.
+std::string normalizeValue(const Classifier *rsc, int code, const std::string &value) {
+    QString v = QString::fromUtf8(value.data(), qsizetype(value.size()));
+    if (v.size() > kMaxValueChars) {
+        int cut = kMaxValueChars;
+        if (v.at(cut - 1).isHighSurrogate())
+            --cut;
+        v.truncate(cut);
+    }
+    std::string out = v.toStdString();
+    if (const ClassifierSemantic *sem = rsc ? rsc->semantic(code) : nullptr)
+        for (const auto &named : sem->values)
+            if (named.name == out)
+                return std::to_string(named.code);
+    return out;
+}
+
+std::string valueForReading(const std::string &stored) {
+    const QString v = QString::fromStdString(stored);
+    return v.size() > kMaxValueChars ? v.left(kMaxValueChars).toStdString() : stored;
+}
+
+Subject *subjectOf(ObjectHandle *h, int subject) {
+    if (!h || subject < 0 || subject >= int(h->obj.subjects.size()))
+        return nullptr;
+    return &h->obj.subjects[size_t(subject)];
+}
+
+PointD *pointOf(ObjectHandle *h, int number, int subject) {
+    Subject *s = subjectOf(h, subject);
+    if (!s || number < 1 || number > int(s->points.size()))
+        return nullptr;
+    return &s->points[size_t(number - 1)];
+}
+
+void putU32(uint8_t *p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+uint32_t getU32(const uint8_t *p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// A name for a Windows-1251 field of `size` bytes, NUL-terminated.
+void putCp1251(uint8_t *p, size_t size, const std::string &utf8) {
+    QStringEncoder enc("windows-1251");
+    QByteArray bytes = enc.encode(QString::fromStdString(utf8));
+    bytes.truncate(qsizetype(size - 1));
+    std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+}
+
+std::string getCp1251(const uint8_t *p, size_t size) {
+    const size_t n = strnlen(reinterpret_cast<const char *>(p), size);
+    QStringDecoder dec("windows-1251");
+    return QString(dec.decode(QByteArrayView(p, qsizetype(n)))).toStdString();
+}
+
+HOBJ newObject(MapDocument *doc, MapFile *map, int kind, int text) {
+    auto *h = new ObjectHandle();
+    apiObjects().insert(h);
+    h->doc = doc;
+    h->map = map;
+    h->obj.metricKind = kind;
+    h->obj.sheet = 1;
+    if (text) {
+        h->obj.isText = true;
+        h->obj.local = LOCAL_TITLE;
+    }
+    return h->handle();
+}
+
+HOBJ copyObject(HMAP map, HOBJ src, bool asNew) {
+    ObjectHandle *s = obj(src);
+    if (!s || !docOf(map) || !liveMap(s))
+        return nullptr;
+    auto *h = new ObjectHandle(*s);
+    apiObjects().insert(h);
+    h->deleted = false;
+    if (asNew)
+        h->obj.key = 0;
+    return h->handle();
+}
+
+} // namespace
+
+// ---- C++ side ----------------------------------------------------------------------------------
+
+namespace kit {
+
+HMAP mapHandleOf(MapDocument *doc) {
+    return reinterpret_cast<HMAP>(doc);
+}
+MapDocument *documentOf(HMAP map) {
+    return docOf(map);
+}
+
+HSITE siteHandleOf(MapDocument *doc, int number) {
+    if (!MapDocument::isLive(doc) || number < 0 || number > doc->siteCount())
+        return nullptr;
+    if (number == 0)
+        return reinterpret_cast<HSITE>(doc); // the map handle stands for site 0
+    return reinterpret_cast<HSITE>(doc->site(number));
+}
+
+HSELECT selectHandleOf(SelectContext *select) {
+    return reinterpret_cast<HSELECT>(select);
+}
+SelectContext *selectOf(HSELECT select) {
+    return reinterpret_cast<SelectContext *>(select);
+}
+
+ObjectHandle::ObjectHandle() {
+    liveObjects().insert(this);
+}
+ObjectHandle::ObjectHandle(const ObjectHandle &o) : doc(o.doc), map(o.map), obj(o.obj), deleted(o.deleted) {
+    liveObjects().insert(this);
+}
+ObjectHandle::~ObjectHandle() {
+    liveObjects().erase(this);
+    apiObjects().erase(this);
+}
+
+bool ObjectHandle::load(MapDocument *d, int siteNo, int64_t key) {
+    if (!MapDocument::isLive(d))
+        return false;
+    MapFile *m = d->site(siteNo);
+    const MapObject *o = m ? m->objectByKey(key) : nullptr;
+    if (!o)
+        return false;
+    doc = d;
+    map = m;
+    obj = *o;
+    deleted = false;
+    return true;
+}
+
+int ObjectHandle::site() const {
+    if (!MapDocument::isLive(doc))
+        return -1;
+    for (int i = 0; i <= doc->siteCount(); ++i)
+        if (doc->site(i) == map)
+            return i;
+    return -1;
+}
+
+ObjectHandle *objectOf(HOBJ h) {
+    auto *p = reinterpret_cast<ObjectHandle *>(h);
+    return p && liveObjects().count(p) ? p : nullptr;
+}
+
+void mapCheckAccessVersion() {
+    if (mapGetMapApiVersion(mapGisAccessStart()) < KIT_API_MIN_VERSION)
+        throw EGisAccessVersion(kitText(KitText::IncorrectVersion));
+}
+
+std::string kitText(KitText text) {
+    const bool en = language == KIT_LANGUAGE_ENGLISH;
+    switch (text) {
+    case KitText::IncorrectVersion:
+        return en ? "Incorrect version gisacces.dll - GisTool Kit."
+                  : "Некорректная версия gisacces.dll - GisTool Kit.";
+    case KitText::CannotLoadLibrary:
+        return en ? "Cannot load the library" : "Невозможно загрузить библиотеку";
+    case KitText::CannotFindProcedure:
+        return en ? "Cannot find the procedure in the library" : "Невозможно найти процедуру в библиотеке";
+    }
+    return {};
+}
+
+} // namespace kit
+
+// ---- Start, version, language ------------------------------------------------------------------
+
+int mapGisAccessStart(void) {
+    return 1;
+}
+
+int mapGetMapApiVersion(int) {
+    if (reportedVersion > 0)
+        return reportedVersion;
+    bool ok = false;
+    const int env = qEnvironmentVariableIntValue("KALDO_KIT_API_VERSION", &ok);
+    return ok && env > 0 ? env : KIT_API_VERSION;
+}
+
+void mapSetReportedApiVersion(int version) {
+    reportedVersion = version > 0 ? version : 0;
+}
+
+void mapSetMapAccessLanguage(int lang) {
+    if (lang == KIT_LANGUAGE_ENGLISH || lang == KIT_LANGUAGE_RUSSIAN)
+        language = lang;
+}
+
+int mapGetMapAccessLanguage(void) {
+    return language;
+}
+
+// ---- Maps and sites ----------------------------------------------------------------------------
+
+int mapGetMapScale(HMAP map) {
+    MapDocument *doc = docOf(map);
+    return doc ? doc->main().scale() : 0;
+}
+
+HSITE mapGetSiteIdent(HMAP map, int number) {
+    return siteHandleOf(docOf(map), number);
+}
+
+int mapGetSiteNumber(HMAP map, HSITE site) {
+    return siteNumber(docOf(map), site);
+}
+
+int mapGetSiteCount(HMAP map) {
+    MapDocument *doc = docOf(map);
+    return doc ? doc->siteCount() : 0;
+}
+
+int mapGetSiteFileName(HMAP map, HSITE site, char *name, int size) {
+    MapFile *m = siteMap(docOf(map), site);
+    return m ? copyOut(m->path(), name, size) : nothing(name, size);
+}
+
+int mapGetSiteName(HMAP map, HSITE site, char *name, int size) {
+    MapFile *m = siteMap(docOf(map), site);
+    return m ? copyOut(m->name(), name, size) : nothing(name, size);
+}
+
+static double siteFrameValue(HMAP map, HSITE site, int which) {
+    MapFile *m = siteMap(docOf(map), site);
+    if (!m)
+        return 0;
+    const Frame f = m->frame();
+    if (!f.valid)
+        return 0;
+    const double v[] = {f.x1, f.y1, f.x2, f.y2};
+    return v[which];
+}
+
+double mapGetSiteX1(HMAP map, HSITE site) {
+    return siteFrameValue(map, site, 0);
+}
+double mapGetSiteY1(HMAP map, HSITE site) {
+    return siteFrameValue(map, site, 1);
+}
+double mapGetSiteX2(HMAP map, HSITE site) {
+    return siteFrameValue(map, site, 2);
+}
+double mapGetSiteY2(HMAP map, HSITE site) {
+    return siteFrameValue(map, site, 3);
+}
+
+int mapOpenSiteForMap(HMAP map, const char *fileName, int) {
+    MapDocument *doc = docOf(map);
+    if (!doc || !fileName || !*fileName)
+        return 0;
+    return doc->appendSite(std::string(fileName));
+}
+
+int mapGetMapInfo(HMAP map, int sheet, void *mapInfo, void *sheetInfo) {
+    MapDocument *doc = docOf(map);
+    if (!doc || !mapInfo || sheet < 1 || sheet > int(doc->main().sheets().size()))
+        return 0;
+    const MapFile &m = doc->main();
+    auto *d = static_cast<uint8_t *>(mapInfo);
+    std::memset(d, 0, KIT_MAP_INFO_SIZE);
+    putU32(d, KIT_MAP_INFO_SIZE);
+    putCp1251(d + 4, 32, m.name());
+    putU32(d + 36, uint32_t(m.scale()));
+    putU32(d + 52, uint32_t(m.info().coordinateSystem));
+    putU32(d + 72, uint32_t(m.info().datum));
+    std::memcpy(d + 96, m.projection().data(), 32);
+    if (sheetInfo) {
+        auto *s = static_cast<uint8_t *>(sheetInfo);
+        std::memset(s, 0, KIT_SHEET_INFO_SIZE);
+        putU32(s, KIT_SHEET_INFO_SIZE);
+        const Sheet &sh = m.sheets()[size_t(sheet - 1)];
+        putCp1251(s + 4, 32, sh.name);
+        putU32(s + 36, uint32_t(sh.objectCount));
+    }
+    return 1;
+}
+
+HSITE mapCreateAndAppendSite(HMAP map, const char *fileName, const char *rscName, const void *record) {
+    MapDocument *doc = docOf(map);
+    if (!doc || !fileName || !*fileName || !record)
+        return nullptr;
+    const auto *r = static_cast<const uint8_t *>(record);
+    if (getU32(r) != KIT_SITE_RECORD_SIZE)
+        return nullptr;
+    const int scale = int(getU32(r + 44));
+    if (scale <= 0)
+        return nullptr;
+    MapFile::Info info;
+    info.datum = int(getU32(r + 36));
+    info.coordinateSystem = int(getU32(r + 40));
+    std::array<uint8_t, 32> projection;
+    std::memcpy(projection.data(), r + 48, 32);
+
+    const QString path = QDir::cleanPath(QFileInfo(QString::fromUtf8(fileName)).absoluteFilePath());
+    // Replacing the open main map under the document would destroy what the view shows.
+    if (path.toStdString() == doc->main().path())
+        return nullptr;
+    const int attached = doc->findSite(path.toStdString());
+    if (attached > 0)
+        doc->removeSite(attached); // its file is replaced: the old contents must not stay attached
+
+    std::string rsc = rscName && *rscName ? std::string(rscName) : doc->classifier().path;
+    if (!rsc.empty()) {
+        // Kept relative to the new map, so the map and its classifier can move together.
+        const QString abs = QFileInfo(QString::fromStdString(rsc)).absoluteFilePath();
+        rsc = QFileInfo(path).absoluteDir().relativeFilePath(abs).toStdString();
+    }
+    auto file = MapFile::create(path.toStdString(), getCp1251(r + 4, 32), rsc, scale, projection);
+    if (!file || !file->setInfo(info))
+        return nullptr;
+    const int number = doc->appendSite(std::move(file));
+    return number > 0 ? siteHandleOf(doc, number) : nullptr;
+}
+
+int mapLogAccess(HMAP map, HSITE site, int mode) {
+    return siteMap(docOf(map), site) && (mode == 0 || mode == 1) ? 1 : 0;
+}
+
+// ---- Objects: creation, copies, storage --------------------------------------------------------
+
+HOBJ mapCreateObject(HMAP map, int kind, int text) {
+    MapDocument *doc = docOf(map);
+    return doc ? newObject(doc, &doc->main(), kind, text) : nullptr;
+}
+
+HOBJ mapCreateSiteObject(HMAP map, HSITE site, int kind, int text) {
+    MapDocument *doc = docOf(map);
+    MapFile *m = siteMap(doc, site);
+    return m ? newObject(doc, m, kind, text) : nullptr;
+}
+
+int mapRegisterObject(HOBJ h, int excode, int local) {
+    ObjectHandle *o = obj(h);
+    if (!o || local < LOCAL_LINE || local > LOCAL_MIXED)
+        return 0;
+    o->obj.excode = excode;
+    o->obj.local = local;
+    return 1;
+}
+
+HOBJ mapCreateCopyObject(HMAP map, HOBJ src) {
+    return copyObject(map, src, false);
+}
+HOBJ mapCreateCopyObjectAsNew(HMAP map, HOBJ src) {
+    return copyObject(map, src, true);
+}
+
+int mapSetObjectMap(HOBJ h, HSITE site) {
+    ObjectHandle *o = obj(h);
+    if (!o || !MapDocument::isLive(o->doc))
+        return 0;
+    MapFile *m = siteMap(o->doc, site);
+    if (!m)
+        return 0;
+    if (m != o->map) {
+        o->map = m;
+        o->obj.key = 0; // a key belongs to its map: in another map the object is a new one
+        o->obj.sheet = 1;
+        o->deleted = false;
+    }
+    return 1;
+}
+
+int mapClearObject(HOBJ h, int sheet, int kind) {
+    ObjectHandle *o = obj(h);
+    if (!o)
+        return 0;
+    o->obj.subjects.assign(1, Subject{});
+    o->obj.sheet = sheet >= 1 ? sheet : 1;
+    o->obj.metricKind = kind;
+    return 1;
+}
+
+int mapCommit(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    if (!o)
+        return 0;
+    if (o->deleted)
+        return 1; // already removed from the file; nothing left to store
+    MapFile *m = liveMap(o);
+    return m && m->commit(o->obj) ? 1 : 0;
+}
+
+int mapCommitWithPlace(HOBJ h) {
+    return mapCommit(h);
+}
+
+int mapCommitObjectAsNew(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    MapFile *m = liveMap(o);
+    if (!m)
+        return 0;
+    MapObject copy = o->obj;
+    copy.key = 0;
+    return m->commit(copy) ? 1 : 0;
+}
+
+int mapDeleteObject(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    if (!o)
+        return 0;
+    if (o->deleted)
+        return 1;
+    if (o->obj.key != 0) {
+        MapFile *m = liveMap(o);
+        if (!m)
+            return 0;
+        if (m->objectByKey(o->obj.key) && !m->remove(o->obj.key))
+            return 0;
+    }
+    o->deleted = true;
+    return 1;
+}
+
+void mapFreeObject(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    if (o && apiObjects().count(o))
+        delete o;
+}
+
+// ---- Objects: identity ---------------------------------------------------------------------------
+
+int mapObjectKey(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    return o ? int(o->obj.key) : 0;
+}
+
+int mapObjectExcode(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    return o ? o->obj.excode : 0;
+}
+
+int mapObjectCode(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    const Classifier *rsc = rscOf(o);
+    const ClassifierKind *k = rsc ? rsc->kind(o->obj.excode, o->obj.local) : nullptr;
+    return k ? k->code : 0;
+}
+
+int mapObjectLocal(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    return o ? o->obj.local : -1;
+}
+
+int mapObjectName(HOBJ h, char *name, int size) {
+    ObjectHandle *o = obj(h);
+    const Classifier *rsc = rscOf(o);
+    const ClassifierKind *k = rsc ? rsc->kind(o->obj.excode, o->obj.local) : nullptr;
+    return k ? copyOut(k->name, name, size) : nothing(name, size);
+}
+
+int mapObjectTopScale(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    if (!o)
+        return 0;
+    const Classifier *rsc = rscOf(o);
+    const ClassifierKind *k = rsc ? rsc->kind(o->obj.excode, o->obj.local) : nullptr;
+    if (k && k->topScale > 0)
+        return k->topScale;
+    if (MapFile *m = liveMap(o))
+        return m->scale();
+    return MapDocument::isLive(o->doc) ? o->doc->main().scale() : 0;
+}
+
+HSITE mapGetObjectSiteIdent(HMAP map, HOBJ h) {
+    ObjectHandle *o = obj(h);
+    MapDocument *doc = docOf(map);
+    if (!o || !doc || o->doc != doc)
+        return nullptr;
+    return siteHandleOf(doc, o->site());
+}
+
+// ---- Metric ------------------------------------------------------------------------------------
+
+int mapAppendPointPlane(HOBJ h, double x, double y, int subject) {
+    Subject *s = subjectOf(obj(h), subject);
+    if (!s || !std::isfinite(x) || !std::isfinite(y))
+        return 0;
+    s->points.push_back(PointD{x, y});
+    return int(s->points.size());
+}
+
+int mapUpdatePointPlane(HOBJ h, double x, double y, int number, int subject) {
+    PointD *p = pointOf(obj(h), number, subject);
+    if (!p || !std::isfinite(x) || !std::isfinite(y))
+        return 0;
+    *p = PointD{x, y};
+    return 1;
+}
+
+int mapPointCount(HOBJ h, int subject) {
+    Subject *s = subjectOf(obj(h), subject);
+    return s ? int(s->points.size()) : 0;
+}
+
+double mapXPlane(HOBJ h, int number, int subject) {
+    PointD *p = pointOf(obj(h), number, subject);
+    return p ? p->x : 0;
+}
+
+double mapYPlane(HOBJ h, int number, int subject) {
+    PointD *p = pointOf(obj(h), number, subject);
+    return p ? p->y : 0;
+}
+
+int mapCreateSubject(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    if (!o)
+        return 0;
+    o->obj.subjects.emplace_back();
+    return int(o->obj.subjects.size()) - 1;
+}
+
+int mapObjectFrame(HOBJ h, KITDFRAME *frame) {
+    ObjectHandle *o = obj(h);
+    if (!o || !frame)
+        return 0;
+    const Frame f = o->obj.frame();
+    if (!f.valid)
+        return 0;
+    *frame = KITDFRAME{f.x1, f.y1, f.x2, f.y2};
+    return 1;
+}
+
+double mapPerimeter(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    return o ? geometry::perimeter(o->obj) : 0;
+}
+
+double mapSquare(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    return o ? geometry::area(o->obj) : 0;
+}
+
+HCROSS mapCreateObjectCrossPoints(HOBJ h, HOBJ cutter) {
+    ObjectHandle *o = obj(h), *c = obj(cutter);
+    if (!o || !c || c->obj.subjects.empty() || c->obj.subjects[0].points.size() < 2)
+        return nullptr;
+    auto *cross = new CrossPoints{geometry::crossings(o->obj, c->obj)};
+    liveCrossings().insert(cross);
+    return reinterpret_cast<HCROSS>(cross);
+}
+
+static CrossPoints *crossOf(HCROSS h) {
+    auto *c = reinterpret_cast<CrossPoints *>(h);
+    return c && liveCrossings().count(c) ? c : nullptr;
+}
+
+int mapGetCrossCount(HCROSS h) {
+    CrossPoints *c = crossOf(h);
+    return c ? int(c->points.size()) : 0;
+}
+
+int mapGetCrossPoint(HCROSS h, int number, KITCROSSPOINT *point) {
+    CrossPoints *c = crossOf(h);
+    if (!c || !point || number < 1 || number > int(c->points.size()))
+        return 0;
+    const PointD &p = c->points[size_t(number - 1)];
+    *point = KITCROSSPOINT{p.x, p.y};
+    return 1;
+}
+
+void mapFreeCrossPoints(HCROSS h) {
+    if (CrossPoints *c = crossOf(h)) {
+        liveCrossings().erase(c);
+        delete c;
+    }
+}
+
+// ---- Semantics -----------------------------------------------------------------------------------
+
+static Semantic *semanticAt(ObjectHandle *o, int index) {
+    if (!o || index < 1 || index > int(o->obj.semantics.size()))
+        return nullptr;
+    return &o->obj.semantics[size_t(index - 1)];
+}
+
+int mapSemanticAmount(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    return o ? int(o->obj.semantics.size()) : 0;
+}
+
+int mapSemanticCode(HOBJ h, int index) {
+    Semantic *s = semanticAt(obj(h), index);
+    return s ? s->code : 0;
+}
+
+int mapSemanticName(HOBJ h, int index, char *name, int size) {
+    ObjectHandle *o = obj(h);
+    Semantic *s = semanticAt(o, index);
+    const Classifier *rsc = rscOf(o);
+    const ClassifierSemantic *cs = s && rsc ? rsc->semantic(s->code) : nullptr;
+    return cs ? copyOut(cs->name, name, size) : nothing(name, size);
+}
+
+int mapSemanticValue(HOBJ h, int index, char *value, int size) {
+    Semantic *s = semanticAt(obj(h), index);
+    return s ? copyOut(valueForReading(s->value), value, size) : nothing(value, size);
+}
+
+int mapSemanticIndexByCode(HOBJ h, int code) {
+    ObjectHandle *o = obj(h);
+    if (!o)
+        return 0;
+    for (size_t i = 0; i < o->obj.semantics.size(); ++i)
+        if (o->obj.semantics[i].code == code)
+            return int(i) + 1;
+    return 0;
+}
+
+int mapSemanticValueByCode(HOBJ h, int code, char *value, int size) {
+    return mapSemanticValue(h, mapSemanticIndexByCode(h, code), value, size);
+}
+
+int mapAppendSemantic(HOBJ h, int code, const char *value, int length) {
+    ObjectHandle *o = obj(h);
+    if (!o)
+        return 0;
+    const Classifier *rsc = rscOf(o);
+    std::string v = fromCaller(value, length);
+    if (v.empty())
+        if (const ClassifierSemantic *cs = rsc ? rsc->semantic(code) : nullptr)
+            v = cs->defaultValue;
+    o->obj.semantics.push_back(Semantic{code, normalizeValue(rsc, code, v)});
+    return int(o->obj.semantics.size());
+}
+
+int mapSetSemanticValue(HOBJ h, int index, const char *value, int length) {
+    ObjectHandle *o = obj(h);
+    Semantic *s = semanticAt(o, index);
+    if (!s)
+        return 0;
+    s->value = normalizeValue(rscOf(o), s->code, fromCaller(value, length));
+    return 1;
+}
+
+// ---- Own drawing -----------------------------------------------------------------------------------
+
+int mapClearDraw(HOBJ h) {
+    ObjectHandle *o = obj(h);
+    if (!o)
+        return 0;
+    o->obj.ownDrawing = false;
+    o->obj.drawing.clear();
+    return 1;
+}
+
+int mapRegisterDrawObject(HOBJ h, int, int local) {
+    ObjectHandle *o = obj(h);
+    if (!o || local < LOCAL_LINE || local > LOCAL_MIXED)
+        return 0;
+    o->obj.ownDrawing = true;
+    o->obj.drawLocal = local;
+    // An object without a classifier kind takes the drawing's localisation as its own; a copy of a
+    // classified object keeps its localisation (a point drawn with a line style is still a point).
+    if (o->obj.excode == 0)
+        o->obj.local = local;
+    return 1;
+}
+
+int mapAppendDraw(HOBJ h, int code, const void *params) {
+    ObjectHandle *o = obj(h);
+    if (!o || !params)
+        return 0;
+    size_t size;
+    switch (code) {
+    case KIT_DRAW_LINE:
+        size = 8;
+        break;
+    case KIT_DRAW_FILL:
+        size = 4;
+        break;
+    case KIT_DRAW_TEXT:
+        size = KIT_TEXT_BLOCK_SIZE;
+        break;
+    default:
+        return 0;
+    }
+    if (!o->obj.ownDrawing) {
+        o->obj.ownDrawing = true;
+        o->obj.drawLocal = o->obj.local;
+    }
+    const auto *p = static_cast<const uint8_t *>(params);
+    o->obj.drawing.push_back(DrawElement{code, std::vector<uint8_t>(p, p + size)});
+    return 1;
+}
+
+// ---- Texts -------------------------------------------------------------------------------------
+
+int mapPutText(HOBJ h, const char *text, int subject) {
+    Subject *s = subjectOf(obj(h), subject);
+    if (!s)
+        return 0;
+    s->text = fromCaller(text, -1);
+    return 1;
+}
+
+int mapPutTextVerticalAlign(HOBJ h, int align, int subject) {
+    Subject *s = subjectOf(obj(h), subject);
+    if (!s)
+        return 0;
+    s->verticalAlign = align;
+    return 1;
+}
+
+int mapPutTextHorizontalAlign(HOBJ h, int align, int subject) {
+    ObjectHandle *o = obj(h);
+    if (!subjectOf(o, subject))
+        return 0;
+    o->obj.horizontalAlign = align; // one alignment for the whole object
+    return 1;
+}
+
+int mapGetTextLengthMkm(HOBJ h, int subject) {
+    ObjectHandle *o = obj(h);
+    Subject *s = subjectOf(o, subject);
+    if (!s)
+        return 0;
+    double height = 0;
+    int weight = 400;
+    // The text block of the own drawing gives the height; without one, the kind's style does.
+    for (const auto &e : o->obj.drawing)
+        if (e.code == KIT_DRAW_TEXT && e.params.size() >= 20) {
+            height = getU32(e.params.data() + 12);
+            weight = int(getU32(e.params.data() + 16));
+        }
+    if (height <= 0) {
+        const Classifier *rsc = rscOf(o);
+        const ClassifierKind *k = rsc ? rsc->kind(o->obj.excode, o->obj.local) : nullptr;
+        const Style style = k ? k->style : Style{};
+        height = style.textHeight * 1000;
+        weight = style.textWeight;
+    }
+    return int(std::lround(geometry::textLength(s->text, height, weight)));
+}
+
+// ---- Classifier ------------------------------------------------------------------------------------
+
+static const Classifier *rscOf(HRSC rsc) {
+    MapDocument *doc = docOf(reinterpret_cast<HMAP>(rsc));
+    return doc ? &doc->classifier() : nullptr;
+}
+
+HRSC mapGetRscIdent(HMAP map, HSITE site) {
+    MapDocument *doc = docOf(map);
+    if (!doc || (site && siteNumber(doc, site) < 0))
+        return nullptr;
+    return reinterpret_cast<HRSC>(doc);
+}
+
+int mapGetRscFileName(HRSC h, char *name, int size) {
+    const Classifier *rsc = rscOf(h);
+    if (!rsc || rsc->path.empty())
+        return nothing(name, size);
+    const QString program =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    const QString path = QString::fromStdString(rsc->path);
+    QString rel = QDir(program).relativeFilePath(path);
+    if (QFileInfo(rel).isAbsolute())
+        rel = path; // another drive: only the full path reaches it
+    return copyOut(QDir::fromNativeSeparators(rel).toStdString(), name, size);
+}
+
+int mapGetRscSegmentCount(HRSC h) {
+    const Classifier *rsc = rscOf(h);
+    return rsc ? int(rsc->layers.size()) : 0;
+}
+
+int mapGetRscSegmentName(HRSC h, int number, char *name, int size) {
+    const Classifier *rsc = rscOf(h);
+    if (rsc)
+        for (const auto &l : rsc->layers)
+            if (l.number == number)
+                return copyOut(l.name, name, size);
+    return nothing(name, size);
+}
+
+int mapGetRscSemanticCount(HRSC h) {
+    const Classifier *rsc = rscOf(h);
+    return rsc ? int(rsc->semantics.size()) : 0;
+}
+
+int mapGetRscSemanticCodeByNumber(HRSC h, int number) {
+    const Classifier *rsc = rscOf(h);
+    if (!rsc || number < 1 || number > int(rsc->semantics.size()))
+        return 0;
+    return rsc->semantics[size_t(number - 1)].code;
+}
+
+int mapGetRscSemanticTypeByCode(HRSC h, int code) {
+    const Classifier *rsc = rscOf(h);
+    const ClassifierSemantic *s = rsc ? rsc->semantic(code) : nullptr;
+    return s ? s->type : -1;
+}
+
+int mapGetRscSemanticExByCode(HRSC h, int code, KITSEMANTICDESC *desc) {
+    const Classifier *rsc = rscOf(h);
+    const ClassifierSemantic *s = rsc ? rsc->semantic(code) : nullptr;
+    if (!s || !desc)
+        return 0;
+    std::memset(desc, 0, sizeof(*desc));
+    desc->Code = s->code;
+    desc->Type = s->type;
+    desc->ValueCount = int(s->values.size());
+    copyOut(s->name, desc->Name, sizeof(desc->Name));
+    copyOut(s->defaultValue, desc->DefaultValue, sizeof(desc->DefaultValue));
+    return 1;
+}
+
+// ---- Select contexts -----------------------------------------------------------------------------
+
+HSELECT mapCreateMapSelectContext(HMAP map) {
+    MapDocument *doc = docOf(map);
+    if (!doc)
+        return nullptr;
+    auto *s = new SelectContext(doc->classifierPtr());
+    apiSelects().insert(s);
+    return selectHandleOf(s);
+}
+
+void mapDeleteSelectContext(HSELECT h) {
+    SelectContext *s = selectOf(h);
+    if (s && apiSelects().erase(s))
+        delete s;
+}
+
+int mapSelectSemanticAppend(HSELECT h, int code, int operation, const char *value) {
+    SelectContext *s = selectOf(h);
+    if (!s)
+        return 0;
+    // A comparison we do not know is kept too, so that it matches nothing rather than everything.
+    s->appendSemantic(code, operation, fromCaller(value, -1));
+    return operation == kSemanticEqual ? 1 : 0;
+}
