@@ -11,6 +11,7 @@
 #include "objinfo/PrepareWork.h"
 #include "thematic/GeoCoding.h"
 
+#include "kit/gisacces.h"
 #include "kit/view/kitview.h"
 #include "platform/db/ado.h"
 #include "platform/numbers/numbers.h"
@@ -106,6 +107,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), ui(std::make_unique
     // The creation handler and the router reach the window through the global, as everything else does.
     MainForm = this;
     try {
+        // The kit's map components refuse a library older than the interface they are written for;
+        // nothing of the window is made then.
+        kit::mapCheckAccessVersion();
         ui->setupUi(this);
     } catch (...) {
         MainForm = nullptr;

@@ -16,10 +16,7 @@
 #include "thematic/GeoCoding.h"
 #include "thematic/GeoCodingWater.h"
 
-#if __has_include("kit/gisacces.h")
 #include "kit/gisacces.h"
-#define KALDO_HAS_GISACCES 1
-#endif
 #include "platform/ui/application.h"
 #include "platform/ui/ui.h"
 
@@ -135,9 +132,7 @@ int RunProgram() {
 
 int ProgramMain(int argc, char **argv) {
     // The kit speaks Russian in its own messages.
-#ifdef KALDO_HAS_GISACCES
     mapSetMapAccessLanguage(2);
-#endif
     TApplication application(argc, argv);
     return RunProgram();
 }

@@ -4,6 +4,7 @@
 #include "shell/main.h"
 #include "shell/program.h"
 
+#include "kit/gisacces.h"
 #include "kit/view/kitview.h"
 #include "platform/registry/registry.h"
 #include "support/support.h"
@@ -74,6 +75,38 @@ private slots:
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
         QVERIFY(MainForm->StandardOpenMapAction->isEnabled());
         QCOMPARE(MainForm->MapsCheckListBox->count(), 0);
+    }
+
+    // A kit that reports an interface version below 1656 stops the start at the main window: the
+    // message in the kit's language, no window created.
+    void versionRefused_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("russian") << 2 << "Некорректная версия gisacces.dll - GisTool Kit.";
+        QTest::newRow("english") << 1 << "Incorrect version gisacces.dll - GisTool Kit.";
+    }
+    void versionRefused() {
+        QFETCH(int, language);
+        QFETCH(QString, text);
+        mapSetMapAccessLanguage(language);
+        mapSetReportedApiVersion(1655);
+        const int code = RunProgram();
+        mapSetReportedApiVersion(0);
+        mapSetMapAccessLanguage(2);
+        QCOMPARE(code, 1);
+        QCOMPARE(FUi->messages.size(), 1);
+        QCOMPARE(FUi->messages[0].text, text);
+        QCOMPARE(FUi->messages[0].icon, ui::iconError);
+        QCOMPARE(FUi->messages[0].caption, ui::ApplicationTitle());
+        QVERIFY(StartupObjects().isEmpty());
+        QVERIFY(!MainForm);
+        QVERIFY(!DM);
+
+        // The lowest version that is accepted.
+        mapSetReportedApiVersion(1656);
+        CreateStartupObjects();
+        mapSetReportedApiVersion(0);
+        QVERIFY(MainForm);
     }
 
     // What the form description gives the window and its menus.
