@@ -6,6 +6,7 @@
 #include "main.h"
 #include "options.h"
 
+#include "objinfo/InfoClick.h"
 #include "thematic/thematic.h"
 
 #include "kit/view/kitview.h"
@@ -276,8 +277,9 @@ void TEditToolbarInfo::Reset() {
         MainForm->EditSelectAction->setChecked(false);
 }
 
-void TEditToolbarInfo::MouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-    // The information click (the object under the cursor and its information window) has no body yet.
+void TEditToolbarInfo::MouseUp(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                               int Y) {
+    InfoClickMouseUp(Sender, Button, Shift, X, Y);
 }
 
 void TEditToolbarInfo::ZoomIn() {
