@@ -23,6 +23,8 @@ private slots:
     void composeWrapsComponents();
     void rounding_data();
     void rounding();
+    void classifierPath_data();
+    void classifierPath();
 };
 
 void TestThematicRoutines::readsEitherSeparator_data() {
@@ -160,6 +162,28 @@ void TestThematicRoutines::rounding() {
     // Exact equality on purpose: a bound must be the double nearest its decimal text, so that a
     // value written exactly at a bound compares equal to it.
     QCOMPARE(RoundToPrecision(value, decimals), expected);
+}
+
+void TestThematicRoutines::classifierPath_data() {
+    QTest::addColumn<QString>("rsc");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("drive letter") << "D:\\Maps\\kaldo.rsc" << "/opt/KALDO/KALDO" << "D:\\Maps\\kaldo.rsc";
+    QTest::newRow("absolute") << "/srv/maps/kaldo.rsc" << "/opt/KALDO/KALDO" << "/srv/maps/kaldo.rsc";
+    QTest::newRow("beside the program") << "kaldo.rsc" << "/opt/KALDO/KALDO" << "/opt/KALDO/kaldo.rsc";
+    QTest::newRow("below the program") << "Maps/200000/kaldo.rsc" << "/opt/KALDO/KALDO"
+                                       << "/opt/KALDO/Maps/200000/kaldo.rsc";
+    QTest::newRow("one up") << "../maps/kaldo.rsc" << "/opt/KALDO/KALDO" << "/opt/maps/kaldo.rsc";
+    QTest::newRow("two up") << "../../tmp/x/t.rsc" << "/opt/KALDO/KALDO" << "/tmp/x/t.rsc";
+    QTest::newRow("windows separators") << "..\\Maps\\kaldo.rsc" << "C:\\Prog\\KALDO\\KALDO.exe"
+                                        << "C:\\Prog\\Maps\\kaldo.rsc";
+}
+
+void TestThematicRoutines::classifierPath() {
+    QFETCH(QString, rsc);
+    QFETCH(QString, program);
+    QFETCH(QString, expected);
+    QCOMPARE(ThematicClassifierPath(rsc, program), expected);
 }
 
 QTEST_GUILESS_MAIN(TestThematicRoutines)
