@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include "kit/gisacces.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
@@ -36,13 +37,13 @@ template <typename Fn, typename Call> int callExport(const char *exportName, Cal
     const QString name = dialogsLibraryName();
     QLibrary lib(libraryFile(name));
     if (!lib.load()) {
-        kitMessage(QStringLiteral("Невозможно загрузить библиотеку") + QLatin1Char(' ') + name);
+        kitMessage(QString::fromStdString(kitText(KitText::CannotLoadLibrary)) + QLatin1Char(' ') + name);
         return 0;
     }
     auto fn = reinterpret_cast<Fn>(lib.resolve(exportName));
     if (!fn) {
         lib.unload();
-        kitMessage(QStringLiteral("Невозможно найти процедуру в библиотеке") + QLatin1Char(' ') + name +
+        kitMessage(QString::fromStdString(kitText(KitText::CannotFindProcedure)) + QLatin1Char(' ') + name +
                    QStringLiteral(" : ") + QLatin1String(exportName));
         return 0;
     }

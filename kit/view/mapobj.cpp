@@ -23,7 +23,9 @@ constexpr int kMaxSemanticChars = 255;
 
 // --- TMapPoint -----------------------------------------------------------------------------------
 
-TMapPoint::TMapPoint(QObject *parent) : QObject(parent) {}
+TMapPoint::TMapPoint(QObject *parent) : QObject(parent) {
+    kit::mapCheckAccessVersion();
+}
 
 void TMapPoint::SetPoint(double x, double y) {
     if (placeIn_ == PP_PICTURE && view_)
@@ -53,14 +55,15 @@ double TMapPoint::Y() const {
 
 // --- TMapObj -------------------------------------------------------------------------------------
 
+// The held object lives in a core object handle, so the core calls work on the same working copy.
 struct TMapObj::Impl {
     bool has = false;
-    bool deleted = false;
-    int site = 0;
-    kit::MapObject obj;
+    kit::ObjectHandle h;
 };
 
-TMapObj::TMapObj(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
+TMapObj::TMapObj(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {
+    kit::mapCheckAccessVersion();
+}
 
 TMapObj::~TMapObj() {
     if (view_)
@@ -92,17 +95,19 @@ bool TMapObj::HasObject() const {
 void TMapObj::Clear() {
     const bool shown = d->has && style_ != OS_NOVIEW;
     d->has = false;
-    d->deleted = false;
-    d->obj = kit::MapObject();
+    d->h.deleted = false;
+    d->h.obj = kit::MapObject();
     if (shown && view_)
         view_->update();
 }
 
 bool TMapObj::Load(int site, const kit::MapObject &obj) {
-    d->site = site;
-    d->obj = obj;
+    kit::MapDocument *doc = docOf(view_);
+    d->h.doc = doc;
+    d->h.map = doc ? doc->site(site) : nullptr;
+    d->h.obj = obj;
+    d->h.deleted = false;
     d->has = true;
-    d->deleted = false;
     if (view_ && style_ != OS_NOVIEW)
         view_->update();
     return true;
@@ -144,23 +149,23 @@ bool TMapObj::PickObject(int x, int y, int radius) {
 }
 
 int64_t TMapObj::Key() const {
-    return d->has ? d->obj.key : 0;
+    return d->has ? d->h.obj.key : 0;
 }
 int TMapObj::Excode() const {
-    return d->has ? d->obj.excode : 0;
+    return d->has ? d->h.obj.excode : 0;
 }
 int TMapObj::Local() const {
-    return d->has ? d->obj.local : 0;
+    return d->has ? d->h.obj.local : 0;
 }
 int TMapObj::SiteNumber() const {
-    return d->has ? d->site : 0;
+    return d->has ? std::max(0, d->h.site()) : 0;
 }
 
 int TMapObj::Code() const {
     const kit::MapDocument *doc = docOf(view_);
     if (!d->has || !doc)
         return 0;
-    const kit::ClassifierKind *kind = doc->classifier().kind(d->obj.excode, d->obj.local);
+    const kit::ClassifierKind *kind = doc->classifier().kind(d->h.obj.excode, d->h.obj.local);
     return kind ? kind->code : 0;
 }
 
@@ -168,7 +173,7 @@ QString TMapObj::Name() const {
     const kit::MapDocument *doc = docOf(view_);
     if (!d->has || !doc)
         return {};
-    const kit::ClassifierKind *kind = doc->classifier().kind(d->obj.excode, d->obj.local);
+    const kit::ClassifierKind *kind = doc->classifier().kind(d->h.obj.excode, d->h.obj.local);
     return kind ? QString::fromStdString(kind->name) : QString();
 }
 
@@ -177,7 +182,7 @@ int TMapObj::TopScale() const {
         return 0;
     const kit::MapDocument *doc = docOf(view_);
     if (doc) {
-        const kit::ClassifierKind *kind = doc->classifier().kind(d->obj.excode, d->obj.local);
+        const kit::ClassifierKind *kind = doc->classifier().kind(d->h.obj.excode, d->h.obj.local);
         if (kind && kind->topScale > 0)
             return kind->topScale;
         if (doc->main().scale() > 0)
@@ -189,7 +194,7 @@ int TMapObj::TopScale() const {
 bool TMapObj::Frame(double &x1, double &y1, double &x2, double &y2) const {
     if (!d->has)
         return false;
-    const kit::Frame f = d->obj.frame();
+    const kit::Frame f = d->h.obj.frame();
     if (!f.valid)
         return false;
     if (placeOut_ == PP_PICTURE) {
@@ -220,10 +225,10 @@ bool TMapObj::Commit() {
     kit::MapDocument *doc = docOf(view_);
     if (!d->has || !doc)
         return false;
-    if (d->deleted)
+    if (d->h.deleted)
         return true; // the deletion is already stored
-    kit::MapFile *map = doc->site(d->site);
-    if (!map || !map->commit(d->obj))
+    kit::MapFile *map = d->h.map;
+    if (!map || !map->commit(d->h.obj))
         return false;
     view_->Repaint();
     return true;
@@ -231,12 +236,12 @@ bool TMapObj::Commit() {
 
 bool TMapObj::Delete() {
     kit::MapDocument *doc = docOf(view_);
-    if (!d->has || !doc || d->obj.key == 0)
+    if (!d->has || !doc || d->h.obj.key == 0)
         return false;
-    kit::MapFile *map = doc->site(d->site);
-    if (!map || !map->remove(d->obj.key))
+    kit::MapFile *map = d->h.map;
+    if (!map || !map->remove(d->h.obj.key))
         return false;
-    d->deleted = true;
+    d->h.deleted = true;
     view_->Repaint();
     return true;
 }
@@ -244,9 +249,9 @@ bool TMapObj::Delete() {
 double TMapObj::Perimeter() const {
     if (!d->has)
         return 0;
-    const bool closed = d->obj.local == kit::LOCAL_SQUARE;
+    const bool closed = d->h.obj.local == kit::LOCAL_SQUARE;
     double sum = 0;
-    for (const kit::Subject &s : d->obj.subjects) {
+    for (const kit::Subject &s : d->h.obj.subjects) {
         const auto &p = s.points;
         for (size_t i = 1; i < p.size(); ++i)
             sum += std::hypot(p[i].x - p[i - 1].x, p[i].y - p[i - 1].y);
@@ -257,12 +262,12 @@ double TMapObj::Perimeter() const {
 }
 
 double TMapObj::Square() const {
-    if (!d->has || d->obj.local != kit::LOCAL_SQUARE)
+    if (!d->has || d->h.obj.local != kit::LOCAL_SQUARE)
         return 0;
     // The outline's area less the holes'.
     double total = 0;
-    for (size_t i = 0; i < d->obj.subjects.size(); ++i) {
-        const auto &p = d->obj.subjects[i].points;
+    for (size_t i = 0; i < d->h.obj.subjects.size(); ++i) {
+        const auto &p = d->h.obj.subjects[i].points;
         double a = 0;
         for (size_t k = 0, j = p.size() - 1; k < p.size(); j = k++)
             a += p[j].x * p[k].y - p[k].x * p[j].y;
@@ -275,16 +280,16 @@ double TMapObj::Square() const {
 void TMapObj::Center() {
     if (!d->has || !view_)
         return;
-    const kit::Frame f = d->obj.frame();
+    const kit::Frame f = d->h.obj.frame();
     if (f.valid)
         view_->SetViewScaleAbout((f.x1 + f.x2) / 2, (f.y1 + f.y2) / 2, view_->ViewScale());
 }
 
 kit::MapObject *TMapObj::Object() const {
-    return d->has ? &d->obj : nullptr;
+    return d->has ? &d->h.obj : nullptr;
 }
-void *TMapObj::Handle() const {
-    return d->has ? &d->obj : nullptr;
+HOBJ TMapObj::Handle() const {
+    return d->has ? d->h.handle() : nullptr;
 }
 void TMapObj::redrawView() {
     if (view_)
@@ -393,6 +398,7 @@ struct TMapFind::Impl {
 };
 
 TMapFind::TMapFind(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {
+    kit::mapCheckAccessVersion();
     select_ = std::make_unique<TMapSelect>(nullptr, &d->search.select());
 }
 
@@ -464,7 +470,9 @@ bool TMapFind::Eof() const {
 
 // --- TMapRsc -------------------------------------------------------------------------------------
 
-TMapRsc::TMapRsc(QObject *parent) : QObject(parent) {}
+TMapRsc::TMapRsc(QObject *parent) : QObject(parent) {
+    kit::mapCheckAccessVersion();
+}
 
 QString TMapRsc::FileName() const {
     const kit::MapDocument *doc = docOf(view_);

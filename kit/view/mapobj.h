@@ -7,6 +7,8 @@
 #include "maplists.h"
 #include "mapselect.h"
 
+#include "kit/gisacces.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointF>
@@ -142,9 +144,9 @@ public:
 
     void Center(); // scrolls the view so the object lies at the window centre (scale unchanged)
 
-    // Internal access for the kit.
+    // The object held (its working copy), and its handle for the core calls; nullptr without one.
     kit::MapObject *Object() const;
-    void *Handle() const; // the core's object handle for this object; nullptr without one
+    HOBJ Handle() const;
 
 private:
     void redrawView();

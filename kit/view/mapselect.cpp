@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "kit/core/select.h"
+#include "kit/gisacces.h"
 #include "mapview.h"
 
 struct TMapSelect::Impl {
@@ -124,7 +125,9 @@ bool TMapSelect::Passes(int site, const kit::MapObject &obj) const {
     return Context().passes(site, obj);
 }
 
-TMapSelectDialog::TMapSelectDialog(QObject *parent) : QObject(parent) {}
+TMapSelectDialog::TMapSelectDialog(QObject *parent) : QObject(parent) {
+    kit::mapCheckAccessVersion();
+}
 
 int TMapSelectDialog::Execute(TMapSelect *select, bool) {
     if (!view_ || !select || !view_->Document())

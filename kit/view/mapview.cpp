@@ -53,6 +53,7 @@ constexpr int kStripHeight = 256;
 } // namespace
 
 TMapView::TMapView(QWidget *parent) : QWidget(parent), d(std::make_unique<Impl>()) {
+    kit::mapCheckAccessVersion();
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -128,8 +129,8 @@ void TMapView::SetMapView(bool show) {
 kit::MapDocument *TMapView::Document() const {
     return d->doc.get();
 }
-void *TMapView::MapHandle() const {
-    return d->doc.get();
+HMAP TMapView::MapHandle() const {
+    return d->doc ? kit::mapHandleOf(d->doc.get()) : nullptr;
 }
 
 int TMapView::ViewScale() const {

@@ -12,6 +12,8 @@
 #include "maplists.h"
 #include "mapselect.h"
 
+#include "kit/gisacces.h"
+
 #include <QColor>
 #include <QImage>
 #include <QLine>
@@ -72,7 +74,7 @@ public:
 
     kit::MapDocument *Document() const;
     // The handle the core calls take for this view's map; 0 without a map.
-    void *MapHandle() const;
+    HMAP MapHandle() const;
 
     // --- scale, picture and scroll --------------------------------------------------------------
     int ViewScale() const;

@@ -211,6 +211,49 @@ private slots:
         QCOMPARE(sites->Count(), 0);
     }
 
+    // The view's map handle and a held object's handle reach the core calls, which work on the very
+    // object the component holds.
+    void handlesReachTheCoreCalls() {
+        QCOMPARE(view->MapSites()->Append(fx->sitePath), 1);
+        HMAP map = view->MapHandle();
+        QVERIFY(map);
+        QCOMPARE(mapGetSiteCount(map), 1);
+        QObject owner;
+        TMapObj *lake = holding(fx->lakeKey, &owner);
+        HOBJ h = lake->Handle();
+        QVERIFY(h);
+        QCOMPARE(int64_t(mapObjectKey(h)), fx->lakeKey);
+        const QByteArray id("41");
+        QVERIFY(mapAppendSemantic(h, 340, id.constData(), int(id.size())));
+        QCOMPARE(lake->Semantic()->ValueByCode(340), QStringLiteral("41"));
+        TMapObj empty;
+        QCOMPARE(empty.Handle(), nullptr);
+        view->SetMapFileName(QString());
+        QCOMPARE(view->MapHandle(), nullptr);
+    }
+
+    // Every component checks the kit's version when it is made.
+    void componentsCheckTheVersion() {
+        mapSetReportedApiVersion(1655);
+        const auto raises = [](auto make) {
+            try {
+                make();
+            } catch (const kit::EGisAccessVersion &e) {
+                return QString::fromUtf8(e.what()) ==
+                       QStringLiteral("Некорректная версия gisacces.dll - GisTool Kit.");
+            }
+            return false;
+        };
+        const bool view = raises([] { TMapView v; });
+        const bool obj = raises([] { TMapObj o; });
+        const bool find = raises([] { TMapFind f; });
+        const bool point = raises([] { TMapPoint p; });
+        mapSetReportedApiVersion(0);
+        QVERIFY(view && obj && find && point);
+        TMapView fine;
+        Q_UNUSED(fine);
+    }
+
     void classifierLists() {
         TMapLayers *layers = view->MapLayers();
         QCOMPARE(layers->Count(), 5);
