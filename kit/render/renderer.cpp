@@ -381,6 +381,61 @@ private:
         }
     }
 
+    static bool small(const PixBox &box) { return box.width() <= 12.0 && box.height() <= 12.0; }
+
+    // Even-odd scanline fill at pixel centres.
+    void fillSmall(const QPolygonF &poly, QRgb rgb) {
+        const int n = int(poly.size());
+        const QRect bounds = target_->rect();
+        double y0 = poly[0].y(), y1 = y0;
+        for (const QPointF &q : poly)
+            y0 = std::min(y0, q.y()), y1 = std::max(y1, q.y());
+        double xs[64];
+        for (int y = std::max(bounds.top(), int(std::ceil(y0 - 0.5)));
+             y <= std::min(bounds.bottom(), int(y1)); ++y) {
+            const double cy = y + 0.5;
+            int k = 0;
+            for (int i = 0, j = n - 1; i < n && k < 64; j = i++) {
+                const QPointF &a = poly[i], &b = poly[j];
+                if ((a.y() > cy) != (b.y() > cy))
+                    xs[k++] = a.x() + (cy - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+            }
+            std::sort(xs, xs + k);
+            QRgb *row = reinterpret_cast<QRgb *>(target_->scanLine(y));
+            for (int i = 0; i + 1 < k; i += 2) {
+                const int from = std::max(bounds.left(), int(std::ceil(xs[i] - 0.5)));
+                const int to = std::min(bounds.right(), int(std::ceil(xs[i + 1] - 0.5)) - 1);
+                for (int x = from; x <= to; ++x)
+                    row[x] = rgb;
+            }
+        }
+    }
+
+    // One-pixel outline, closed.
+    void outlineSmall(const QPolygonF &poly, QRgb rgb) {
+        const QRect bounds = target_->rect();
+        const int n = int(poly.size());
+        for (int i = 0; i < n; ++i) {
+            int x0 = int(std::floor(poly[i].x())), y0 = int(std::floor(poly[i].y()));
+            const int x1 = int(std::floor(poly[(i + 1) % n].x())),
+                      y1 = int(std::floor(poly[(i + 1) % n].y()));
+            const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1,
+                      sy = y0 < y1 ? 1 : -1;
+            int err = dx + dy;
+            for (;;) {
+                if (bounds.contains(x0, y0))
+                    reinterpret_cast<QRgb *>(target_->scanLine(y0))[x0] = rgb;
+                if (x0 == x1 && y0 == y1)
+                    break;
+                const int e2 = 2 * err;
+                if (e2 >= dy)
+                    err += dy, x0 += sx;
+                if (e2 <= dx)
+                    err += dx, y0 += sy;
+            }
+        }
+    }
+
     // The clip rectangle in area pixels, a little wider than the area so cut edges stay hidden.
     QRectF clipRect() const { return QRectF(QPointF(-8, -8), QSizeF(r_.area.size()) + QSizeF(16, 16)); }
 
@@ -470,6 +525,17 @@ private:
         const Looks &look = looksOf(st);
         if (tiny(box)) {
             dot(box, st.filled ? look.fill.color() : look.line.color());
+            return;
+        }
+        if (single && small(box) && target_ && st.fillAlpha == 255) {
+            // A few pixels across: filled and outlined straight into the image, a painter call
+            // costing more than the pixels themselves.
+            const QRgb line = look.line.style() == Qt::NoPen ? 0 : look.line.color().rgb();
+            if (st.filled)
+                fillSmall(poly_, look.fill.color().rgb());
+            if (line)
+                outlineSmall(poly_, line);
+            drawLabel(obj, st, box.center());
             return;
         }
         const bool aa = p_.testRenderHint(QPainter::Antialiasing);
