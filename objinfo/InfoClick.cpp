@@ -5,7 +5,7 @@
 #include "more_object_inf.h"
 #include "upcasts_inf.h"
 
-#include "kit/core/document.h"
+#include "kit/gisacces.h"
 #include "kit/view/mapobj.h"
 #include "kit/view/mapview.h"
 #include "platform/db/ado.h"
@@ -29,8 +29,7 @@ const QString kInfoMapFileName = QStringLiteral("Info.sit");
 
 // The map's own scale: the scale it was made at, not the display scale.
 int mapScale(TMapView *view) {
-    kit::MapDocument *doc = view->Document();
-    return doc ? doc->main().scale() : 0;
+    return mapGetMapScale(static_cast<HMAP>(view->MapHandle()));
 }
 
 // The site for new information points: the last one whose file name is "Info.sit", else the main map.
