@@ -48,6 +48,9 @@ public:
     void query(const Frame &area, std::vector<const MapObject *> &out) const;
     // Keys in ascending order (a snapshot for searches).
     std::vector<int64_t> keys() const;
+    // Grows with every removal: while it stays the same, a pointer to an object stays valid (a commit
+    // replaces an object in place).
+    uint64_t removals() const { return removals_; }
 
     // Stores a new object (key 0: a new key is given and written into obj) or replaces the stored one
     // with the same key. false when the file cannot be written.
@@ -79,6 +82,7 @@ private:
     int scale_ = 0;
     std::array<uint8_t, 32> projection_{};
     Info info_;
+    uint64_t removals_ = 0;
     std::vector<Sheet> sheets_;
     std::unique_ptr<Impl> d;
 };

@@ -640,6 +640,7 @@ bool MapFile::remove(int64_t key) {
     if (p->sheet >= 1 && p->sheet <= int(sheets_.size()))
         --sheets_[size_t(p->sheet - 1)].objectCount;
     d->objects.erase(it);
+    ++removals_;
     d->objectsFrameDirty = true;
     return true;
 }

@@ -194,23 +194,33 @@ bool Search::start() {
             box.include(PointD{centre_.x - radius_, centre_.y - radius_});
             box.include(PointD{centre_.x + radius_, centre_.y + radius_});
             map->query(box, near);
-            std::vector<int64_t> keys;
+            std::vector<const MapObject *> hits;
             for (const MapObject *o : near)
                 if (objectNear(*o, centre_, radius_))
-                    keys.push_back(o->key);
-            std::sort(keys.begin(), keys.end());
-            for (int64_t k : keys)
-                entries_.push_back(Entry{map, k});
+                    hits.push_back(o);
+            std::sort(hits.begin(), hits.end(),
+                      [](const MapObject *a, const MapObject *b) { return a->key < b->key; });
+            for (const MapObject *o : hits)
+                entries_.push_back(Entry{map, o->key, o});
         } else {
-            for (int64_t k : map->keys())
-                entries_.push_back(Entry{map, k});
+            entries_.reserve(entries_.size() + map->objectCount());
+            map->forEachObject([&](const MapObject &o) { entries_.push_back(Entry{map, o.key, &o}); });
         }
+        removalsAtStart_.emplace_back(map, map->removals());
     }
     return seek(0);
 }
 
+const MapObject *Search::lookUp(const Entry &e) const {
+    for (const auto &[map, removals] : removalsAtStart_)
+        if (map == e.map)
+            return removals == map->removals() ? e.object : map->objectByKey(e.key);
+    return e.map->objectByKey(e.key);
+}
+
 void Search::stop() {
     active_ = false;
+    removalsAtStart_.clear();
     entries_.clear();
     entries_.shrink_to_fit();
     pos_ = 0;
@@ -227,7 +237,7 @@ bool Search::seek(size_t from) {
         }
         if (lastSite < 0)
             continue;
-        const MapObject *o = e.map->objectByKey(e.key);
+        const MapObject *o = lookUp(e);
         if (o && select_.passes(lastSite, *o))
             return true;
     }
@@ -252,7 +262,7 @@ const MapObject *Search::object() const {
     const Entry &e = entries_[pos_];
     if (siteOf(e.map) < 0)
         return nullptr;
-    return e.map->objectByKey(e.key);
+    return lookUp(e);
 }
 
 int Search::site() const {

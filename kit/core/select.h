@@ -152,7 +152,9 @@ private:
     struct Entry {
         const MapFile *map;
         int64_t key;
+        const MapObject *object; // valid while the map's removal count is that of the snapshot
     };
+    const MapObject *lookUp(const Entry &e) const;
     bool seek(size_t from);
     int siteOf(const MapFile *map) const;
 
@@ -163,6 +165,7 @@ private:
     double radius_ = 0;
     bool active_ = false;
     std::vector<Entry> entries_;
+    std::vector<std::pair<const MapFile *, uint64_t>> removalsAtStart_;
     size_t pos_ = 0;
 };
 
