@@ -149,6 +149,15 @@ void BM_OpenLargeMap(benchmark::State &state) {
     state.counters["memory_MB"] = double(after) / 1024.0;
 }
 
+// Every benchmark of this file reports the same counters (the runner's table has one set of columns):
+// the map's size and the process's resident memory; the hits go into the label.
+void describe(benchmark::State &state, int hits) {
+    state.counters["objects"] = double(largeMap().objects);
+    state.counters["points"] = double(largeMap().points);
+    state.counters["memory_MB"] = double(rssKb()) / 1024.0;
+    state.SetLabel(std::to_string(hits) + " hits");
+}
+
 kit::MapDocument *openLarge() {
     static std::unique_ptr<kit::MapDocument> doc;
     if (!doc && !largeMap().path.isEmpty())
@@ -171,7 +180,7 @@ void BM_SearchSemanticEqual(benchmark::State &state) {
         for (bool ok = s.start(); ok; ok = s.next())
             ++hits;
     }
-    state.counters["hits"] = hits;
+    describe(state, hits);
 }
 
 // A search around a point (a 500 m radius) on the large map.
@@ -189,7 +198,7 @@ void BM_SearchAroundPoint(benchmark::State &state) {
         for (bool ok = s.start(); ok; ok = s.next())
             ++hits;
     }
-    state.counters["hits"] = hits;
+    describe(state, hits);
 }
 
 } // namespace

@@ -186,6 +186,7 @@ private slots:
         char name[64];
         QVERIFY(mapObjectName(o, name, sizeof name));
         QCOMPARE(str(name), QString("Інформаційна точка"));
+        QCOMPARE(mapObjectTopScale(o), 200000); // the kind sets none: the map's own scale
         mapFreeObject(o);
 
         reopen();
