@@ -829,7 +829,9 @@ int mapPutTextHorizontalAlign(HOBJ h, int align, int subject) {
     ObjectHandle *o = obj(h);
     if (!subjectOf(o, subject))
         return 0;
-    o->obj.horizontalAlign = align; // one alignment for the whole object
+    // Kept on the object and applied to its first subject, the one it is put on; further subjects are
+    // aligned by their text block.
+    o->obj.horizontalAlign = align;
     return 1;
 }
 

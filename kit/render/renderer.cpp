@@ -724,7 +724,10 @@ private:
                 b = t_(sub.points[1]);
             const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
             const double angle = len > 0 ? std::atan2(b.y() - a.y(), b.x() - a.x()) * 180 / M_PI : 0;
-            const int halign = obj.horizontalAlign ? obj.horizontalAlign : look.align;
+            // The object's horizontal alignment is put on its first subject; further subjects
+            // (a legend cell's range beside its class number) keep the alignment of the text block.
+            const bool first = &sub == &obj.subjects.front();
+            const int halign = first && obj.horizontalAlign ? obj.horizontalAlign : look.align;
             const int valign = sub.verticalAlign ? sub.verticalAlign : look.align;
             const double w = fm.horizontalAdvance(text);
             double x = 0;

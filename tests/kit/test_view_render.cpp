@@ -131,6 +131,43 @@ private slots:
         QVERIFY2(magenta > 20, qPrintable(QString::number(magenta)));
     }
 
+    // The horizontal alignment put on a text object belongs to its first subject: a second subject
+    // (a legend cell's range beside its class number) starts at its own first point.
+    void horizontalAlignmentOfTheFirstSubjectOnly() {
+        kit::MapObject text;
+        text.excode = 1000;
+        text.local = kit::LOCAL_TITLE;
+        text.isText = true;
+        text.subjects.resize(2);
+        text.subjects[0].points = {{5608000, 2804000}, {5608000, 2812000}};
+        text.subjects[0].text = "II";
+        text.subjects[1].points = {{5604000, 2804000}, {5604000, 2812000}};
+        text.subjects[1].text = "II";
+        text.horizontalAlign = 6; // centred
+        text.ownDrawing = true;
+        text.drawLocal = kit::LOCAL_TITLE;
+        kit::TextBlock tb;
+        tb.color = 0x00FF00FF;
+        tb.height = 3000;
+        tb.align = 4120;
+        std::vector<uint8_t> tbBytes(32);
+        std::memcpy(tbBytes.data(), &tb, 32);
+        text.drawing = {{kit::kDrawText, tbBytes}};
+        QVERIFY(view->Document()->main().commit(text));
+        view->Refresh();
+        const QImage img = view->grabPicture();
+        const QColor magenta(255, 0, 255);
+        auto inkNear = [&](double x, double y) {
+            const QPoint p = windowPoint(*view, x, y);
+            return countColour(img, magenta, QRect(p.x() - 4, p.y() - 30, 30, 60), 60);
+        };
+        // Subject 0 centred between its points, subject 1 from its first point on.
+        QVERIFY(inkNear(5608000, 2808000 - 300) > 0);
+        QCOMPARE(inkNear(5608000, 2804000), 0);
+        QVERIFY(inkNear(5604000, 2804000) > 0);
+        QCOMPARE(inkNear(5604000, 2808000 - 300), 0);
+    }
+
     // The display filter draws only what the display selection passes, per site.
     void displayFilterHidesWhatTheSelectionDrops() {
         const QPoint lake = windowPoint(*view, 5606000, 2808000);
