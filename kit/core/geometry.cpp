@@ -50,7 +50,8 @@ bool insideRing(const std::vector<PointD> &pts, const PointD &p) {
 
 double distance(const MapObject &obj, const PointD &p) {
     double best = std::numeric_limits<double>::infinity();
-    const bool polygon = obj.local == LOCAL_SQUARE;
+    // An object drawn as an area by its own drawing is picked and found like a polygon.
+    const bool polygon = obj.local == LOCAL_SQUARE || (obj.ownDrawing && obj.drawLocal == LOCAL_SQUARE);
     if (polygon && insidePolygon(obj, p))
         return 0;
     for (const auto &s : obj.subjects) {

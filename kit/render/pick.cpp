@@ -1,6 +1,6 @@
 #include "pick.h"
 
-#include "renderer.h"
+#include "kit/core/geometry.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ std::vector<PickCandidate> pickCandidates(const MapDocument &doc, const PointD &
         std::sort(hits.begin(), hits.end(),
                   [](const MapObject *a, const MapObject *b) { return a->key < b->key; });
         for (const MapObject *obj : hits)
-            if ((!filter || filter(site, *obj)) && distanceToObject(*obj, p) <= radius)
+            if ((!filter || filter(site, *obj)) && geometry::distance(*obj, p) <= radius)
                 found.push_back({site, obj});
     }
     return found;

@@ -874,29 +874,6 @@ private:
     std::unique_ptr<QFontMetricsF> metrics_;
 };
 
-double segmentDistance(const PointD &p, const PointD &a, const PointD &b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-
-bool insideRing(const std::vector<PointD> &ring, const PointD &p) {
-    bool in = false;
-    const size_t n = ring.size();
-    for (size_t i = 0, j = n - 1; i < n; j = i++) {
-        const PointD &a = ring[i], &b = ring[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-            in = !in;
-    }
-    return in;
-}
-
-} // namespace
-
-namespace {
-
 // Below this many pixels a picture is drawn in one piece; above it in bands, one per thread.
 constexpr qint64 kParallelPixels = 256 * 1024;
 constexpr int kMinBandHeight = 64;
@@ -981,30 +958,6 @@ void renderMap(QPainter &painter, const RenderRequest &request) {
     for (const Highlight &h : request.highlights)
         if (h.obj)
             p.drawHighlight(h);
-}
-
-double distanceToObject(const MapObject &obj, const PointD &p) {
-    double best = std::numeric_limits<double>::max();
-    const bool area = obj.local == LOCAL_SQUARE || (obj.ownDrawing && obj.drawLocal == LOCAL_SQUARE);
-    if (area && !obj.subjects.empty() && obj.subjects.front().points.size() >= 3) {
-        // Inside the outline and outside every hole.
-        bool in = insideRing(obj.subjects.front().points, p);
-        for (size_t i = 1; in && i < obj.subjects.size(); ++i)
-            if (obj.subjects[i].points.size() >= 3 && insideRing(obj.subjects[i].points, p))
-                in = false;
-        if (in)
-            return 0;
-    }
-    for (const Subject &sub : obj.subjects) {
-        const auto &pts = sub.points;
-        if (pts.size() == 1)
-            best = std::min(best, std::hypot(p.x - pts[0].x, p.y - pts[0].y));
-        for (size_t i = 1; i < pts.size(); ++i)
-            best = std::min(best, segmentDistance(p, pts[i - 1], pts[i]));
-        if (area && pts.size() >= 3)
-            best = std::min(best, segmentDistance(p, pts.back(), pts.front()));
-    }
-    return best;
 }
 
 } // namespace kit

@@ -50,7 +50,5 @@ inline double sheetMmToPixels(double mm) {
     return mm / (ViewGeometry::kPixelMetresOfSheet * 1000.0);
 }
 
-// Distance in metres from a plane point to an object (0 inside an area), the test behind picking.
-double distanceToObject(const MapObject &obj, const PointD &p);
 
 } // namespace kit
