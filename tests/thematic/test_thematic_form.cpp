@@ -3,6 +3,7 @@
 #include "thematic/colorshape.h"
 #include "thematic/thematic.h"
 #include "thematicfixture.h"
+#include "thematicworkspace.h"
 
 #include "kit/view/mapobj.h"
 #include "kit/view/mapview.h"
@@ -26,13 +27,6 @@ Q_DECLARE_METATYPE(std::vector<TColor>)
 
 namespace {
 
-template <class T> T *child(QWidget *form, const char *name) {
-    T *w = form->findChild<T *>(name);
-    if (!w)
-        qWarning("no child %s", name);
-    return w;
-}
-
 QStringList items(QComboBox *box) {
     QStringList list;
     for (int i = 0; i < box->count(); ++i)
@@ -45,35 +39,6 @@ QStringList column(QTableWidget *grid, int col) {
     for (int r = 0; r < grid->rowCount(); ++r)
         list << (grid->item(r, col) ? grid->item(r, col)->text() : QString());
     return list;
-}
-
-// A map view opened on the fixture with the search context the dialog walks.
-struct Workspace {
-    TMapView view;
-    TMapObj obj;
-    TMapFind find;
-    explicit Workspace(const QString &mainPath) {
-        view.resize(600, 400);
-        view.MapOpen(mainPath, true);
-        obj.SetMapView(&view);
-        find.SetMapView(&view);
-        find.SetMapObj(&obj);
-    }
-};
-
-// Shows the dialog modally and runs the action once it is active (its lists filled); the dialog is
-// cancelled afterwards unless the action closed it. Returns the dialog's result.
-int runDialog(Workspace &ws, const std::function<void(TThematicForm *)> &action) {
-    support::whenModalShown([&action](QWidget *modal) {
-        auto *form = qobject_cast<TThematicForm *>(modal);
-        if (form && QTest::qWaitForWindowActive(form))
-            action(form);
-        else
-            qWarning("the thematic dialog did not become active");
-        if (modal->isVisible())
-            static_cast<QDialog *>(modal)->reject();
-    });
-    return ShowThematicForm(nullptr, &ws.view, &ws.find, &ws.obj);
 }
 
 void setText(TThematicForm *form, const char *edit, const QString &text) {

@@ -2,6 +2,7 @@
 // values, the labels, the legend's geometry, the title, and the map attached to the view.
 #include "thematic/thematic.h"
 #include "thematicfixture.h"
+#include "thematicworkspace.h"
 
 #include "demo/generator.h"
 #include "kit/core/document.h"
@@ -25,34 +26,6 @@
 using namespace thematicfixture;
 
 namespace {
-
-struct Workspace {
-    TMapView view;
-    TMapObj obj;
-    TMapFind find;
-    explicit Workspace(const QString &mainPath) {
-        view.resize(600, 400);
-        view.MapOpen(mainPath, true);
-        obj.SetMapView(&view);
-        find.SetMapView(&view);
-        find.SetMapObj(&obj);
-    }
-};
-
-int runDialog(Workspace &ws, const std::function<void(TThematicForm *)> &action) {
-    support::whenModalShown([&action](QWidget *modal) {
-        auto *form = qobject_cast<TThematicForm *>(modal);
-        if (form && QTest::qWaitForWindowActive(form))
-            action(form);
-        if (modal->isVisible())
-            static_cast<QDialog *>(modal)->reject();
-    });
-    return ShowThematicForm(nullptr, &ws.view, &ws.find, &ws.obj);
-}
-
-template <class T> T *child(QWidget *form, const char *name) {
-    return form->findChild<T *>(name);
-}
 
 uint32_t paramWord(const kit::DrawElement &e, size_t offset) {
     uint32_t v = 0;

@@ -1,0 +1,52 @@
+// The thematic dialog as the tests drive it: a map view opened on a fixture with the search context
+// the dialog walks, and the dialog shown modally with an action run once it is active.
+#pragma once
+
+#include "kit/view/mapobj.h"
+#include "kit/view/mapview.h"
+#include "tests/support/support.h"
+#include "thematic/thematic.h"
+
+#include <QDialog>
+#include <QTest>
+
+#include <functional>
+
+namespace thematicfixture {
+
+template <class T> T *child(QWidget *form, const char *name) {
+    T *w = form->findChild<T *>(name);
+    if (!w)
+        qWarning("no child %s", name);
+    return w;
+}
+
+struct Workspace {
+    TMapView view;
+    TMapObj obj;
+    TMapFind find;
+    explicit Workspace(const QString &mainPath) {
+        view.resize(600, 400);
+        view.MapOpen(mainPath, true);
+        obj.SetMapView(&view);
+        find.SetMapView(&view);
+        find.SetMapObj(&obj);
+    }
+};
+
+// Shows the dialog modally and runs the action once it is active (its lists filled); the dialog is
+// cancelled afterwards unless the action closed it. Returns the dialog's result.
+inline int runDialog(Workspace &ws, const std::function<void(TThematicForm *)> &action) {
+    support::whenModalShown([&action](QWidget *modal) {
+        auto *form = qobject_cast<TThematicForm *>(modal);
+        if (form && QTest::qWaitForWindowActive(form))
+            action(form);
+        else
+            qWarning("the thematic dialog did not become active");
+        if (modal->isVisible())
+            static_cast<QDialog *>(modal)->reject();
+    });
+    return ShowThematicForm(nullptr, &ws.view, &ws.find, &ws.obj);
+}
+
+} // namespace thematicfixture
