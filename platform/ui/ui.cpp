@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -169,8 +171,10 @@ bool OpenFileDialog(const FileDialogRequest &request, QStringList &files) {
     return true;
 }
 
-bool ExecuteOpenDialog(FileDialogRequest request, QString &fileName) {
-    request.kind = FileDialogRequest::Open;
+namespace {
+
+bool executeSingleFileDialog(FileDialogRequest request, FileDialogRequest::Kind kind, QString &fileName) {
+    request.kind = kind;
     request.multiSelect = false;
     QStringList files;
     if (!OpenFileDialog(request, files))
@@ -179,14 +183,14 @@ bool ExecuteOpenDialog(FileDialogRequest request, QString &fileName) {
     return true;
 }
 
+} // namespace
+
+bool ExecuteOpenDialog(FileDialogRequest request, QString &fileName) {
+    return executeSingleFileDialog(std::move(request), FileDialogRequest::Open, fileName);
+}
+
 bool ExecuteSaveDialog(FileDialogRequest request, QString &fileName) {
-    request.kind = FileDialogRequest::Save;
-    request.multiSelect = false;
-    QStringList files;
-    if (!OpenFileDialog(request, files))
-        return false;
-    fileName = files.first();
-    return true;
+    return executeSingleFileDialog(std::move(request), FileDialogRequest::Save, fileName);
 }
 
 bool ExecuteColorDialog(QColor &color, bool fullOpen, QWidget *owner) {
