@@ -226,7 +226,7 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     landscape(640, 420, 1, false).save(m + "yasna_river.jpg", "JPG", 85);
     landscape(480, 320, 2, false).save(m + "tributary_photo.jpg", "JPG", 85);
     landscape(520, 360, 3, false).save(m + "park_oaks.jpg", "JPG", 85);
-    landscape(800, 300, 4, true).save(m + "yasnohai_panorama.bmp", "BMP");
+    landscape(800, 300, 4, true).save(m + "yasnohai_riverside.bmp", "BMP");
     {
         // A sketch of the district: its outline and the main river.
         const auto &d = r.districts[0];
