@@ -40,17 +40,11 @@ bool make(LargeMap &m) {
     kit::Classifier rsc;
     rsc.name = "bench";
     rsc.layers = {{1, "Гідрографія"}, {2, "Дороги"}, {3, "Населені пункти"}};
-    auto kind = [](int excode, int local, const char *name, int layer) {
-        kit::ClassifierKind k;
-        k.excode = excode;
-        k.local = local;
-        k.name = name;
-        k.layer = layer;
-        return k;
-    };
-    rsc.kinds = {kind(31440000, kit::LOCAL_LINE, "Річка", 1), kind(31132100, kit::LOCAL_SQUARE, "Ставок", 1),
-                 kind(62130000, kit::LOCAL_LINE, "Дорога", 2), kind(41300000, kit::LOCAL_POINT, "Село", 3),
-                 kind(91200000, kit::LOCAL_TITLE, "Підпис", 3)};
+    rsc.kinds = {kit::makeKind(31440000, kit::LOCAL_LINE, "Річка", 1),
+                 kit::makeKind(31132100, kit::LOCAL_SQUARE, "Ставок", 1),
+                 kit::makeKind(62130000, kit::LOCAL_LINE, "Дорога", 2),
+                 kit::makeKind(41300000, kit::LOCAL_POINT, "Село", 3),
+                 kit::makeKind(91200000, kit::LOCAL_TITLE, "Підпис", 3)};
     rsc.semantics = {{9, "Назва", 0, {}, ""}, {340, "Ідентифікатор", 1, {}, ""}};
     if (!kit::saveClassifier(rsc, m.dir.filePath("bench.rsc").toStdString()))
         return false;

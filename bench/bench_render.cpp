@@ -57,16 +57,12 @@ kit::Classifier largeClassifier() {
         {1, "Рослинність"}, {2, "Гідрографія"}, {3, "Дороги"}, {4, "Населені пункти"}, {5, "Підписи"}};
     const auto kind = [&](int excode, int local, const char *name, int layer, uint32_t line, uint32_t fill,
                           bool filled, int label = 0) {
-        kit::ClassifierKind k;
-        k.excode = excode;
-        k.local = local;
-        k.name = name;
-        k.layer = layer;
-        k.style.lineColor = line;
-        k.style.fillColor = fill;
-        k.style.filled = filled;
-        k.style.labelSemantic = label;
-        rsc.kinds.push_back(k);
+        kit::Style style;
+        style.lineColor = line;
+        style.fillColor = fill;
+        style.filled = filled;
+        style.labelSemantic = label;
+        rsc.kinds.push_back(kit::makeKind(excode, local, name, layer, style));
     };
     kind(71111110, kit::LOCAL_SQUARE, "Ліс", 1, 0x4a8a4a, 0x9ad19a, true);
     kind(31132100, kit::LOCAL_SQUARE, "Ставок", 2, 0xc08040, 0xf0c090, true);

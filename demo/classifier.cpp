@@ -167,14 +167,8 @@ kit::Classifier makeClassifier() {
     };
     int internal = 1;
     for (const auto &k : kinds) {
-        kit::ClassifierKind kind;
-        kind.code = internal++;
-        kind.excode = k.excode;
-        kind.local = k.local;
-        kind.name = k.name;
-        kind.layer = k.layer;
-        kind.style = k.style;
-        c.kinds.push_back(kind);
+        c.kinds.push_back(kit::makeKind(k.excode, k.local, k.name, k.layer, k.style));
+        c.kinds.back().code = internal++;
     }
 
     struct S {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -130,6 +131,17 @@ struct ClassifierKind {
     Style style;
     int topScale = 0; // the smallest scale denominator at which the kind is still drawn in full; 0 = always
 };
+
+// A kind with its look; its internal code is given when the classifier is indexed.
+inline ClassifierKind makeKind(int excode, int local, std::string name, int layer, Style style = {}) {
+    ClassifierKind k;
+    k.excode = excode;
+    k.local = local;
+    k.name = std::move(name);
+    k.layer = layer;
+    k.style = style;
+    return k;
+}
 
 struct ClassifierSemanticValue {
     int code = 0;

@@ -297,17 +297,31 @@ void TADOConnection::detach(TCustomADODataSet *dataSet) {
 
 // ---------------------------------------------------------------------------------------------------
 
-TParameter *TParameters::Items(int index) const {
-    if (index < 0 || index >= Count())
+namespace {
+
+// Parameters and fields are owned lists looked up by position or by name without regard to case.
+template <class T> T *itemAt(const std::vector<std::unique_ptr<T>> &items, int index) {
+    if (index < 0 || size_t(index) >= items.size())
         throw EDatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return FItems[size_t(index)].get();
+    return items[size_t(index)].get();
+}
+
+template <class T, class NameOf>
+T *findByName(const std::vector<std::unique_ptr<T>> &items, const QString &name, NameOf nameOf) {
+    for (const auto &item : items)
+        if (nameOf(*item).compare(name, Qt::CaseInsensitive) == 0)
+            return item.get();
+    return nullptr;
+}
+
+} // namespace
+
+TParameter *TParameters::Items(int index) const {
+    return itemAt(FItems, index);
 }
 
 TParameter *TParameters::FindParam(const QString &name) const {
-    for (const auto &p : FItems)
-        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
-            return p.get();
-    return nullptr;
+    return findByName(FItems, name, [](const TParameter &p) { return p.Name(); });
 }
 
 TParameter *TParameters::ParamByName(const QString &name) const {
@@ -579,16 +593,11 @@ int TCustomADODataSet::RecNo() const {
 
 TField *TCustomADODataSet::Fields(int index) const {
     checkActive();
-    if (index < 0 || index >= FieldCount())
-        throw EDatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return FFields[size_t(index)].get();
+    return itemAt(FFields, index);
 }
 
 TField *TCustomADODataSet::FindField(const QString &name) const {
-    for (const auto &f : FFields)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return f.get();
-    return nullptr;
+    return findByName(FFields, name, [](const TField &f) { return f.FieldName(); });
 }
 
 TField *TCustomADODataSet::FieldByName(const QString &name) const {

@@ -10,12 +10,7 @@
 namespace kitfixture {
 
 inline kit::ClassifierKind kind(int excode, int local, const char *name, int layer) {
-    kit::ClassifierKind k;
-    k.excode = excode;
-    k.local = local;
-    k.name = name;
-    k.layer = layer;
-    return k;
+    return kit::makeKind(excode, local, name, layer);
 }
 
 // Writes the classifier "test.rsc" into dir and returns its path.

@@ -183,16 +183,12 @@ private:
         rsc.name = "kaldo";
         rsc.layers = {{1, "Дороги"}, {2, "Гідрографія"}, {3, "Інформація"}};
         auto kind = [](int excode, int local, const char *name, int layer) {
-            kit::ClassifierKind k;
-            k.excode = excode;
-            k.local = local;
-            k.name = name;
-            k.layer = layer;
-            k.style.lineColor = 0x000000C0;
-            k.style.lineWidth = 0.5;
-            k.style.filled = local == kit::LOCAL_SQUARE;
-            k.style.fillColor = 0x00FF8000;
-            return k;
+            kit::Style style;
+            style.lineColor = 0x000000C0;
+            style.lineWidth = 0.5;
+            style.filled = local == kit::LOCAL_SQUARE;
+            style.fillColor = 0x00FF8000;
+            return kit::makeKind(excode, local, name, layer, style);
         };
         rsc.kinds = {kind(kRoadCode, kit::LOCAL_LINE, "Автомобільна дорога", 1),
                      kind(31440000, kit::LOCAL_LINE, "Річка", 2),

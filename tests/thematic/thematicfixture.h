@@ -28,15 +28,11 @@ constexpr int kRecordId = 340; // numeric
 constexpr double kX1 = 5600000, kY1 = 2800000, kX2 = 5640000, kY2 = 2850000;
 
 inline kit::ClassifierKind kind(int excode, int local, const char *name, int layer) {
-    kit::ClassifierKind k;
-    k.excode = excode;
-    k.local = local;
-    k.name = name;
-    k.layer = layer;
-    k.style.lineColor = 0x404040;
-    k.style.filled = local == kit::LOCAL_SQUARE;
-    k.style.fillColor = 0xE0E0E0;
-    return k;
+    kit::Style style;
+    style.lineColor = 0x404040;
+    style.filled = local == kit::LOCAL_SQUARE;
+    style.fillColor = 0xE0E0E0;
+    return kit::makeKind(excode, local, name, layer, style);
 }
 
 inline kit::MapObject polygon(int excode, std::vector<kit::PointD> outline) {
