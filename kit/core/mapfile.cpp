@@ -561,6 +561,16 @@ void MapFile::query(const Frame &area, std::vector<const MapObject *> &out) cons
                                                      [&](const RValue &v) { out.push_back(v.second); }));
 }
 
+void MapFile::query(const Frame &area, std::vector<std::pair<const MapObject *, Frame>> &out) const {
+    if (!area.valid)
+        return;
+    d->rtree.query(
+        bgi::intersects(toBox(area)), boost::iterators::make_function_output_iterator([&](const RValue &v) {
+            const BPoint &lo = v.first.min_corner(), &hi = v.first.max_corner();
+            out.emplace_back(v.second, Frame{lo.get<0>(), lo.get<1>(), hi.get<0>(), hi.get<1>(), true});
+        }));
+}
+
 std::vector<int64_t> MapFile::keys() const {
     std::vector<int64_t> k;
     k.reserve(d->objects.size());

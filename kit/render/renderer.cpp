@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include "images.h"
+#include "raster.h"
 #include "kit/core/document.h"
 
 #include <QFont>
@@ -11,11 +12,12 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <latch>
-#include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace kit {
@@ -45,30 +47,33 @@ struct PixBox {
 };
 
 // Converts a subject to pixels, dropping points that stay within half a pixel of the last kept one:
-// at small scales dense lines collapse to what the screen can show. The bounding box of the kept
+// at small scales dense lines collapse to what the screen can show. The bounding box of all the
 // points is extended into `box`.
 void toPixels(const std::vector<PointD> &pts, const Transform &t, QPolygonF &out, PixBox &box) {
-    out.clear();
-    if (pts.empty())
+    const qsizetype n = qsizetype(pts.size());
+    out.resize(n);
+    if (n == 0)
         return;
-    out.reserve(int(std::min<size_t>(pts.size(), 4096)));
-    double minX = std::numeric_limits<double>::max(), minY = minX, maxX = -minX, maxY = -minX;
-    QPointF last = t(pts.front());
-    out.append(last);
-    minX = maxX = last.x();
-    minY = maxY = last.y();
-    const size_t n = pts.size();
-    for (size_t i = 1; i < n; ++i) {
-        const QPointF q = t(pts[i]);
-        if (std::abs(q.x() - last.x()) + std::abs(q.y() - last.y()) < 0.5 && i + 1 < n)
-            continue;
-        out.append(q);
-        last = q;
+    // Every point is written, and the write position moves on only past a kept one: no branch to
+    // mispredict on the dense lines where half the points are dropped.
+    QPointF *o = out.data();
+    const PointD *p = pts.data();
+    QPointF last = t(p[0]);
+    o[0] = last;
+    double minX = last.x(), maxX = minX, minY = last.y(), maxY = minY;
+    qsizetype k = 1;
+    for (qsizetype i = 1; i < n; ++i) {
+        const QPointF q = t(p[i]);
+        o[k] = q;
+        const bool keep = std::abs(q.x() - last.x()) + std::abs(q.y() - last.y()) >= 0.5 || i + 1 == n;
+        k += keep;
+        last = keep ? q : last;
         minX = std::min(minX, q.x());
         maxX = std::max(maxX, q.x());
         minY = std::min(minY, q.y());
         maxY = std::max(maxY, q.y());
     }
+    out.resize(k);
     box.add(minX, minY, maxX, maxY);
 }
 
@@ -157,12 +162,13 @@ public:
         t_.ox = g.frame().x2 - r.area.top() * s_;
         mapScale_ = r.doc ? std::max(1, r.doc->main().scale()) : g.scale();
         font_.setFamily(QStringLiteral("DejaVu Sans"));
-        // Opaque 32-bit images without a transform take sprites directly (see blend()).
+        // Opaque 32-bit images without a transform are drawn into directly where a shape allows
+        // (see raster::Canvas).
         QPaintDevice *dev = p.device();
         if (dev && dev->devType() == QInternal::Image && p.transform().isIdentity()) {
             auto *img = static_cast<QImage *>(dev);
             if (img->format() == QImage::Format_RGB32 && r.area.size() == img->size())
-                target_ = img;
+                canvas_.emplace(*img);
         }
     }
 
@@ -200,7 +206,12 @@ public:
         const ClassifierKind *kinds = rsc.kinds.empty() ? nullptr : rsc.kinds.data();
         items_.clear();
         items_.reserve(found_.size());
-        for (const MapObject *obj : found_) {
+        // Symbols and texts may reach far beyond their metric; areas and lines only by their width.
+        const Frame stroked = visibleGround(kStrokeMarginPx);
+        for (const auto &[obj, frame] : found_) {
+            const int local = obj->ownDrawing ? obj->drawLocal : obj->local;
+            if ((local == LOCAL_SQUARE || local == LOCAL_LINE) && !frame.intersects(stroked))
+                continue;
             if (r_.filter && !r_.filter(site, *obj))
                 continue;
             const ClassifierKind *kind = rsc.kind(obj->excode, obj->local);
@@ -213,8 +224,16 @@ public:
         std::stable_sort(items_.begin(), items_.end(), [](const Item &a, const Item &b) {
             return a.pass != b.pass ? a.pass < b.pass : a.order < b.order;
         });
-        for (const Item &it : items_)
-            drawObject(*it.obj, it.kind);
+        // The objects lie scattered over the heap: their metric is fetched a few objects ahead.
+        const size_t n = items_.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + 8 < n)
+                __builtin_prefetch(items_[i + 8].obj->subjects.data());
+            if (i + 4 < n)
+                for (const Subject &sub : items_[i + 4].obj->subjects)
+                    __builtin_prefetch(sub.points.data());
+            drawObject(*items_[i].obj, items_[i].kind);
+        }
     }
 
     void drawObject(const MapObject &obj, const ClassifierKind *kind) {
@@ -274,7 +293,8 @@ public:
     }
 
 private:
-    static constexpr int kMarginPx = 48; // symbols and labels reach this far beyond their metric
+    static constexpr int kMarginPx = 48;      // symbols and labels reach this far beyond their metric
+    static constexpr int kStrokeMarginPx = 8; // half the widest line
 
     struct Item {
         const MapObject *obj;
@@ -345,6 +365,9 @@ private:
         QPen line;    // lines, and area outlines without antialiasing
         QPen outline; // area outlines: the line, or the fill's own edge when the style has no line
         QBrush fill;
+        // The same as pixel values, and whether the canvas can draw the line and the outline itself.
+        QRgb lineRgb, outlineRgb, fillRgb;
+        bool thinLine, thinOutline;
     };
     const Looks &looksOf(const Style &st) {
         auto it = looks_.find(&st);
@@ -360,6 +383,11 @@ private:
         l.outline = l.line;
         if (l.line.style() == Qt::NoPen && st.filled && st.fillAlpha == 255)
             l.outline = linePen(colorFromRef(st.fillColor), 0); // only the edge's smoothing
+        l.lineRgb = l.line.color().rgb();
+        l.outlineRgb = l.outline.color().rgb();
+        l.fillRgb = fill.rgb();
+        l.thinLine = thin(l.line);
+        l.thinOutline = thin(l.outline);
         return looks_.emplace(&st, l).first->second;
     }
 
@@ -368,72 +396,20 @@ private:
         const QRect r(int(std::floor(box.x0)), int(std::floor(box.y0)),
                       std::max(1, int(std::lround(box.width()))),
                       std::max(1, int(std::lround(box.height()))));
-        if (!target_) {
+        if (canvas_)
+            canvas_->fillRect(r, c.rgb());
+        else
             p_.fillRect(r, c);
-            return;
-        }
-        const QRect in = r.intersected(target_->rect());
-        const QRgb rgb = c.rgb();
-        for (int y = in.top(); y <= in.bottom(); ++y) {
-            QRgb *line = reinterpret_cast<QRgb *>(target_->scanLine(y));
-            for (int x = in.left(); x <= in.right(); ++x)
-                line[x] = rgb;
-        }
     }
 
     static bool small(const PixBox &box) { return box.width() <= 12.0 && box.height() <= 12.0; }
+    // Up to this size a shape costs the painter more per call than per pixel.
+    static bool modest(const PixBox &box) { return box.width() <= 64.0 && box.height() <= 64.0; }
 
-    // Even-odd scanline fill at pixel centres.
-    void fillSmall(const QPolygonF &poly, QRgb rgb) {
-        const int n = int(poly.size());
-        const QRect bounds = target_->rect();
-        double y0 = poly[0].y(), y1 = y0;
-        for (const QPointF &q : poly)
-            y0 = std::min(y0, q.y()), y1 = std::max(y1, q.y());
-        double xs[64];
-        for (int y = std::max(bounds.top(), int(std::ceil(y0 - 0.5)));
-             y <= std::min(bounds.bottom(), int(y1)); ++y) {
-            const double cy = y + 0.5;
-            int k = 0;
-            for (int i = 0, j = n - 1; i < n && k < 64; j = i++) {
-                const QPointF &a = poly[i], &b = poly[j];
-                if ((a.y() > cy) != (b.y() > cy))
-                    xs[k++] = a.x() + (cy - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
-            }
-            std::sort(xs, xs + k);
-            QRgb *row = reinterpret_cast<QRgb *>(target_->scanLine(y));
-            for (int i = 0; i + 1 < k; i += 2) {
-                const int from = std::max(bounds.left(), int(std::ceil(xs[i] - 0.5)));
-                const int to = std::min(bounds.right(), int(std::ceil(xs[i + 1] - 0.5)) - 1);
-                for (int x = from; x <= to; ++x)
-                    row[x] = rgb;
-            }
-        }
-    }
-
-    // One-pixel outline, closed.
-    void outlineSmall(const QPolygonF &poly, QRgb rgb) {
-        const QRect bounds = target_->rect();
-        const int n = int(poly.size());
-        for (int i = 0; i < n; ++i) {
-            int x0 = int(std::floor(poly[i].x())), y0 = int(std::floor(poly[i].y()));
-            const int x1 = int(std::floor(poly[(i + 1) % n].x())),
-                      y1 = int(std::floor(poly[(i + 1) % n].y()));
-            const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1,
-                      sy = y0 < y1 ? 1 : -1;
-            int err = dx + dy;
-            for (;;) {
-                if (bounds.contains(x0, y0))
-                    reinterpret_cast<QRgb *>(target_->scanLine(y0))[x0] = rgb;
-                if (x0 == x1 && y0 == y1)
-                    break;
-                const int e2 = 2 * err;
-                if (e2 >= dy)
-                    err += dy, x0 += sx;
-                if (e2 <= dx)
-                    err += dx, y0 += sy;
-            }
-        }
+    // A pen the canvas draws itself: solid and one device pixel wide.
+    static bool thin(const QPen &pen) {
+        return pen.style() == Qt::NoPen ||
+               (pen.style() == Qt::SolidLine && pen.widthF() == 0 && pen.color().alpha() == 255);
     }
 
     // The clip rectangle in area pixels, a little wider than the area so cut edges stay hidden.
@@ -527,18 +503,20 @@ private:
             dot(box, st.filled ? look.fill.color() : look.line.color());
             return;
         }
-        if (single && small(box) && target_ && st.fillAlpha == 255) {
-            // A few pixels across: filled and outlined straight into the image, a painter call
-            // costing more than the pixels themselves.
-            const QRgb line = look.line.style() == Qt::NoPen ? 0 : look.line.color().rgb();
+        const bool aa = p_.testRenderHint(QPainter::Antialiasing);
+        const QPen &outline = aa ? look.outline : look.line;
+        if (single && canvas_ && modest(box) && (!st.filled || st.fillAlpha == 255) &&
+            (aa ? look.thinOutline : look.thinLine)) {
+            // Filled and outlined straight into the image: the same pixels as the painter's way
+            // below, without its cost per call, which is most of the cost of a shape this size.
+            // Outlines of a few pixels are not smoothed: there is no edge to smooth.
             if (st.filled)
-                fillSmall(poly_, look.fill.color().rgb());
-            if (line)
-                outlineSmall(poly_, line);
+                canvas_->fillPolygon(poly_, look.fillRgb);
+            if (outline.style() != Qt::NoPen)
+                canvas_->strokeThin(poly_, true, aa ? look.outlineRgb : look.lineRgb, aa && !small(box));
             drawLabel(obj, st, box.center());
             return;
         }
-        const bool aa = p_.testRenderHint(QPainter::Antialiasing);
         if (st.filled) {
             // The inside is filled without antialiasing (solid spans, several times faster for large
             // areas); the antialiased outline drawn over it smooths the edge.
@@ -559,7 +537,6 @@ private:
             }
             p_.setRenderHint(QPainter::Antialiasing, aa);
         }
-        const QPen &outline = aa ? look.outline : look.line;
         if (outline.style() != Qt::NoPen) {
             p_.setPen(outline);
             p_.setBrush(Qt::NoBrush);
@@ -572,7 +549,12 @@ private:
     }
 
     void drawLine(const MapObject &obj, const Style &st) {
-        p_.setPen(looksOf(st).line);
+        const Looks &look = looksOf(st);
+        const QPen &pen = look.line;
+        const bool visible = pen.style() != Qt::NoPen;
+        const bool own = canvas_ && look.thinLine;
+        const bool aa = p_.testRenderHint(QPainter::Antialiasing);
+        p_.setPen(pen);
         p_.setBrush(Qt::NoBrush);
         QPointF labelAt;
         bool any = false;
@@ -581,10 +563,15 @@ private:
             toPixels(sub.points, t_, poly_, box);
             if (poly_.size() < 2 || subPixel(box))
                 continue;
-            if (tiny(box))
-                dot(box, p_.pen().color());
-            else
+            if (!visible) {
+                // no stroke: only its label
+            } else if (tiny(box)) {
+                dot(box, pen.color());
+            } else if (own) {
+                canvas_->strokeThin(poly_, false, look.lineRgb, aa);
+            } else {
                 strokeVisible(poly_, false, box);
+            }
             if (!any)
                 labelAt = poly_[poly_.size() / 2];
             any = true;
@@ -605,36 +592,11 @@ private:
         const QImage &sprite = it->second;
         const QPoint at(int(std::lround(c.x())) - sprite.width() / 2,
                         int(std::lround(c.y())) - sprite.height() / 2);
-        if (!blend(sprite, at))
+        if (canvas_)
+            canvas_->blendSprite(sprite, at);
+        else
             p_.drawImage(at, sprite);
         drawLabel(obj, st, c + QPointF(r + 2, 0), true);
-    }
-
-    // Copies a premultiplied sprite over the target image directly when the painter draws straight
-    // onto a 32-bit image without a transform; false when it must go through the painter.
-    bool blend(const QImage &sprite, QPoint at) {
-        if (!target_)
-            return false;
-        const QRect r = QRect(at, sprite.size()).intersected(target_->rect());
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            QRgb *dst = reinterpret_cast<QRgb *>(target_->scanLine(y));
-            const QRgb *src = reinterpret_cast<const QRgb *>(sprite.constScanLine(y - at.y()));
-            for (int x = r.left(); x <= r.right(); ++x) {
-                const QRgb s = src[x - at.x()];
-                const int a = qAlpha(s);
-                if (a == 0)
-                    continue;
-                if (a == 255) {
-                    dst[x] = s;
-                    continue;
-                }
-                const QRgb d = dst[x];
-                const int ia = 255 - a;
-                dst[x] = qRgb(qRed(s) + qRed(d) * ia / 255, qGreen(s) + qGreen(d) * ia / 255,
-                              qBlue(s) + qBlue(d) * ia / 255);
-            }
-        }
-        return true;
     }
 
     static QImage symbolSprite(const Style &st, double r) {
@@ -803,13 +765,13 @@ private:
     QFont font_;
     QPolygonF poly_, fill_, cut_, run_;
     QPainterPath path_;
-    std::vector<const MapObject *> found_;
+    std::vector<std::pair<const MapObject *, Frame>> found_;
     std::vector<Item> items_;
     std::vector<LabelRequest> *labels_;
     QRect ownRows_;
     std::unordered_map<const Style *, QImage> sprites_;
     std::unordered_map<const Style *, Looks> looks_;
-    QImage *target_ = nullptr;
+    std::optional<raster::Canvas> canvas_;
 };
 
 // Places labels in order, each where no earlier one lies (a grid of 8-pixel cells).
@@ -874,7 +836,9 @@ private:
     std::unique_ptr<QFontMetricsF> metrics_;
 };
 
-// Below this many pixels a picture is drawn in one piece; above it in bands, one per thread.
+// Below this many pixels a picture is drawn in one piece; above it in bands, one per thread. (More
+// bands balance the threads better at small scales but draw each large area once per band it
+// crosses, which costs more at large scales than it gains at small ones.)
 constexpr qint64 kParallelPixels = 256 * 1024;
 constexpr int kMinBandHeight = 64;
 
@@ -893,6 +857,16 @@ void drawContent(QPainter &painter, const RenderRequest &request, std::vector<La
     }
 }
 
+// The image the painter draws on, when the bands can draw into its rows themselves: a plain
+// 32-bit image of the picture's size, painted without a transform.
+QImage *directImage(QPainter &painter, QSize size) {
+    QPaintDevice *dev = painter.device();
+    if (!dev || dev->devType() != QInternal::Image || !painter.transform().isIdentity())
+        return nullptr;
+    auto *img = static_cast<QImage *>(dev);
+    return img->format() == QImage::Format_RGB32 && img->size() == size ? img : nullptr;
+}
+
 } // namespace
 
 void renderMap(QPainter &painter, const RenderRequest &request) {
@@ -906,44 +880,59 @@ void renderMap(QPainter &painter, const RenderRequest &request) {
             1, std::min(QThread::idealThreadCount(), QThreadPool::globalInstance()->maxThreadCount()));
         const int bands = std::min(threads, size.height() / kMinBandHeight);
         std::vector<LabelRequest> labels;
-        if (bands < 2 || qint64(size.width()) * size.height() < kParallelPixels) {
+        // Horizontal bands drawn at once on the pool's threads, straight into the rows of the
+        // picture when the painter draws on a plain image, else into one image copied in after.
+        QImage *target = nullptr;
+        QImage whole;
+        if (threads > 1 && bands > 1 && qint64(size.width()) * size.height() >= kParallelPixels) {
+            target = directImage(painter, size);
+            if (!target) {
+                whole = QImage(size, QImage::Format_RGB32);
+                if (!whole.isNull()) {
+                    whole.fill(request.background);
+                    target = &whole;
+                }
+            }
+        }
+        if (!target) {
             drawContent(painter, request, labels, QRect());
         } else {
-            // Horizontal bands drawn at once on the pool's threads, each into its own image, then
-            // copied into place. Each band keeps the labels anchored in its rows, in drawing order.
-            std::vector<QImage> images(static_cast<size_t>(bands));
+            // Each band keeps the labels anchored in its rows, in drawing order.
+            uchar *bits = target->bits();
+            const qsizetype bpl = target->bytesPerLine();
             std::vector<std::vector<LabelRequest>> bandLabels(static_cast<size_t>(bands));
             std::vector<QRect> rows(static_cast<size_t>(bands));
-            std::latch done(bands);
             for (int i = 0; i < bands; ++i) {
                 const int top = size.height() * i / bands, bottom = size.height() * (i + 1) / bands;
                 rows[size_t(i)] = QRect(0, top, size.width(), bottom - top);
-                const auto job = [&, i] {
-                    const QRect own = rows[size_t(i)];
-                    QImage &img = images[size_t(i)];
-                    img = QImage(own.size(), QImage::Format_RGB32);
-                    if (!img.isNull()) {
-                        img.fill(request.background);
-                        QPainter bp(&img);
-                        RenderRequest band = request;
-                        band.area = own.translated(request.area.topLeft());
-                        drawContent(bp, band, bandLabels[size_t(i)], QRect(0, 0, own.width(), own.height()));
-                    }
-                    done.count_down();
-                };
-                if (i + 1 == bands)
-                    job(); // the calling thread takes the last band
-                else
-                    QThreadPool::globalInstance()->start(job);
             }
+            std::atomic<int> next{0};
+            const auto work = [&] {
+                for (int i; (i = next.fetch_add(1)) < bands;) {
+                    const QRect own = rows[size_t(i)];
+                    QImage img(bits + own.top() * bpl, own.width(), own.height(), bpl, QImage::Format_RGB32);
+                    QPainter bp(&img);
+                    RenderRequest band = request;
+                    band.area = own.translated(request.area.topLeft());
+                    drawContent(bp, band, bandLabels[size_t(i)], QRect(0, 0, own.width(), own.height()));
+                }
+            };
+            const int helpers = std::min(threads, bands) - 1;
+            std::latch done(helpers);
+            for (int k = 0; k < helpers; ++k)
+                QThreadPool::globalInstance()->start([&] {
+                    work();
+                    done.count_down();
+                });
+            work(); // the calling thread takes its share
             done.wait();
-            for (int i = 0; i < bands; ++i) {
-                painter.drawImage(rows[size_t(i)].topLeft(), images[size_t(i)]);
+            if (target == &whole)
+                painter.drawImage(QPoint(0, 0), whole);
+            for (int i = 0; i < bands; ++i)
                 for (LabelRequest &l : bandLabels[size_t(i)]) {
                     l.at += QPointF(0, rows[size_t(i)].top());
                     labels.push_back(std::move(l));
                 }
-            }
         }
         if (!labels.empty()) {
             painter.setRenderHint(QPainter::TextAntialiasing, request.antialias);

@@ -1,0 +1,203 @@
+#include "raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kit::raster {
+
+namespace {
+
+// Floor and ceiling of coordinates known to lie above -16 (what is left of a coordinate after
+// cutting to the picture's margin): a conversion instead of a library call.
+inline int floorNear(double v) {
+    return int(v + 16.0) - 16;
+}
+inline int ceilNear(double v) {
+    const int f = floorNear(v);
+    return f + (f < v);
+}
+
+// The ceiling of v clamped to [lo, hi], for any v: far-off coordinates never reach the conversion.
+inline int clampCeil(double v, int lo, int hi) {
+    return v <= lo ? lo : v >= hi ? hi : ceilNear(v);
+}
+
+} // namespace
+
+Canvas::Canvas(QImage &image)
+    : bits_(image.bits()), bpl_(image.bytesPerLine()), w_(image.width()), h_(image.height()) {}
+
+void Canvas::fillRect(const QRect &r, QRgb color) {
+    const QRect in = r.intersected(rect());
+    for (int y = in.top(); y <= in.bottom(); ++y)
+        std::fill_n(row(y) + in.left(), in.width(), color);
+}
+
+void Canvas::fillPolygon(const QPolygonF &poly, QRgb color) {
+    const int n = int(poly.size());
+    if (n < 3 || w_ <= 0 || h_ <= 0)
+        return;
+    // Edges as row ranges: a row belongs to an edge when its centre (y + 0.5) lies in [top, bottom).
+    edges_.clear();
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        QPointF a = poly[j], b = poly[i];
+        if (a.y() == b.y())
+            continue;
+        if (a.y() > b.y())
+            std::swap(a, b);
+        const int first = clampCeil(a.y() - 0.5, 0, h_);
+        const int last = clampCeil(b.y() - 0.5, 0, h_) - 1;
+        if (first > last)
+            continue;
+        const double dx = (b.x() - a.x()) / (b.y() - a.y());
+        edges_.push_back({first, last, a.x() + (first + 0.5 - a.y()) * dx, dx});
+    }
+    if (edges_.empty())
+        return;
+    std::sort(edges_.begin(), edges_.end(), [](const Edge &a, const Edge &b) { return a.first < b.first; });
+    active_.clear();
+    size_t next = 0;
+    for (int y = edges_.front().first; next < edges_.size() || !active_.empty(); ++y) {
+        while (next < edges_.size() && edges_[next].first == y)
+            active_.push_back(edges_[next++]);
+        xs_.clear();
+        for (size_t k = 0; k < active_.size();) {
+            Edge &e = active_[k];
+            if (e.last < y) {
+                e = active_.back();
+                active_.pop_back();
+                continue;
+            }
+            xs_.push_back(e.x + (y - e.first) * e.dx);
+            ++k;
+        }
+        if (xs_.size() < 2)
+            continue;
+        std::sort(xs_.begin(), xs_.end());
+        QRgb *line = row(y);
+        for (size_t k = 0; k + 1 < xs_.size(); k += 2) {
+            // Pixels whose centres lie in [xs[k], xs[k + 1]).
+            const int from = clampCeil(xs_[k] - 0.5, 0, w_);
+            const int to = clampCeil(xs_[k + 1] - 0.5, 0, w_);
+            if (to > from)
+                std::fill(line + from, line + to, color);
+        }
+    }
+}
+
+bool Canvas::cut(double &ax, double &ay, double &bx, double &by) const {
+    // Liang-Barsky against the picture with a margin of two pixels; the cut keeps the direction.
+    const double dx = bx - ax, dy = by - ay;
+    double t0 = 0, t1 = 1;
+    const auto keep = [&](double p, double q) { // the part where p * t <= q
+        if (p == 0)
+            return q >= 0;
+        const double r = q / p;
+        if (p < 0) {
+            if (r > t1)
+                return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0)
+                return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    const double lo = -2, right = w_ + 2, bottom = h_ + 2;
+    if (!keep(-dx, ax - lo) || !keep(dx, right - ax) || !keep(-dy, ay - lo) || !keep(dy, bottom - ay))
+        return false;
+    bx = ax + t1 * dx, by = ay + t1 * dy;
+    ax += t0 * dx, ay += t0 * dy;
+    return true;
+}
+
+void Canvas::segment(QPointF a, QPointF b, QRgb color, bool antialias, bool withEnd) {
+    double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+    // A line many screens long costs only what is seen.
+    const bool inside =
+        ax >= 0 && ay >= 0 && bx >= 0 && by >= 0 && ax <= w_ && bx <= w_ && ay <= h_ && by <= h_;
+    if (!inside && !cut(ax, ay, bx, by))
+        return;
+    // Step along the longer axis (u), one pixel at a time; v is the other axis.
+    const bool steep = std::abs(by - ay) > std::abs(bx - ax);
+    const double u0 = steep ? ay : ax, v0 = steep ? ax : ay;
+    const double u1 = steep ? by : bx, v1 = steep ? bx : by;
+    const double du = u1 - u0;
+    const auto put = [&](int i, int j, int coverage) {
+        steep ? plot(j, i, color, coverage) : plot(i, j, color, coverage);
+    };
+    if (du == 0) {
+        if (withEnd)
+            put(floorNear(u0), floorNear(v0), 256);
+        return;
+    }
+    // The pixels whose centres lie between the ends: the start's included, the end's only when
+    // asked, so that joined segments do not draw their common pixel twice.
+    int from, to, step;
+    if (du > 0) {
+        from = ceilNear(u0 - 0.5);
+        to = withEnd ? floorNear(u1 - 0.5) : ceilNear(u1 - 0.5) - 1;
+        step = 1;
+    } else {
+        from = floorNear(u0 - 0.5);
+        to = withEnd ? ceilNear(u1 - 0.5) : floorNear(u1 - 0.5) + 1;
+        step = -1;
+    }
+    const int count = (to - from) * step;
+    if (count < 0)
+        return;
+    const double slope = (v1 - v0) / du;
+    double v = v0 + (from + 0.5 - u0) * slope;
+    const double dv = slope * step;
+    if (antialias) {
+        for (int i = from, k = 0; k <= count; ++k, i += step, v += dv) {
+            // Shared between the two pixels the line's centre runs between.
+            const double c = v - 0.5;
+            const int j = floorNear(c);
+            const int far = int((c - j) * 256 + 0.5);
+            put(i, j, 256 - far);
+            put(i, j + 1, far);
+        }
+    } else {
+        for (int i = from, k = 0; k <= count; ++k, i += step, v += dv)
+            put(i, floorNear(v), 256);
+    }
+}
+
+void Canvas::strokeThin(const QPolygonF &poly, bool closed, QRgb color, bool antialias) {
+    const int n = int(poly.size());
+    if (n == 0)
+        return;
+    if (n == 1) {
+        segment(poly[0], poly[0], color, antialias, true);
+        return;
+    }
+    const int segments = closed ? n : n - 1;
+    for (int i = 0; i < segments; ++i)
+        segment(poly[i], poly[(i + 1) % n], color, antialias, !closed && i + 1 == segments);
+}
+
+void Canvas::blendSprite(const QImage &sprite, QPoint at) {
+    const QRect r = QRect(at, sprite.size()).intersected(rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        QRgb *dst = row(y);
+        const QRgb *src = reinterpret_cast<const QRgb *>(sprite.constScanLine(y - at.y()));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb s = src[x - at.x()];
+            const int a = qAlpha(s);
+            if (a == 0)
+                continue;
+            if (a == 255) {
+                dst[x] = s;
+                continue;
+            }
+            const QRgb d = dst[x];
+            const int ia = 255 - a;
+            dst[x] = qRgb(qRed(s) + qRed(d) * ia / 255, qGreen(s) + qGreen(d) * ia / 255,
+                          qBlue(s) + qBlue(d) * ia / 255);
+        }
+    }
+}
+
+} // namespace kit::raster

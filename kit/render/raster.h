@@ -1,0 +1,63 @@
+// Direct drawing into an opaque 32-bit picture, for the shapes that make up most of a map at small
+// scales: filled areas with a thin outline, thin lines, dots and symbol sprites. A painter call
+// costs more than the few pixels such a shape covers; these write the pixels themselves.
+#pragma once
+
+#include <QImage>
+#include <QPolygonF>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+namespace kit::raster {
+
+class Canvas {
+public:
+    // The image must stay alive and unshared while the canvas draws into it (Format_RGB32).
+    explicit Canvas(QImage &image);
+
+    QRect rect() const { return {0, 0, w_, h_}; }
+
+    // A rectangle of one colour, cut to the picture.
+    void fillRect(const QRect &r, QRgb color);
+    // The inside of a closed polygon by the odd-even rule, sampled at pixel centres (the same pixels
+    // a painter fills without antialiasing). Any part outside the picture is cut off.
+    void fillPolygon(const QPolygonF &poly, QRgb color);
+    // A one-pixel line through the points (closed: back to the first), antialiased or plain.
+    void strokeThin(const QPolygonF &poly, bool closed, QRgb color, bool antialias);
+    // A premultiplied sprite laid over the picture with its top-left corner at `at`.
+    void blendSprite(const QImage &sprite, QPoint at);
+
+private:
+    struct Edge {
+        int first, last; // pixel rows whose centres the edge crosses
+        double x, dx;    // x at the first row's centre, and its change per row
+    };
+
+    QRgb *row(int y) { return reinterpret_cast<QRgb *>(bits_ + y * bpl_); }
+    // Mixes `color` into a pixel by coverage 0..256; pixels off the picture are left alone.
+    void plot(int x, int y, QRgb color, int coverage) {
+        if (unsigned(x) >= unsigned(w_) || unsigned(y) >= unsigned(h_) || coverage <= 0)
+            return;
+        QRgb &d = row(y)[x];
+        if (coverage >= 256) {
+            d = color;
+            return;
+        }
+        const auto mix = [coverage](int from, int to) { return from + (((to - from) * coverage) >> 8); };
+        d = qRgb(mix(qRed(d), qRed(color)), mix(qGreen(d), qGreen(color)), mix(qBlue(d), qBlue(color)));
+    }
+    // Cuts a segment to the picture and a small margin; false when nothing of it is left.
+    bool cut(double &ax, double &ay, double &bx, double &by) const;
+    void segment(QPointF a, QPointF b, QRgb color, bool antialias, bool withEnd);
+
+    uchar *bits_;
+    qsizetype bpl_;
+    int w_, h_;
+    std::vector<Edge> edges_;
+    std::vector<Edge> active_;
+    std::vector<double> xs_;
+};
+
+} // namespace kit::raster

@@ -1,0 +1,135 @@
+// Direct drawing into a picture: the fill sets the pixels the painter sets, thin lines stay on their
+// course and within the picture, and coordinates far off the picture cost nothing and break nothing.
+#include "kit/render/raster.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFF, kInk = 0xFF204080;
+
+QImage blank(int w = 64, int h = 48) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(kWhite);
+    return img;
+}
+
+int differing(const QImage &a, const QImage &b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+int inked(const QImage &img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixel(x, y) != kWhite;
+    return n;
+}
+
+} // namespace
+
+class TestRaster : public QObject {
+    Q_OBJECT
+private slots:
+    // The canvas fills the pixels a painter fills without antialiasing, by the odd-even rule,
+    // whatever part of the polygon lies off the picture.
+    void fillMatchesPainter_data() {
+        QTest::addColumn<QPolygonF>("poly");
+        QTest::newRow("triangle") << QPolygonF({{3.2, 4.7}, {40.6, 9.1}, {17.3, 38.8}});
+        QTest::newRow("concave") << QPolygonF({{5, 5}, {50, 5}, {50, 40}, {30.5, 12.25}, {5, 40}});
+        QTest::newRow("star with its centre out")
+            << QPolygonF({{32, 2}, {44, 44}, {6, 16}, {58, 16}, {20, 44}});
+        QTest::newRow("partly off the picture")
+            << QPolygonF({{-30, -10}, {50.5, 10.5}, {90, 70}, {10.2, 30}});
+        QTest::newRow("ring closed on its first point")
+            << QPolygonF({{10.5, 10.5}, {30.5, 12}, {25, 30}, {10.5, 10.5}});
+    }
+    void fillMatchesPainter() {
+        QFETCH(QPolygonF, poly);
+        QImage ours = blank(), theirs = blank();
+        kit::raster::Canvas(ours).fillPolygon(poly, kInk);
+        {
+            QPainter p(&theirs);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(kInk));
+            p.drawPolygon(poly, Qt::OddEvenFill);
+        }
+        QVERIFY(inked(theirs) > 0);
+        // Pixels whose centres lie exactly on an edge may go either way.
+        QVERIFY2(differing(ours, theirs) <= 4, qPrintable(QString::number(differing(ours, theirs))));
+    }
+
+    // Coordinates a thousand million pixels away (deep zoom) are cut before they are counted in
+    // pixels: the visible part is drawn, nothing overflows, and it takes no time.
+    void farCoordinatesAreCut() {
+        QImage img = blank();
+        kit::raster::Canvas c(img);
+        const double far = 1e9;
+        c.fillPolygon(QPolygonF({{-far, -far}, {far, -far}, {far, far}, {-far, far}}), kInk);
+        QCOMPARE(inked(img), img.width() * img.height());
+
+        img = blank();
+        kit::raster::Canvas c2(img);
+        c2.strokeThin(QPolygonF({{-far, 20.5}, {far, 20.5}}), false, kInk, false);
+        for (int x = 0; x < img.width(); ++x)
+            QCOMPARE(img.pixel(x, 20), kInk);
+        QCOMPARE(inked(img), img.width());
+        c2.strokeThin(QPolygonF({{-far, -far}, {-far + 5, far}}), true, kInk, true);
+        c2.fillPolygon(QPolygonF({{far, far}, {far + 10, far}, {far, far + 10}}), kInk);
+        QCOMPARE(inked(img), img.width());
+    }
+
+    // A plain line sets one pixel per step along its longer axis, both ends included for an open
+    // line; an antialiased one shares each step between the two pixels its centre runs between.
+    void thinLines() {
+        QImage img = blank();
+        kit::raster::Canvas c(img);
+        c.strokeThin(QPolygonF({{4.5, 6.5}, {14.5, 6.5}, {14.5, 16.5}}), false, kInk, false);
+        for (int x = 4; x <= 14; ++x)
+            QCOMPARE(img.pixel(x, 6), kInk);
+        for (int y = 6; y <= 16; ++y)
+            QCOMPARE(img.pixel(14, y), kInk);
+        QCOMPARE(inked(img), 21); // the corner drawn once
+
+        img = blank();
+        kit::raster::Canvas a(img);
+        a.strokeThin(QPolygonF({{2.5, 10.0}, {40.5, 10.0}}), false, kInk, true);
+        // The centre runs on the border between rows 9 and 10: both half inked, nothing else.
+        for (int x = 2; x <= 40; ++x) {
+            const QColor up = img.pixelColor(x, 9), down = img.pixelColor(x, 10);
+            QVERIFY(std::abs(up.red() - (255 + 0x20) / 2) <= 2);
+            QCOMPARE(up, down);
+        }
+        QCOMPARE(inked(img), 2 * 39);
+    }
+
+    // A closed outline leaves no gap: filled from outside, its inside stays white.
+    void closedOutlineHasNoGap() {
+        QImage img = blank();
+        kit::raster::Canvas c(img);
+        const QPolygonF ring({{8.3, 5.6}, {50.2, 9.9}, {44.7, 41.1}, {12.9, 36.4}, {20.1, 20.2}});
+        c.strokeThin(ring, true, kInk, false);
+        // Flood the outside from a corner; the middle of the ring must not be reached.
+        QImage seen = img;
+        std::vector<QPoint> todo{{0, 0}};
+        while (!todo.empty()) {
+            const QPoint p = todo.back();
+            todo.pop_back();
+            if (!seen.rect().contains(p) || seen.pixel(p) != kWhite)
+                continue;
+            seen.setPixel(p, 0xFF000000);
+            todo.insert(todo.end(), {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)});
+        }
+        QCOMPARE(seen.pixel(32, 24), kWhite);
+    }
+};
+
+QTEST_MAIN(TestRaster)
+#include "test_raster.moc"
