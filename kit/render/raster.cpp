@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kit::raster {
 
@@ -33,25 +34,92 @@ void Canvas::fillRect(const QRect &r, QRgb color) {
         std::fill_n(row(y) + in.left(), in.width(), color);
 }
 
-void Canvas::fillPolygon(const QPolygonF &poly, QRgb color) {
-    const int n = int(poly.size());
-    if (n < 3 || w_ <= 0 || h_ <= 0)
-        return;
-    // Edges as row ranges: a row belongs to an edge when its centre (y + 0.5) lies in [top, bottom).
-    edges_.clear();
-    for (int i = 0, j = n - 1; i < n; j = i++) {
-        QPointF a = poly[j], b = poly[i];
-        if (a.y() == b.y())
+namespace {
+
+// Calls fn(a, b) for each edge of the rings that is not level, with a above b.
+template <typename Fn> void forEachEdge(const QPolygonF *rings, int count, Fn &&fn) {
+    for (int r = 0; r < count; ++r) {
+        const QPolygonF &poly = rings[r];
+        const int n = int(poly.size());
+        if (n < 3)
             continue;
-        if (a.y() > b.y())
-            std::swap(a, b);
+        for (int i = 0, j = n - 1; i < n; j = i++) {
+            const QPointF &a = poly[j], &b = poly[i];
+            if (a.y() < b.y())
+                fn(a, b);
+            else if (b.y() < a.y())
+                fn(b, a);
+        }
+    }
+}
+
+} // namespace
+
+void Canvas::fillSpans(int y, double *xs, int count, QRgb color) {
+    for (int k = 1; k < count; ++k) // insertion sort: two or four crossings as a rule
+        for (int m = k; m > 0 && xs[m] < xs[m - 1]; --m)
+            std::swap(xs[m], xs[m - 1]);
+    QRgb *line = row(y);
+    for (int k = 0; k + 1 < count; k += 2) {
+        // Pixels whose centres lie in [xs[k], xs[k + 1]).
+        const int from = clampCeil(xs[k] - 0.5, 0, w_), to = clampCeil(xs[k + 1] - 0.5, 0, w_);
+        if (to > from)
+            std::fill(line + from, line + to, color);
+    }
+}
+
+bool Canvas::fillFew(const QPolygonF *rings, int count, double minY, double maxY, QRgb color) {
+    // Most shapes at small scales span a few dozen rows, crossed by two edges each: their crossings
+    // are gathered row by row straight from the edges, without sorting the edges first.
+    constexpr int kRows = 80, kDepth = 6;
+    if (maxY - minY > kRows - 2)
+        return false;
+    const int top = clampCeil(minY - 0.5, 0, h_), bottom = clampCeil(maxY - 0.5, 0, h_);
+    if (top >= bottom)
+        return true; // no row centre inside, or wholly above or below the picture
+    int crossings[kRows];
+    double xs[kRows][kDepth];
+    std::fill_n(crossings, bottom - top, 0);
+    bool tangled = false;
+    forEachEdge(rings, count, [&](const QPointF &a, const QPointF &b) {
+        const int first = clampCeil(a.y() - 0.5, top, bottom), last = clampCeil(b.y() - 0.5, top, bottom);
+        const double dx = (b.x() - a.x()) / (b.y() - a.y());
+        double x = a.x() + (first + 0.5 - a.y()) * dx;
+        for (int y = first; y < last && !tangled; ++y, x += dx) {
+            int &c = crossings[y - top];
+            tangled = c == kDepth;
+            if (!tangled)
+                xs[y - top][c++] = x;
+        }
+    });
+    if (tangled)
+        return false; // more crossings on a row than kept here: the general way
+    for (int y = top; y < bottom; ++y)
+        fillSpans(y, xs[y - top], crossings[y - top], color);
+    return true;
+}
+
+void Canvas::fillRings(const QPolygonF *rings, int count, QRgb color) {
+    if (w_ <= 0 || h_ <= 0)
+        return;
+    double minY = std::numeric_limits<double>::max(), maxY = -minY;
+    for (int r = 0; r < count; ++r)
+        for (const QPointF &p : rings[r]) {
+            minY = std::min(minY, p.y());
+            maxY = std::max(maxY, p.y());
+        }
+    if (minY > maxY || fillFew(rings, count, minY, maxY, color))
+        return;
+    // The general way: an edge table sorted by first row, and the edges crossing each row.
+    edges_.clear();
+    forEachEdge(rings, count, [&](const QPointF &a, const QPointF &b) {
         const int first = clampCeil(a.y() - 0.5, 0, h_);
         const int last = clampCeil(b.y() - 0.5, 0, h_) - 1;
         if (first > last)
-            continue;
+            return;
         const double dx = (b.x() - a.x()) / (b.y() - a.y());
         edges_.push_back({first, last, a.x() + (first + 0.5 - a.y()) * dx, dx});
-    }
+    });
     if (edges_.empty())
         return;
     std::sort(edges_.begin(), edges_.end(), [](const Edge &a, const Edge &b) { return a.first < b.first; });
@@ -71,17 +139,8 @@ void Canvas::fillPolygon(const QPolygonF &poly, QRgb color) {
             xs_.push_back(e.x + (y - e.first) * e.dx);
             ++k;
         }
-        if (xs_.size() < 2)
-            continue;
-        std::sort(xs_.begin(), xs_.end());
-        QRgb *line = row(y);
-        for (size_t k = 0; k + 1 < xs_.size(); k += 2) {
-            // Pixels whose centres lie in [xs[k], xs[k + 1]).
-            const int from = clampCeil(xs_[k] - 0.5, 0, w_);
-            const int to = clampCeil(xs_[k + 1] - 0.5, 0, w_);
-            if (to > from)
-                std::fill(line + from, line + to, color);
-        }
+        if (xs_.size() >= 2)
+            fillSpans(y, xs_.data(), int(xs_.size()), color);
     }
 }
 
@@ -124,12 +183,9 @@ void Canvas::segment(QPointF a, QPointF b, QRgb color, bool antialias, bool with
     const double u0 = steep ? ay : ax, v0 = steep ? ax : ay;
     const double u1 = steep ? by : bx, v1 = steep ? bx : by;
     const double du = u1 - u0;
-    const auto put = [&](int i, int j, int coverage) {
-        steep ? plot(j, i, color, coverage) : plot(i, j, color, coverage);
-    };
     if (du == 0) {
         if (withEnd)
-            put(floorNear(u0), floorNear(v0), 256);
+            plot(floorNear(ax), floorNear(ay), color, 256);
         return;
     }
     // The pixels whose centres lie between the ends: the start's included, the end's only when
@@ -150,18 +206,29 @@ void Canvas::segment(QPointF a, QPointF b, QRgb color, bool antialias, bool with
     const double slope = (v1 - v0) / du;
     double v = v0 + (from + 0.5 - u0) * slope;
     const double dv = slope * step;
-    if (antialias) {
-        for (int i = from, k = 0; k <= count; ++k, i += step, v += dv) {
+    // Pixel i along u and j along v, as a place in the picture.
+    const qsizetype stride = bpl_ / qsizetype(sizeof(QRgb));
+    const qsizetype strideU = steep ? stride : 1, strideV = steep ? 1 : stride;
+    const unsigned extentU = unsigned(steep ? h_ : w_), extentV = unsigned(steep ? w_ : h_);
+    QRgb *const origin = reinterpret_cast<QRgb *>(bits_);
+    for (int i = from, k = 0; k <= count; ++k, i += step, v += dv) {
+        if (unsigned(i) >= extentU)
+            continue;
+        QRgb *along = origin + i * strideU;
+        if (antialias) {
             // Shared between the two pixels the line's centre runs between.
             const double c = v - 0.5;
             const int j = floorNear(c);
-            const int far = int((c - j) * 256 + 0.5);
-            put(i, j, 256 - far);
-            put(i, j + 1, far);
+            const uint32_t far = uint32_t((c - j) * 256 + 0.5);
+            if (unsigned(j) < extentV)
+                along[j * strideV] = mix(along[j * strideV], color, 256 - far);
+            if (unsigned(j + 1) < extentV)
+                along[(j + 1) * strideV] = mix(along[(j + 1) * strideV], color, far);
+        } else {
+            const int j = floorNear(v);
+            if (unsigned(j) < extentV)
+                along[j * strideV] = color;
         }
-    } else {
-        for (int i = from, k = 0; k <= count; ++k, i += step, v += dv)
-            put(i, floorNear(v), 256);
     }
 }
 

@@ -21,9 +21,11 @@ public:
 
     // A rectangle of one colour, cut to the picture.
     void fillRect(const QRect &r, QRgb color);
-    // The inside of a closed polygon by the odd-even rule, sampled at pixel centres (the same pixels
-    // a painter fills without antialiasing). Any part outside the picture is cut off.
-    void fillPolygon(const QPolygonF &poly, QRgb color);
+    // The inside of closed rings (an area and its holes) by the odd-even rule, sampled at pixel
+    // centres: the same pixels a painter fills without antialiasing. Any part outside the picture is
+    // cut off.
+    void fillRings(const QPolygonF *rings, int count, QRgb color);
+    void fillPolygon(const QPolygonF &poly, QRgb color) { fillRings(&poly, 1, color); }
     // A one-pixel line through the points (closed: back to the first), antialiased or plain.
     void strokeThin(const QPolygonF &poly, bool closed, QRgb color, bool antialias);
     // A premultiplied sprite laid over the picture with its top-left corner at `at`.
@@ -38,16 +40,20 @@ private:
     QRgb *row(int y) { return reinterpret_cast<QRgb *>(bits_ + y * bpl_); }
     // Mixes `color` into a pixel by coverage 0..256; pixels off the picture are left alone.
     void plot(int x, int y, QRgb color, int coverage) {
-        if (unsigned(x) >= unsigned(w_) || unsigned(y) >= unsigned(h_) || coverage <= 0)
-            return;
-        QRgb &d = row(y)[x];
-        if (coverage >= 256) {
-            d = color;
-            return;
-        }
-        const auto mix = [coverage](int from, int to) { return from + (((to - from) * coverage) >> 8); };
-        d = qRgb(mix(qRed(d), qRed(color)), mix(qGreen(d), qGreen(color)), mix(qBlue(d), qBlue(color)));
+        if (unsigned(x) < unsigned(w_) && unsigned(y) < unsigned(h_))
+            row(y)[x] = mix(row(y)[x], color, coverage);
     }
+    // `color` over `under` by coverage 0..256 (two channels at a time).
+    static QRgb mix(QRgb under, QRgb color, uint32_t coverage) {
+        const uint32_t rest = 256 - coverage;
+        const uint32_t rb = (((color & 0xFF00FF) * coverage + (under & 0xFF00FF) * rest) >> 8) & 0xFF00FF;
+        const uint32_t g = (((color & 0xFF00) * coverage + (under & 0xFF00) * rest) >> 8) & 0xFF00;
+        return 0xFF000000 | rb | g;
+    }
+    // fillRings' way for rings across a few rows; false when it must take the general way.
+    bool fillFew(const QPolygonF *rings, int count, double minY, double maxY, QRgb color);
+    // Fills a row between each pair of its crossings (sorted here).
+    void fillSpans(int y, double *xs, int count, QRgb color);
     // Cuts a segment to the picture and a small margin; false when nothing of it is left.
     bool cut(double &ax, double &ay, double &bx, double &by) const;
     void segment(QPointF a, QPointF b, QRgb color, bool antialias, bool withEnd);

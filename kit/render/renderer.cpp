@@ -403,7 +403,8 @@ private:
     }
 
     static bool small(const PixBox &box) { return box.width() <= 12.0 && box.height() <= 12.0; }
-    // Up to this size a shape costs the painter more per call than per pixel.
+    // Up to this size a shape costs the painter more per call than per pixel; beyond it the
+    // painter's own fill and stroke are the faster.
     static bool modest(const PixBox &box) { return box.width() <= 64.0 && box.height() <= 64.0; }
 
     // A pen the canvas draws itself: solid and one device pixel wide.
@@ -487,16 +488,16 @@ private:
     }
 
     void drawArea(const MapObject &obj, const Style &st) {
+        // The subjects as rings of pixels: the outer contour and its holes.
         PixBox box;
-        const bool single = obj.subjects.size() == 1;
-        if (single) {
-            toPixels(obj.subjects[0].points, t_, poly_, box);
-            if (poly_.size() < 3)
-                return;
-        } else if (!buildPath(obj, true, path_, box)) {
-            return;
+        if (rings_.size() < obj.subjects.size())
+            rings_.resize(obj.subjects.size());
+        int count = 0;
+        for (const Subject &sub : obj.subjects) {
+            toPixels(sub.points, t_, rings_[size_t(count)], box);
+            count += rings_[size_t(count)].size() >= 3;
         }
-        if (subPixel(box))
+        if (count == 0 || subPixel(box))
             return;
         const Looks &look = looksOf(st);
         if (tiny(box)) {
@@ -505,17 +506,29 @@ private:
         }
         const bool aa = p_.testRenderHint(QPainter::Antialiasing);
         const QPen &outline = aa ? look.outline : look.line;
-        if (single && canvas_ && modest(box) && (!st.filled || st.fillAlpha == 255) &&
+        if (canvas_ && modest(box) && (!st.filled || st.fillAlpha == 255) &&
             (aa ? look.thinOutline : look.thinLine)) {
             // Filled and outlined straight into the image: the same pixels as the painter's way
-            // below, without its cost per call, which is most of the cost of a shape this size.
-            // Outlines of a few pixels are not smoothed: there is no edge to smooth.
+            // below, without its cost per call. Outlines of a few pixels are not smoothed: there is
+            // no edge to smooth.
             if (st.filled)
-                canvas_->fillPolygon(poly_, look.fillRgb);
+                canvas_->fillRings(rings_.data(), count, look.fillRgb);
             if (outline.style() != Qt::NoPen)
-                canvas_->strokeThin(poly_, true, aa ? look.outlineRgb : look.lineRgb, aa && !small(box));
+                for (int i = 0; i < count; ++i)
+                    canvas_->strokeThin(rings_[size_t(i)], true, aa ? look.outlineRgb : look.lineRgb,
+                                        aa && !small(box));
             drawLabel(obj, st, box.center());
             return;
+        }
+        const bool single = count == 1;
+        const QPolygonF &poly = rings_.front();
+        if (!single) {
+            path_ = QPainterPath();
+            path_.setFillRule(Qt::OddEvenFill);
+            for (int i = 0; i < count; ++i) {
+                path_.addPolygon(rings_[size_t(i)]);
+                path_.closeSubpath();
+            }
         }
         if (st.filled) {
             // The inside is filled without antialiasing (solid spans, several times faster for large
@@ -525,12 +538,12 @@ private:
             p_.setBrush(look.fill);
             if (single) {
                 if (large(box, clipRect())) {
-                    fill_ = poly_;
+                    fill_ = poly;
                     clipPolygon(fill_);
                     if (fill_.size() >= 3)
                         p_.drawPolygon(fill_, Qt::OddEvenFill);
                 } else {
-                    p_.drawPolygon(poly_, Qt::OddEvenFill);
+                    p_.drawPolygon(poly, Qt::OddEvenFill);
                 }
             } else {
                 p_.drawPath(path_);
@@ -541,7 +554,7 @@ private:
             p_.setPen(outline);
             p_.setBrush(Qt::NoBrush);
             if (single)
-                strokeVisible(poly_, true, box);
+                strokeVisible(poly, true, box);
             else
                 p_.drawPath(path_);
         }
@@ -764,6 +777,7 @@ private:
     int mapScale_ = 1;
     QFont font_;
     QPolygonF poly_, fill_, cut_, run_;
+    std::vector<QPolygonF> rings_;
     QPainterPath path_;
     std::vector<std::pair<const MapObject *, Frame>> found_;
     std::vector<Item> items_;

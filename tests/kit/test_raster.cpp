@@ -3,6 +3,7 @@
 #include "kit/render/raster.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 
 #include <cmath>
@@ -63,6 +64,39 @@ private slots:
         }
         QVERIFY(inked(theirs) > 0);
         // Pixels whose centres lie exactly on an edge may go either way.
+        QVERIFY2(differing(ours, theirs) <= 4, qPrintable(QString::number(differing(ours, theirs))));
+    }
+
+    // An area with a hole: the rings are filled together, the hole left as it was, in a few rows
+    // and in many.
+    void ringsLeaveHoles_data() {
+        QTest::addColumn<double>("size");
+        QTest::newRow("a few rows") << 1.0;
+        QTest::newRow("many rows") << 4.0;
+    }
+    void ringsLeaveHoles() {
+        QFETCH(double, size);
+        const auto square = [size](double x0, double y0, double side) {
+            return QPolygonF({{x0 * size, y0 * size},
+                              {(x0 + side) * size, y0 * size},
+                              {(x0 + side) * size, (y0 + side) * size},
+                              {x0 * size, (y0 + side) * size}});
+        };
+        const std::vector<QPolygonF> rings{square(4.3, 4.3, 30), square(12.1, 12.1, 10)};
+        QImage ours = blank(160, 160), theirs = blank(160, 160);
+        kit::raster::Canvas(ours).fillRings(rings.data(), int(rings.size()), kInk);
+        {
+            QPainter p(&theirs);
+            QPainterPath path;
+            path.setFillRule(Qt::OddEvenFill);
+            for (const QPolygonF &r : rings)
+                path.addPolygon(r), path.closeSubpath();
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(kInk));
+            p.drawPath(path);
+        }
+        QCOMPARE(ours.pixel(int(17 * size), int(17 * size)), kWhite);
+        QCOMPARE(ours.pixel(int(8 * size), int(8 * size)), kInk);
         QVERIFY2(differing(ours, theirs) <= 4, qPrintable(QString::number(differing(ours, theirs))));
     }
 
