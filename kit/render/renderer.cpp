@@ -208,7 +208,10 @@ public:
         items_.reserve(found_.size());
         // Symbols and texts may reach far beyond their metric; areas and lines only by their width.
         const Frame stroked = visibleGround(kStrokeMarginPx);
-        for (const auto &[obj, frame] : found_) {
+        for (size_t k = 0; k < found_.size(); ++k) {
+            const auto &[obj, frame] = found_[k];
+            if (k + 16 < found_.size())
+                __builtin_prefetch(found_[k + 16].first);
             const int local = obj->ownDrawing ? obj->drawLocal : obj->local;
             if ((local == LOCAL_SQUARE || local == LOCAL_LINE) && !frame.intersects(stroked))
                 continue;
@@ -221,12 +224,25 @@ public:
             const int order = kind ? int(kind - kinds) : int(rsc.kinds.size());
             items_.push_back({obj, kind, pass, order});
         }
-        std::stable_sort(items_.begin(), items_.end(), [](const Item &a, const Item &b) {
-            return a.pass != b.pass ? a.pass < b.pass : a.order < b.order;
-        });
-        // The objects lie scattered over the heap: their metric is fetched a few objects ahead.
+        // A counting sort by (pass, kind order): the keys are few, the objects many, and it keeps
+        // the order of equal ones.
+        const int orders = int(rsc.kinds.size()) + 1;
+        const auto keyOf = [orders](const Item &it) { return size_t(it.pass * orders + it.order); };
+        starts_.assign(size_t(kPasses * orders) + 1, 0);
+        for (const Item &it : items_)
+            ++starts_[keyOf(it) + 1];
+        for (size_t k = 1; k < starts_.size(); ++k)
+            starts_[k] += starts_[k - 1];
+        sorted_.resize(items_.size());
+        for (const Item &it : items_)
+            sorted_[starts_[keyOf(it)]++] = it;
+        items_.swap(sorted_);
+        // The objects lie scattered over the heap: each object, its subjects and their points are
+        // fetched a few objects ahead of drawing, one after the other.
         const size_t n = items_.size();
         for (size_t i = 0; i < n; ++i) {
+            if (i + 16 < n)
+                __builtin_prefetch(items_[i + 16].obj);
             if (i + 8 < n)
                 __builtin_prefetch(items_[i + 8].obj->subjects.data());
             if (i + 4 < n)
@@ -303,6 +319,7 @@ private:
         int order;
     };
 
+    static constexpr int kPasses = 4; // areas, lines, points, texts
     static int passOf(const MapObject &obj) {
         const int local = obj.ownDrawing ? obj.drawLocal : obj.local;
         switch (local) {
@@ -780,7 +797,8 @@ private:
     std::vector<QPolygonF> rings_;
     QPainterPath path_;
     std::vector<std::pair<const MapObject *, Frame>> found_;
-    std::vector<Item> items_;
+    std::vector<Item> items_, sorted_;
+    std::vector<size_t> starts_;
     std::vector<LabelRequest> *labels_;
     QRect ownRows_;
     std::unordered_map<const Style *, QImage> sprites_;
