@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <limits>
 
 namespace kit::raster {
@@ -21,6 +22,16 @@ inline int ceilNear(double v) {
 // The ceiling of v clamped to [lo, hi], for any v: far-off coordinates never reach the conversion.
 inline int clampCeil(double v, int lo, int hi) {
     return v <= lo ? lo : v >= hi ? hi : ceilNear(v);
+}
+
+// A run of pixels of one colour. Long runs go to the C library's wide-character fill, which is
+// tuned for the machine (wchar_t is a 32-bit word here, as a pixel is).
+inline void fillRun(QRgb *at, int count, QRgb color) {
+    static_assert(sizeof(wchar_t) == sizeof(QRgb));
+    if (count < 16)
+        std::fill_n(at, count, color);
+    else
+        std::wmemset(reinterpret_cast<wchar_t *>(at), wchar_t(color), size_t(count));
 }
 
 } // namespace
@@ -56,15 +67,19 @@ template <typename Fn> void forEachEdge(const QPolygonF *rings, int count, Fn &&
 } // namespace
 
 void Canvas::fillSpans(int y, double *xs, int count, QRgb color) {
-    for (int k = 1; k < count; ++k) // insertion sort: two or four crossings as a rule
-        for (int m = k; m > 0 && xs[m] < xs[m - 1]; --m)
-            std::swap(xs[m], xs[m - 1]);
+    if (count > 8) {
+        std::sort(xs, xs + count);
+    } else {
+        for (int k = 1; k < count; ++k) // insertion sort: two or four crossings as a rule
+            for (int m = k; m > 0 && xs[m] < xs[m - 1]; --m)
+                std::swap(xs[m], xs[m - 1]);
+    }
     QRgb *line = row(y);
     for (int k = 0; k + 1 < count; k += 2) {
         // Pixels whose centres lie in [xs[k], xs[k + 1]).
         const int from = clampCeil(xs[k] - 0.5, 0, w_), to = clampCeil(xs[k + 1] - 0.5, 0, w_);
         if (to > from)
-            std::fill(line + from, line + to, color);
+            fillRun(line + from, to - from, color);
     }
 }
 
@@ -171,13 +186,16 @@ bool Canvas::cut(double &ax, double &ay, double &bx, double &by) const {
     return true;
 }
 
-void Canvas::segment(QPointF a, QPointF b, QRgb color, bool antialias, bool withEnd) {
+template <bool Clipped, bool Antialiased>
+void Canvas::segment(QPointF a, QPointF b, QRgb color, bool withEnd) {
     double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
     // A line many screens long costs only what is seen.
-    const bool inside =
-        ax >= 0 && ay >= 0 && bx >= 0 && by >= 0 && ax <= w_ && bx <= w_ && ay <= h_ && by <= h_;
-    if (!inside && !cut(ax, ay, bx, by))
-        return;
+    if constexpr (Clipped) {
+        const bool inside =
+            ax >= 0 && ay >= 0 && bx >= 0 && by >= 0 && ax <= w_ && bx <= w_ && ay <= h_ && by <= h_;
+        if (!inside && !cut(ax, ay, bx, by))
+            return;
+    }
     // Step along the longer axis (u), one pixel at a time; v is the other axis.
     const bool steep = std::abs(by - ay) > std::abs(bx - ax);
     const double u0 = steep ? ay : ax, v0 = steep ? ax : ay;
@@ -206,30 +224,39 @@ void Canvas::segment(QPointF a, QPointF b, QRgb color, bool antialias, bool with
     const double slope = (v1 - v0) / du;
     double v = v0 + (from + 0.5 - u0) * slope;
     const double dv = slope * step;
-    // Pixel i along u and j along v, as a place in the picture.
+    // Pixel i along u and j along v, as a place in the picture. Unclipped, the caller has made sure
+    // that every pixel the line touches lies in the picture.
     const qsizetype stride = bpl_ / qsizetype(sizeof(QRgb));
     const qsizetype strideU = steep ? stride : 1, strideV = steep ? 1 : stride;
     const unsigned extentU = unsigned(steep ? h_ : w_), extentV = unsigned(steep ? w_ : h_);
     QRgb *const origin = reinterpret_cast<QRgb *>(bits_);
     for (int i = from, k = 0; k <= count; ++k, i += step, v += dv) {
-        if (unsigned(i) >= extentU)
+        if (Clipped && unsigned(i) >= extentU)
             continue;
         QRgb *along = origin + i * strideU;
-        if (antialias) {
+        if constexpr (Antialiased) {
             // Shared between the two pixels the line's centre runs between.
             const double c = v - 0.5;
             const int j = floorNear(c);
             const uint32_t far = uint32_t((c - j) * 256 + 0.5);
-            if (unsigned(j) < extentV)
+            if (!Clipped || unsigned(j) < extentV)
                 along[j * strideV] = mix(along[j * strideV], color, 256 - far);
-            if (unsigned(j + 1) < extentV)
+            if (!Clipped || unsigned(j + 1) < extentV)
                 along[(j + 1) * strideV] = mix(along[(j + 1) * strideV], color, far);
         } else {
             const int j = floorNear(v);
-            if (unsigned(j) < extentV)
+            if (!Clipped || unsigned(j) < extentV)
                 along[j * strideV] = color;
         }
     }
+}
+
+template <bool Clipped, bool Antialiased>
+void Canvas::stroke(const QPolygonF &poly, bool closed, QRgb color) {
+    const int n = int(poly.size());
+    const int segments = closed ? n : n - 1;
+    for (int i = 0; i < segments; ++i)
+        segment<Clipped, Antialiased>(poly[i], poly[(i + 1) % n], color, !closed && i + 1 == segments);
 }
 
 void Canvas::strokeThin(const QPolygonF &poly, bool closed, QRgb color, bool antialias) {
@@ -237,12 +264,20 @@ void Canvas::strokeThin(const QPolygonF &poly, bool closed, QRgb color, bool ant
     if (n == 0)
         return;
     if (n == 1) {
-        segment(poly[0], poly[0], color, antialias, true);
+        segment<true, false>(poly[0], poly[0], color, true);
         return;
     }
-    const int segments = closed ? n : n - 1;
-    for (int i = 0; i < segments; ++i)
-        segment(poly[i], poly[(i + 1) % n], color, antialias, !closed && i + 1 == segments);
+    // A line whose points all lie a pixel inside the picture needs no cutting and no checks.
+    double x0 = poly[0].x(), x1 = x0, y0 = poly[0].y(), y1 = y0;
+    for (const QPointF &p : poly) {
+        x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x());
+        y0 = std::min(y0, p.y()), y1 = std::max(y1, p.y());
+    }
+    const bool inside = x0 >= 1 && y0 >= 1 && x1 <= w_ - 2 && y1 <= h_ - 2;
+    if (inside)
+        antialias ? stroke<false, true>(poly, closed, color) : stroke<false, false>(poly, closed, color);
+    else
+        antialias ? stroke<true, true>(poly, closed, color) : stroke<true, false>(poly, closed, color);
 }
 
 void Canvas::blendSprite(const QImage &sprite, QPoint at) {

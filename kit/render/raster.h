@@ -56,7 +56,8 @@ private:
     void fillSpans(int y, double *xs, int count, QRgb color);
     // Cuts a segment to the picture and a small margin; false when nothing of it is left.
     bool cut(double &ax, double &ay, double &bx, double &by) const;
-    void segment(QPointF a, QPointF b, QRgb color, bool antialias, bool withEnd);
+    template <bool Clipped, bool Antialiased> void segment(QPointF a, QPointF b, QRgb color, bool withEnd);
+    template <bool Clipped, bool Antialiased> void stroke(const QPolygonF &poly, bool closed, QRgb color);
 
     uchar *bits_;
     qsizetype bpl_;

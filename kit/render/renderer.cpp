@@ -420,9 +420,6 @@ private:
     }
 
     static bool small(const PixBox &box) { return box.width() <= 12.0 && box.height() <= 12.0; }
-    // Up to this size a shape costs the painter more per call than per pixel; beyond it the
-    // painter's own fill and stroke are the faster.
-    static bool modest(const PixBox &box) { return box.width() <= 64.0 && box.height() <= 64.0; }
 
     // A pen the canvas draws itself: solid and one device pixel wide.
     static bool thin(const QPen &pen) {
@@ -523,8 +520,7 @@ private:
         }
         const bool aa = p_.testRenderHint(QPainter::Antialiasing);
         const QPen &outline = aa ? look.outline : look.line;
-        if (canvas_ && modest(box) && (!st.filled || st.fillAlpha == 255) &&
-            (aa ? look.thinOutline : look.thinLine)) {
+        if (canvas_ && (!st.filled || st.fillAlpha == 255) && (aa ? look.thinOutline : look.thinLine)) {
             // Filled and outlined straight into the image: the same pixels as the painter's way
             // below, without its cost per call. Outlines of a few pixels are not smoothed: there is
             // no edge to smooth.
