@@ -120,6 +120,8 @@ void Canvas::fillRings(const QPolygonF *rings, int count, QRgb color) {
     double minY = std::numeric_limits<double>::max(), maxY = -minY;
     for (int r = 0; r < count; ++r)
         for (const QPointF &p : rings[r]) {
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+                return; // a damaged metric: nothing to fill
             minY = std::min(minY, p.y());
             maxY = std::max(maxY, p.y());
         }
@@ -161,6 +163,8 @@ void Canvas::fillRings(const QPolygonF *rings, int count, QRgb color) {
 
 bool Canvas::cut(double &ax, double &ay, double &bx, double &by) const {
     // Liang-Barsky against the picture with a margin of two pixels; the cut keeps the direction.
+    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
+        return false; // a damaged metric: nothing to draw
     const double dx = bx - ax, dy = by - ay;
     double t0 = 0, t1 = 1;
     const auto keep = [&](double p, double q) { // the part where p * t <= q
@@ -267,13 +271,12 @@ void Canvas::strokeThin(const QPolygonF &poly, bool closed, QRgb color, bool ant
         segment<true, false>(poly[0], poly[0], color, true);
         return;
     }
-    // A line whose points all lie a pixel inside the picture needs no cutting and no checks.
-    double x0 = poly[0].x(), x1 = x0, y0 = poly[0].y(), y1 = y0;
-    for (const QPointF &p : poly) {
-        x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x());
-        y0 = std::min(y0, p.y()), y1 = std::max(y1, p.y());
-    }
-    const bool inside = x0 >= 1 && y0 >= 1 && x1 <= w_ - 2 && y1 <= h_ - 2;
+    // A line whose points all lie a pixel inside the picture needs no cutting and no checks (a
+    // point that is not a number is not inside).
+    const double right = w_ - 2, bottom = h_ - 2;
+    bool inside = true;
+    for (const QPointF &p : poly)
+        inside &= p.x() >= 1 && p.y() >= 1 && p.x() <= right && p.y() <= bottom;
     if (inside)
         antialias ? stroke<false, true>(poly, closed, color) : stroke<false, false>(poly, closed, color);
     else

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -117,6 +118,17 @@ private slots:
         QCOMPARE(inked(img), img.width());
         c2.strokeThin(QPolygonF({{-far, -far}, {-far + 5, far}}), true, kInk, true);
         c2.fillPolygon(QPolygonF({{far, far}, {far + 10, far}, {far, far + 10}}), kInk);
+        QCOMPARE(inked(img), img.width());
+
+        // A damaged metric (not a number, infinity) draws nothing and breaks nothing.
+        const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+        c2.fillPolygon(QPolygonF({{10, 10}, {nan, 30}, {40, 40}}), kInk);
+        c2.fillPolygon(QPolygonF({{10, 10}, {inf, 30}, {40, 40}}), kInk);
+        for (const QPolygonF &bad : {QPolygonF({{10, 10}, {nan, 30}}), QPolygonF({{10, 10}, {inf, 30}}),
+                                     QPolygonF({{-inf, 10}, {40, inf}}), QPolygonF({{nan, nan}})}) {
+            c2.strokeThin(bad, false, kInk, true);
+            c2.strokeThin(bad, false, kInk, false);
+        }
         QCOMPARE(inked(img), img.width());
     }
 
