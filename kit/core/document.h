@@ -46,8 +46,8 @@ public:
     // Appends to out the objects whose frame touches the given frame (spatial index). The pointers
     // stay valid until the object is removed or the file closed.
     void query(const Frame &area, std::vector<const MapObject *> &out) const;
-    // The same, each object with its frame.
-    void query(const Frame &area, std::vector<std::pair<const MapObject *, Frame>> &out) const;
+    // The same, each object handed to `visit` with its frame as the index holds it.
+    void query(const Frame &area, const std::function<void(const MapObject &, const Frame &)> &visit) const;
     // Keys in ascending order (a snapshot for searches).
     std::vector<int64_t> keys() const;
     // Grows with every removal: while it stays the same, a pointer to an object stays valid (a commit

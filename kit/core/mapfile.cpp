@@ -561,13 +561,14 @@ void MapFile::query(const Frame &area, std::vector<const MapObject *> &out) cons
                                                      [&](const RValue &v) { out.push_back(v.second); }));
 }
 
-void MapFile::query(const Frame &area, std::vector<std::pair<const MapObject *, Frame>> &out) const {
+void MapFile::query(const Frame &area,
+                    const std::function<void(const MapObject &, const Frame &)> &visit) const {
     if (!area.valid)
         return;
     d->rtree.query(
         bgi::intersects(toBox(area)), boost::iterators::make_function_output_iterator([&](const RValue &v) {
             const BPoint &lo = v.first.min_corner(), &hi = v.first.max_corner();
-            out.emplace_back(v.second, Frame{lo.get<0>(), lo.get<1>(), hi.get<0>(), hi.get<1>(), true});
+            visit(*v.second, Frame{lo.get<0>(), lo.get<1>(), hi.get<0>(), hi.get<1>(), true});
         }));
 }
 

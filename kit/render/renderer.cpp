@@ -196,8 +196,19 @@ public:
     }
 
     void drawSite(int site, const MapFile &map) {
+        // Symbols and texts may reach far beyond their metric, areas and lines only by their width:
+        // those of the margin are left out by their frame, before the object itself is read.
         found_.clear();
-        map.query(visibleGround(kMarginPx), found_);
+        const Frame stroked = visibleGround(kStrokeMarginPx);
+        map.query(visibleGround(kMarginPx), [&](const MapObject &obj, const Frame &frame) {
+            if (frame.intersects(stroked)) {
+                found_.push_back(&obj);
+                return;
+            }
+            const int local = obj.ownDrawing ? obj.drawLocal : obj.local;
+            if (local != LOCAL_SQUARE && local != LOCAL_LINE)
+                found_.push_back(&obj);
+        });
         if (found_.empty())
             return;
         // Draw order: areas, lines, points, texts; within each pass the classifier's kind order,
@@ -206,15 +217,10 @@ public:
         const ClassifierKind *kinds = rsc.kinds.empty() ? nullptr : rsc.kinds.data();
         items_.clear();
         items_.reserve(found_.size());
-        // Symbols and texts may reach far beyond their metric; areas and lines only by their width.
-        const Frame stroked = visibleGround(kStrokeMarginPx);
         for (size_t k = 0; k < found_.size(); ++k) {
-            const auto &[obj, frame] = found_[k];
+            const MapObject *obj = found_[k];
             if (k + 16 < found_.size())
-                __builtin_prefetch(found_[k + 16].first);
-            const int local = obj->ownDrawing ? obj->drawLocal : obj->local;
-            if ((local == LOCAL_SQUARE || local == LOCAL_LINE) && !frame.intersects(stroked))
-                continue;
+                __builtin_prefetch(found_[k + 16]);
             if (r_.filter && !r_.filter(site, *obj))
                 continue;
             const ClassifierKind *kind = rsc.kind(obj->excode, obj->local);
@@ -792,7 +798,7 @@ private:
     QPolygonF poly_, fill_, cut_, run_;
     std::vector<QPolygonF> rings_;
     QPainterPath path_;
-    std::vector<std::pair<const MapObject *, Frame>> found_;
+    std::vector<const MapObject *> found_;
     std::vector<Item> items_, sorted_;
     std::vector<size_t> starts_;
     std::vector<LabelRequest> *labels_;
