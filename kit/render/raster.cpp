@@ -66,7 +66,14 @@ template <typename Fn> void forEachEdge(const QPolygonF *rings, int count, Fn &&
 
 } // namespace
 
-void Canvas::fillSpans(int y, double *xs, int count, QRgb color) {
+[[gnu::always_inline]] inline void Canvas::fillSpans(int y, double *xs, int count, QRgb color) {
+    if (count == 2) { // the common row: one span
+        const double a = std::min(xs[0], xs[1]), b = std::max(xs[0], xs[1]);
+        const int from = clampCeil(a - 0.5, 0, w_), to = clampCeil(b - 0.5, 0, w_);
+        if (to > from)
+            fillRun(row(y) + from, to - from, color);
+        return;
+    }
     if (count > 8) {
         std::sort(xs, xs + count);
     } else {
