@@ -244,7 +244,8 @@ QString demoMap() {
 }
 
 // Pictures are drawn in bands on the thread pool; the argument caps the pool (0: as the machine
-// offers, 1: one thread), so the figures show both the parallel and the single-thread cost.
+// offers, 1: one thread, 2: a two-core machine), so the figures show the parallel and the
+// single-thread cost.
 struct PoolLimit {
     int saved;
     explicit PoolLimit(int threads) : saved(QThreadPool::globalInstance()->maxThreadCount()) {
@@ -349,10 +350,10 @@ void BM_ExportLargeBmp100k(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_RedrawDemoWholeRegion)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1);
-BENCHMARK(BM_RedrawLargeWholeRegion)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1);
-BENCHMARK(BM_RedrawLarge50km)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1);
-BENCHMARK(BM_RedrawLarge12_5km)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1);
+BENCHMARK(BM_RedrawDemoWholeRegion)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_RedrawLargeWholeRegion)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_RedrawLarge50km)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_RedrawLarge12_5km)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_PickLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExportLargeBmp100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
