@@ -521,7 +521,8 @@ private:
             return;
         const Looks &look = looksOf(st);
         if (tiny(box)) {
-            dot(box, st.filled ? look.fill.color() : look.line.color());
+            if (st.filled || look.line.style() != Qt::NoPen) // neither fill nor line: nothing to show
+                dot(box, st.filled ? look.fill.color() : look.line.color());
             return;
         }
         const bool aa = p_.testRenderHint(QPainter::Antialiasing);

@@ -93,6 +93,37 @@ private slots:
         QCOMPARE(img.pixelColor(empty), view->palette().window().color());
     }
 
+    // A kind with neither fill nor line shows nothing, even where its objects shrink to a pixel or
+    // two (drawn as a dot of their colour, which such a kind does not have).
+    void shapesWithNeitherFillNorLineShowNothing() {
+        kit::Classifier rsc;
+        rsc.name = "bare";
+        rsc.layers = {{1, "Межі"}};
+        kit::Style bare;
+        bare.lineWidth = 0;
+        rsc.kinds = {kit::makeKind(100, kit::LOCAL_SQUARE, "Ділянка", 1, bare),
+                     kit::makeKind(200, kit::LOCAL_LINE, "Межа", 1, bare)};
+        rsc.assignKindCodes();
+        QVERIFY(kit::saveClassifier(rsc, fx->path("bare.rsc").toStdString()));
+        const QString mapPath = fx->path("Bare.sit");
+        {
+            auto m = kit::MapFile::create(mapPath.toStdString(), "Ділянки", "bare.rsc", 200000);
+            QVERIFY(m && m->setFrame(mainFrame()));
+            kit::MapObject plot = square(100, 5605000, 2807000, 300);
+            kit::MapObject edge = line(200, {{5603000, 2805000}, {5603000, 2805300}});
+            QVERIFY(m->commit(plot) && m->commit(edge));
+        }
+        TMapView bareView;
+        bareView.resize(400, 300);
+        QVERIFY(bareView.MapOpen(mapPath, true));
+        const QColor background = bareView.palette().window().color();
+        for (int scale : {100000, 1000000}) { // 300 m: 11 pixels, then one
+            bareView.SetViewScaleAbout(5605000, 2807000, scale);
+            const QImage img = bareView.grabPicture();
+            QCOMPARE(countColour(img, background, QRect(), 0), img.width() * img.height());
+        }
+    }
+
     // Own drawing: a fill (135) and an outline (128) instead of the class look, and a text block (142)
     // whose height is in micrometres of the sheet.
     void ownDrawingAndTextBlocks() {
