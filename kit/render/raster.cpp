@@ -267,7 +267,8 @@ void Canvas::stroke(const QPolygonF &poly, bool closed, QRgb color) {
     const int n = int(poly.size());
     const int segments = closed ? n : n - 1;
     for (int i = 0; i < segments; ++i)
-        segment<Clipped, Antialiased>(poly[i], poly[(i + 1) % n], color, !closed && i + 1 == segments);
+        segment<Clipped, Antialiased>(poly[i], poly[i + 1 < n ? i + 1 : 0], color,
+                                      !closed && i + 1 == segments);
 }
 
 void Canvas::strokeThin(const QPolygonF &poly, bool closed, QRgb color, bool antialias) {
