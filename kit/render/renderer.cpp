@@ -15,8 +15,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <latch>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -899,7 +901,8 @@ QImage *directImage(QPainter &painter, QSize size) {
     if (!dev || dev->devType() != QInternal::Image || !painter.transform().isIdentity())
         return nullptr;
     auto *img = static_cast<QImage *>(dev);
-    return img->format() == QImage::Format_RGB32 && img->size() == size ? img : nullptr;
+    // Shared pixels would be copied on the bands' first write, away from the painter's own.
+    return img->format() == QImage::Format_RGB32 && img->size() == size && img->isDetached() ? img : nullptr;
 }
 
 } // namespace
@@ -942,14 +945,26 @@ void renderMap(QPainter &painter, const RenderRequest &request) {
                 rows[size_t(i)] = QRect(0, top, size.width(), bottom - top);
             }
             std::atomic<int> next{0};
+            // A failure in any band (out of memory) stops the others and is raised here once every
+            // thread is done with the picture.
+            std::exception_ptr failure;
+            std::mutex failureLock;
             const auto work = [&] {
-                for (int i; (i = next.fetch_add(1)) < bands;) {
-                    const QRect own = rows[size_t(i)];
-                    QImage img(bits + own.top() * bpl, own.width(), own.height(), bpl, QImage::Format_RGB32);
-                    QPainter bp(&img);
-                    RenderRequest band = request;
-                    band.area = own.translated(request.area.topLeft());
-                    drawContent(bp, band, bandLabels[size_t(i)], QRect(0, 0, own.width(), own.height()));
+                try {
+                    for (int i; (i = next.fetch_add(1)) < bands;) {
+                        const QRect own = rows[size_t(i)];
+                        QImage img(bits + own.top() * bpl, own.width(), own.height(), bpl,
+                                   QImage::Format_RGB32);
+                        QPainter bp(&img);
+                        RenderRequest band = request;
+                        band.area = own.translated(request.area.topLeft());
+                        drawContent(bp, band, bandLabels[size_t(i)], QRect(0, 0, own.width(), own.height()));
+                    }
+                } catch (...) {
+                    next = bands;
+                    const std::lock_guard<std::mutex> hold(failureLock);
+                    if (!failure)
+                        failure = std::current_exception();
                 }
             };
             const int helpers = std::min(threads, bands) - 1;
@@ -961,6 +976,8 @@ void renderMap(QPainter &painter, const RenderRequest &request) {
                 });
             work(); // the calling thread takes its share
             done.wait();
+            if (failure)
+                std::rethrow_exception(failure);
             if (target == &whole)
                 painter.drawImage(QPoint(0, 0), whole);
             for (int i = 0; i < bands; ++i)
