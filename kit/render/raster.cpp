@@ -93,7 +93,7 @@ template <typename Fn> void forEachEdge(const QPolygonF *rings, int count, Fn &&
 bool Canvas::fillFew(const QPolygonF *rings, int count, double minY, double maxY, QRgb color) {
     // Most shapes at small scales span a few dozen rows, crossed by two edges each: their crossings
     // are gathered row by row straight from the edges, without sorting the edges first.
-    constexpr int kRows = 80, kDepth = 6;
+    constexpr int kRows = 256, kDepth = 8;
     if (maxY - minY > kRows - 2)
         return false;
     const int top = clampCeil(minY - 0.5, 0, h_), bottom = clampCeil(maxY - 0.5, 0, h_);

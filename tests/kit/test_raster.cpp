@@ -50,6 +50,12 @@ private slots:
             << QPolygonF({{32, 2}, {44, 44}, {6, 16}, {58, 16}, {20, 44}});
         QTest::newRow("partly off the picture")
             << QPolygonF({{-30, -10}, {50.5, 10.5}, {90, 70}, {10.2, 30}});
+        QPolygonF comb; // more crossings on a row than the few-row way keeps: the general way
+        for (int tooth = 0; tooth < 7; ++tooth)
+            comb << QPointF(4.3 + tooth * 8, 40.2) << QPointF(4.3 + tooth * 8, 5.3)
+                 << QPointF(8.7 + tooth * 8, 5.3) << QPointF(8.7 + tooth * 8, 40.2);
+        comb << QPointF(60.1, 44.6) << QPointF(4.3, 44.6);
+        QTest::newRow("comb") << comb;
         QTest::newRow("ring closed on its first point")
             << QPolygonF({{10.5, 10.5}, {30.5, 12}, {25, 30}, {10.5, 10.5}});
     }
@@ -73,7 +79,7 @@ private slots:
     void ringsLeaveHoles_data() {
         QTest::addColumn<double>("size");
         QTest::newRow("a few rows") << 1.0;
-        QTest::newRow("many rows") << 4.0;
+        QTest::newRow("many rows") << 10.0;
     }
     void ringsLeaveHoles() {
         QFETCH(double, size);
@@ -84,7 +90,7 @@ private slots:
                               {x0 * size, (y0 + side) * size}});
         };
         const std::vector<QPolygonF> rings{square(4.3, 4.3, 30), square(12.1, 12.1, 10)};
-        QImage ours = blank(160, 160), theirs = blank(160, 160);
+        QImage ours = blank(400, 400), theirs = blank(400, 400);
         kit::raster::Canvas(ours).fillRings(rings.data(), int(rings.size()), kInk);
         {
             QPainter p(&theirs);
