@@ -1,9 +1,14 @@
 #include "raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cwchar>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kit::raster {
 
@@ -24,14 +29,25 @@ inline int clampCeil(double v, int lo, int hi) {
     return v <= lo ? lo : v >= hi ? hi : ceilNear(v);
 }
 
-// A run of pixels of one colour. Long runs go to the C library's wide-character fill, which is
-// tuned for the machine (wchar_t is a 32-bit word here, as a pixel is).
+// A run of pixels of one colour: four pixels a store, the last four overlapping what came before.
+// Long runs go to the C library's wide-character fill, which is tuned for the machine (wchar_t is
+// a 32-bit word here, as a pixel is).
 inline void fillRun(QRgb *at, int count, QRgb color) {
     static_assert(sizeof(wchar_t) == sizeof(QRgb));
-    if (count < 16)
-        std::fill_n(at, count, color);
-    else
+    if (count >= 64) {
         std::wmemset(reinterpret_cast<wchar_t *>(at), wchar_t(color), size_t(count));
+        return;
+    }
+#ifdef __SSE2__
+    if (count >= 4) {
+        const __m128i four = _mm_set1_epi32(int(color));
+        for (int i = 0; i + 4 < count; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at + i), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(at + count - 4), four);
+        return;
+    }
+#endif
+    std::fill_n(at, count, color);
 }
 
 } // namespace
@@ -90,6 +106,58 @@ template <typename Fn> void forEachEdge(const QPolygonF *rings, int count, Fn &&
     }
 }
 
+bool Canvas::fillNarrow(const QPolygonF *rings, int count, double minX, double maxX, double minY, double maxY,
+                        QRgb color) {
+    // Up to 64 columns wide and 256 rows high (most shapes at small scales), each row of the shape
+    // is one 64-bit word: every crossing flips the bits from its column on, so that the bits left
+    // set are the pixels inside by the odd-even rule. No crossing is stored or sorted.
+    constexpr int kRows = 256;
+    if (maxX - minX > 62 || maxY - minY > kRows - 2)
+        return false;
+    if (maxX < -1 || minX > w_ + 1)
+        return true; // wholly left or right of the picture
+    const int top = clampCeil(minY - 0.5, 0, h_), bottom = clampCeil(maxY - 0.5, 0, h_);
+    if (top >= bottom)
+        return true; // no row centre inside, or wholly above or below the picture
+    // Column 0 of the words is the first pixel whose centre may lie inside.
+    const int base = int(std::ceil(minX - 0.5));
+    uint64_t words[kRows];
+    std::fill_n(words, bottom - top, 0);
+    forEachEdge(rings, count, [&](const QPointF &a, const QPointF &b) {
+        const int first = clampCeil(a.y() - 0.5, top, bottom), last = clampCeil(b.y() - 0.5, top, bottom);
+        if (first >= last)
+            return;
+        const double dx = (b.x() - a.x()) / (b.y() - a.y());
+        // The column of the first pixel centre at or right of the edge, in fixed point with 32 bits
+        // of fraction: x - base - 0.5 stays within (-1, 64] along the edge, so adding 2 keeps it
+        // positive and the ceiling is a shift.
+        constexpr double kOne = 4294967296.0;
+        int64_t x = int64_t((a.x() + (first + 0.5 - a.y()) * dx - base - 0.5 + 2.0) * kOne);
+        const int64_t step = int64_t(dx * kOne);
+        for (int y = first; y < last; ++y, x += step) {
+            const int c = int((x + int64_t(0xFFFFFFFF)) >> 32) - 2;
+            words[y - top] ^= c >= 64 ? 0 : ~uint64_t(0) << std::max(c, 0);
+        }
+    });
+    // Only the columns within the picture are written.
+    const int from = std::max(0, -base), to = std::min(64, w_ - base);
+    if (from >= to)
+        return true;
+    const uint64_t window = (to == 64 ? ~uint64_t(0) : (uint64_t(1) << to) - 1) & (~uint64_t(0) << from);
+    for (int y = top; y < bottom; ++y) {
+        uint64_t m = words[y - top] & window;
+        QRgb *line = row(y);
+        while (m) {
+            const int start = std::countr_zero(m);
+            const uint64_t rest = m >> start;
+            const int length = ~rest == 0 ? 64 - start : std::countr_zero(~rest);
+            fillRun(line + (base + start), length, color);
+            m &= length == 64 ? 0 : ~(((uint64_t(1) << length) - 1) << start);
+        }
+    }
+    return true;
+}
+
 bool Canvas::fillFew(const QPolygonF *rings, int count, double minY, double maxY, QRgb color) {
     // Most shapes at small scales span a few dozen rows, crossed by two edges each: their crossings
     // are gathered row by row straight from the edges, without sorting the edges first.
@@ -124,15 +192,18 @@ bool Canvas::fillFew(const QPolygonF *rings, int count, double minY, double maxY
 void Canvas::fillRings(const QPolygonF *rings, int count, QRgb color) {
     if (w_ <= 0 || h_ <= 0)
         return;
-    double minY = std::numeric_limits<double>::max(), maxY = -minY;
+    double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
     for (int r = 0; r < count; ++r)
         for (const QPointF &p : rings[r]) {
             if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
                 return; // a damaged metric: nothing to fill
+            minX = std::min(minX, p.x());
+            maxX = std::max(maxX, p.x());
             minY = std::min(minY, p.y());
             maxY = std::max(maxY, p.y());
         }
-    if (minY > maxY || fillFew(rings, count, minY, maxY, color))
+    if (minY > maxY || fillNarrow(rings, count, minX, maxX, minY, maxY, color) ||
+        fillFew(rings, count, minY, maxY, color))
         return;
     // The general way: an edge table sorted by first row, and the edges crossing each row.
     edges_.clear();

@@ -50,6 +50,9 @@ private:
         const uint32_t g = (((color & 0xFF00) * coverage + (under & 0xFF00) * rest) >> 8) & 0xFF00;
         return 0xFF000000 | rb | g;
     }
+    // fillRings' way for narrow rings; false when they are too wide or too high for it.
+    bool fillNarrow(const QPolygonF *rings, int count, double minX, double maxX, double minY, double maxY,
+                    QRgb color);
     // fillRings' way for rings across a few rows; false when it must take the general way.
     bool fillFew(const QPolygonF *rings, int count, double minY, double maxY, QRgb color);
     // Fills a row between each pair of its crossings (sorted here).

@@ -48,6 +48,8 @@ private slots:
         QTest::newRow("concave") << QPolygonF({{5, 5}, {50, 5}, {50, 40}, {30.5, 12.25}, {5, 40}});
         QTest::newRow("star with its centre out")
             << QPolygonF({{32, 2}, {44, 44}, {6, 16}, {58, 16}, {20, 44}});
+        QTest::newRow("narrow, over the left edge") << QPolygonF({{-20.3, 10.2}, {30.7, 14.1}, {5.2, 40.8}});
+        QTest::newRow("narrow, over the right edge") << QPolygonF({{40.3, 5.2}, {90.1, 20.7}, {50.2, 44.9}});
         QTest::newRow("partly off the picture")
             << QPolygonF({{-30, -10}, {50.5, 10.5}, {90, 70}, {10.2, 30}});
         QPolygonF comb; // more crossings on a row than the few-row way keeps: the general way
