@@ -28,6 +28,9 @@ public:
     void fillPolygon(const QPolygonF &poly, QRgb color) { fillRings(&poly, 1, color); }
     // A one-pixel line through the points (closed: back to the first), antialiased or plain.
     void strokeThin(const QPolygonF &poly, bool closed, QRgb color, bool antialias);
+    // A line `width` pixels wide through the points (closed: back to the first), with round ends
+    // and joins, antialiased or plain.
+    void strokeWide(const QPolygonF &poly, bool closed, QRgb color, double width, bool antialias);
     // A premultiplied sprite laid over the picture with its top-left corner at `at`.
     void blendSprite(const QImage &sprite, QPoint at);
 

@@ -392,7 +392,7 @@ private:
         QBrush fill;
         // The same as pixel values, and whether the canvas can draw the line and the outline itself.
         QRgb lineRgb, outlineRgb, fillRgb;
-        bool thinLine, thinOutline;
+        bool plainLine, plainOutline;
     };
     const Looks &looksOf(const Style &st) {
         auto it = looks_.find(&st);
@@ -411,8 +411,8 @@ private:
         l.lineRgb = l.line.color().rgb();
         l.outlineRgb = l.outline.color().rgb();
         l.fillRgb = fill.rgb();
-        l.thinLine = thin(l.line);
-        l.thinOutline = thin(l.outline);
+        l.plainLine = plain(l.line);
+        l.plainOutline = plain(l.outline);
         return looks_.emplace(&st, l).first->second;
     }
 
@@ -429,10 +429,18 @@ private:
 
     static bool small(const PixBox &box) { return box.width() <= 12.0 && box.height() <= 12.0; }
 
-    // A pen the canvas draws itself: solid and one device pixel wide.
-    static bool thin(const QPen &pen) {
-        return pen.style() == Qt::NoPen ||
-               (pen.style() == Qt::SolidLine && pen.widthF() == 0 && pen.color().alpha() == 255);
+    // A pen the canvas draws itself: solid, of one opaque colour.
+    static bool plain(const QPen &pen) {
+        return pen.style() == Qt::NoPen || (pen.style() == Qt::SolidLine && pen.color().alpha() == 255);
+    }
+
+    // A line through the points with a plain pen, drawn by the canvas: one device pixel wide (the
+    // cosmetic pen) or as wide as the pen.
+    void strokeOwn(const QPolygonF &poly, bool closed, const QPen &pen, QRgb rgb, bool antialias) {
+        if (pen.widthF() == 0)
+            canvas_->strokeThin(poly, closed, rgb, antialias);
+        else
+            canvas_->strokeWide(poly, closed, rgb, pen.widthF(), antialias);
     }
 
     // The clip rectangle in area pixels, a little wider than the area so cut edges stay hidden.
@@ -529,16 +537,16 @@ private:
         }
         const bool aa = p_.testRenderHint(QPainter::Antialiasing);
         const QPen &outline = aa ? look.outline : look.line;
-        if (canvas_ && (!st.filled || st.fillAlpha == 255) && (aa ? look.thinOutline : look.thinLine)) {
+        if (canvas_ && (!st.filled || st.fillAlpha == 255) && (aa ? look.plainOutline : look.plainLine)) {
             // Filled and outlined straight into the image: the same pixels as the painter's way
-            // below, without its cost per call. Outlines of a few pixels are not smoothed: there is
-            // no edge to smooth.
+            // below, without its cost per call. Thin outlines of a few pixels are not smoothed:
+            // there is no edge to smooth.
             if (st.filled)
                 canvas_->fillRings(rings_.data(), count, look.fillRgb);
             if (outline.style() != Qt::NoPen)
                 for (int i = 0; i < count; ++i)
-                    canvas_->strokeThin(rings_[size_t(i)], true, aa ? look.outlineRgb : look.lineRgb,
-                                        aa && !small(box));
+                    strokeOwn(rings_[size_t(i)], true, outline, aa ? look.outlineRgb : look.lineRgb,
+                              aa && (outline.widthF() > 0 || !small(box)));
             drawLabel(obj, st, box.center());
             return;
         }
@@ -587,7 +595,7 @@ private:
         const Looks &look = looksOf(st);
         const QPen &pen = look.line;
         const bool visible = pen.style() != Qt::NoPen;
-        const bool own = canvas_ && look.thinLine;
+        const bool own = canvas_ && look.plainLine;
         const bool aa = p_.testRenderHint(QPainter::Antialiasing);
         p_.setPen(pen);
         p_.setBrush(Qt::NoBrush);
@@ -603,7 +611,7 @@ private:
             } else if (tiny(box)) {
                 dot(box, pen.color());
             } else if (own) {
-                canvas_->strokeThin(poly_, false, look.lineRgb, aa);
+                strokeOwn(poly_, false, pen, look.lineRgb, aa);
             } else {
                 strokeVisible(poly_, false, box);
             }

@@ -136,8 +136,18 @@ private slots:
                                      QPolygonF({{-inf, 10}, {40, inf}}), QPolygonF({{nan, nan}})}) {
             c2.strokeThin(bad, false, kInk, true);
             c2.strokeThin(bad, false, kInk, false);
+            c2.strokeWide(bad, false, kInk, 3, true);
         }
         QCOMPARE(inked(img), img.width());
+
+        // A wide line across the deep-zoom plane: its three rows, drawn without walking the plane.
+        img = blank();
+        kit::raster::Canvas c3(img);
+        c3.strokeWide(QPolygonF({{-far, 20.5}, {far, 20.5}}), false, kInk, 3, false);
+        for (int y : {19, 20, 21})
+            for (int x = 0; x < img.width(); ++x)
+                QCOMPARE(img.pixel(x, y), kInk);
+        QCOMPARE(inked(img), 3 * img.width());
     }
 
     // A plain line sets one pixel per step along its longer axis, both ends included for an open
@@ -162,6 +172,56 @@ private slots:
             QCOMPARE(up, down);
         }
         QCOMPARE(inked(img), 2 * 39);
+    }
+
+    // A wide line covers what the painter's wide line with round ends and joins covers, and as
+    // much: the pixels at a joint are shaded once, not once for each segment that reaches them.
+    void wideLinesMatchPainter_data() {
+        QTest::addColumn<QPolygonF>("poly");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("straight") << QPolygonF({{5.3, 10.2}, {58.7, 30.9}}) << false;
+        QTest::newRow("bent") << QPolygonF({{5.1, 40.3}, {30.4, 8.2}, {58.6, 40.7}}) << false;
+        QTest::newRow("dense") << QPolygonF(
+                                      {{5.2, 20.1}, {6.1, 21.3}, {7.4, 21.9}, {9.0, 22.2}, {30.5, 22.4}})
+                               << false;
+        QTest::newRow("closed") << QPolygonF({{8.2, 6.3}, {55.1, 9.4}, {40.2, 41.7}}) << true;
+    }
+    void wideLinesMatchPainter() {
+        QFETCH(QPolygonF, poly);
+        QFETCH(bool, closed);
+        QImage ours = blank(), theirs = blank();
+        kit::raster::Canvas(ours).strokeWide(poly, closed, kInk, 3.4, true);
+        {
+            QPainter p(&theirs);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(QColor(kInk), 3.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            closed ? p.drawPolygon(poly) : p.drawPolyline(poly);
+        }
+        int apart = 0;
+        double ink = 0, theirInk = 0; // how much of the line's colour the pictures carry
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x) {
+                const int a = ours.pixelColor(x, y).red(), b = theirs.pixelColor(x, y).red();
+                apart += std::abs(a - b) > 96;
+                ink += 255 - a, theirInk += 255 - b;
+            }
+        QVERIFY2(apart <= inked(theirs) / 25, qPrintable(QString::number(apart)));
+        QVERIFY2(std::abs(ink - theirInk) <= theirInk * 0.04,
+                 qPrintable(QString("%1 %2").arg(ink).arg(theirInk)));
+    }
+
+    // A line of many short segments shades its edge as the same line in one segment does.
+    void wideLineOfManySegments() {
+        QPolygonF dense;
+        for (double x = 4.25; x <= 60; x += 0.5)
+            dense << QPointF(x, 20.3);
+        QImage many = blank(), one = blank();
+        kit::raster::Canvas(many).strokeWide(dense, false, kInk, 2, true);
+        kit::raster::Canvas(one).strokeWide(QPolygonF({dense.front(), dense.back()}), false, kInk, 2, true);
+        for (int y : {19, 20, 21})
+            for (int x = 10; x < 55; ++x)
+                QVERIFY2(std::abs(many.pixelColor(x, y).red() - one.pixelColor(x, y).red()) <= 4,
+                         qPrintable(QString("%1,%2").arg(x).arg(y)));
     }
 
     // A closed outline leaves no gap: filled from outside, its inside stays white.
