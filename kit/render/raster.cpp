@@ -362,50 +362,74 @@ void Canvas::strokeThin(const QPolygonF &poly, bool closed, QRgb color, bool ant
         antialias ? stroke<true, true>(poly, closed, color) : stroke<true, false>(poly, closed, color);
 }
 
-void Canvas::strokeWide(const QPolygonF &poly, bool closed, QRgb color, double width, bool antialias) {
-    const int n = int(poly.size());
-    if (n == 0 || !(width > 0))
+void Canvas::strokeWide(const QPolygonF &line, bool closed, QRgb color, double width, bool antialias) {
+    if (line.isEmpty() || !(width > 0))
         return;
-    for (const QPointF &p : poly)
+    // Points closer to the last kept one than half the width change nothing a line this wide
+    // shows, but each costs a segment whose pixels its neighbours share.
+    const double keep = width / 2;
+    wide_.clear();
+    for (const QPointF &p : line) {
         if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
             return; // a damaged metric: nothing to draw
+        if (wide_.isEmpty() ||
+            std::abs(p.x() - wide_.back().x()) + std::abs(p.y() - wide_.back().y()) >= keep)
+            wide_.append(p);
+    }
+    if (wide_.size() > 1 && wide_.back() != line.back())
+        wide_.back() = line.back(); // the line still ends where it ends
+    const QPolygonF &poly = wide_;
+    const int n = int(poly.size());
     // Each segment is a capsule (round ends and so round joins): a pixel's coverage falls from full
     // to none as its centre's distance from the segment goes from r - 0.5 to r + 0.5.
     const double reach = width / 2 + 0.5;
     const int segments = n == 1 ? 1 : closed ? n : n - 1;
-    const auto ends = [&](int i) {
-        return std::pair<QPointF, QPointF>(poly[i], poly[n == 1 ? i : i + 1 < n ? i + 1 : 0]);
+    // A segment from a by d, and the inverse of its squared length (0 for a point).
+    struct Seg {
+        double ax, ay, dx, dy, inv;
     };
-    const auto cover = [&](int i, double px, double py) {
-        const auto [a, b] = ends(i);
+    const auto segment = [&](int i) {
+        const QPointF &a = poly[i], &b = poly[n == 1 ? i : i + 1 < n ? i + 1 : 0];
         const double dx = b.x() - a.x(), dy = b.y() - a.y(), len2 = dx * dx + dy * dy;
-        const double t =
-            len2 > 0 ? std::clamp(((px - a.x()) * dx + (py - a.y()) * dy) / len2, 0.0, 1.0) : 0.0;
-        const double ex = px - (a.x() + t * dx), ey = py - (a.y() + t * dy);
-        const double c = reach - std::sqrt(ex * ex + ey * ey);
+        return Seg{a.x(), a.y(), dx, dy, len2 > 0 ? 1 / len2 : 0};
+    };
+    // Coverage 0..256 of a pixel centre by a segment; the square root only on the soft edge.
+    const double inner = reach > 1 ? (reach - 1) * (reach - 1) : -1, outer = reach * reach;
+    const auto cover = [&](const Seg &g, double px, double py) {
+        const double t = std::clamp(((px - g.ax) * g.dx + (py - g.ay) * g.dy) * g.inv, 0.0, 1.0);
+        const double ex = px - (g.ax + t * g.dx), ey = py - (g.ay + t * g.dy), d2 = ex * ex + ey * ey;
+        if (d2 >= outer)
+            return 0;
+        if (d2 <= inner)
+            return 256;
+        const double c = reach - std::sqrt(d2);
         if (!antialias)
             return c >= 0.5 ? 256 : 0;
-        return c <= 0 ? 0 : c >= 1 ? 256 : int(c * 256);
+        return c >= 1 ? 256 : int(c * 256);
     };
     for (int i = 0; i < segments; ++i) {
-        const auto [a, b] = ends(i);
-        const double left = std::min(a.x(), b.x()) - reach, right = std::max(a.x(), b.x()) + reach;
-        const double top = std::min(a.y(), b.y()) - reach, bottom = std::max(a.y(), b.y()) + reach;
+        const Seg g = segment(i);
+        const double bx = g.ax + g.dx, by = g.ay + g.dy;
+        const double left = std::min(g.ax, bx) - reach, right = std::max(g.ax, bx) + reach;
+        const double top = std::min(g.ay, by) - reach, bottom = std::max(g.ay, by) + reach;
         if (right < 0 || bottom < 0 || left > w_ || top > h_)
             continue;
-        const double dx = b.x() - a.x(), dy = b.y() - a.y(), len = std::sqrt(dx * dx + dy * dy);
-        const bool slanted = std::abs(dy) > 1e-9 * (len + 1);
+        const double len = std::sqrt(g.dx * g.dx + g.dy * g.dy);
+        const bool slanted = std::abs(g.dy) > 1e-9 * (len + 1);
         // Neighbours, which share the pixels around the joints: a pixel there is drawn once, by the
         // segment covering it most (the earlier one on a tie).
         const int prev = segments > 1 && (i > 0 || closed) ? (i > 0 ? i - 1 : segments - 1) : -1;
         const int next = segments > 1 && (i + 1 < segments || closed) ? (i + 1 < segments ? i + 1 : 0) : -1;
+        const Seg before = prev >= 0 && prev != i ? segment(prev) : Seg{0, 0, 0, 0, 0};
+        const Seg after = next >= 0 && next != i && next != prev ? segment(next) : Seg{0, 0, 0, 0, 0};
+        const bool hasBefore = prev >= 0 && prev != i, hasAfter = next >= 0 && next != i && next != prev;
         const int y0 = clampCeil(top - 0.5, 0, h_), y1 = clampCeil(bottom - 0.5, 0, h_);
         for (int y = y0; y < y1; ++y) {
             const double cy = y + 0.5;
             double xa = left, xb = right;
             if (slanted) { // the band within reach of the segment's line, on this row
-                const double c0 = dy * a.x() + dx * (cy - a.y());
-                double u = (c0 - reach * len) / dy, v = (c0 + reach * len) / dy;
+                const double c0 = g.dy * g.ax + g.dx * (cy - g.ay);
+                double u = (c0 - reach * len) / g.dy, v = (c0 + reach * len) / g.dy;
                 if (u > v)
                     std::swap(u, v);
                 xa = std::max(xa, u), xb = std::min(xb, v);
@@ -414,11 +438,11 @@ void Canvas::strokeWide(const QPolygonF &poly, bool closed, QRgb color, double w
             QRgb *line = row(y);
             for (int x = x0; x < x1; ++x) {
                 const double cx = x + 0.5;
-                const int c = cover(i, cx, cy);
+                const int c = cover(g, cx, cy);
                 if (c == 0)
                     continue;
-                if (c < 256 && ((prev >= 0 && prev != i && cover(prev, cx, cy) >= c) ||
-                                (next >= 0 && next != i && next != prev && cover(next, cx, cy) > c)))
+                if (c < 256 &&
+                    ((hasBefore && cover(before, cx, cy) >= c) || (hasAfter && cover(after, cx, cy) > c)))
                     continue;
                 line[x] = mix(line[x], color, uint32_t(c));
             }

@@ -30,7 +30,7 @@ public:
     void strokeThin(const QPolygonF &poly, bool closed, QRgb color, bool antialias);
     // A line `width` pixels wide through the points (closed: back to the first), with round ends
     // and joins, antialiased or plain.
-    void strokeWide(const QPolygonF &poly, bool closed, QRgb color, double width, bool antialias);
+    void strokeWide(const QPolygonF &line, bool closed, QRgb color, double width, bool antialias);
     // A premultiplied sprite laid over the picture with its top-left corner at `at`.
     void blendSprite(const QImage &sprite, QPoint at);
 
@@ -71,6 +71,7 @@ private:
     std::vector<Edge> edges_;
     std::vector<Edge> active_;
     std::vector<double> xs_;
+    QPolygonF wide_; // the points of a wide line that are far enough apart to count
 };
 
 } // namespace kit::raster
