@@ -376,8 +376,12 @@ void Canvas::strokeWide(const QPolygonF &line, bool closed, QRgb color, double w
             std::abs(p.x() - wide_.back().x()) + std::abs(p.y() - wide_.back().y()) >= keep)
             wide_.append(p);
     }
-    if (wide_.size() > 1 && wide_.back() != line.back())
-        wide_.back() = line.back(); // the line still ends where it ends
+    if (line.size() > 1 && wide_.back() != line.back()) { // the line still ends where it ends
+        if (wide_.size() > 1)
+            wide_.back() = line.back();
+        else
+            wide_.append(line.back());
+    }
     const QPolygonF &poly = wide_;
     const int n = int(poly.size());
     // Each segment is a capsule (round ends and so round joins): a pixel's coverage falls from full
@@ -435,7 +439,7 @@ void Canvas::strokeWide(const QPolygonF &line, bool closed, QRgb color, double w
                 xa = std::max(xa, u), xb = std::min(xb, v);
             }
             const int x0 = clampCeil(xa - 0.5, 0, w_), x1 = clampCeil(xb - 0.5, 0, w_);
-            QRgb *line = row(y);
+            QRgb *pixels = row(y);
             for (int x = x0; x < x1; ++x) {
                 const double cx = x + 0.5;
                 const int c = cover(g, cx, cy);
@@ -444,7 +448,7 @@ void Canvas::strokeWide(const QPolygonF &line, bool closed, QRgb color, double w
                 if (c < 256 &&
                     ((hasBefore && cover(before, cx, cy) >= c) || (hasAfter && cover(after, cx, cy) > c)))
                     continue;
-                line[x] = mix(line[x], color, uint32_t(c));
+                pixels[x] = mix(pixels[x], color, uint32_t(c));
             }
         }
     }
