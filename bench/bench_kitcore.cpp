@@ -159,6 +159,14 @@ kit::MapDocument *openLarge() {
     return doc.get();
 }
 
+// Walks a search to its end; returns how many objects it found.
+int countHits(kit::Search &s) {
+    int hits = 0;
+    for (bool ok = s.start(); ok; ok = s.next())
+        ++hits;
+    return hits;
+}
+
 // A full walk over every object with one semantic-equal condition (one object matches).
 void BM_SearchSemanticEqual(benchmark::State &state) {
     kit::MapDocument *doc = openLarge();
@@ -169,11 +177,8 @@ void BM_SearchSemanticEqual(benchmark::State &state) {
     kit::Search s(doc);
     s.select().appendSemantic(9, kit::kSemanticEqual, "Об'єкт 123457");
     int hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (bool ok = s.start(); ok; ok = s.next())
-            ++hits;
-    }
+    for (auto _ : state)
+        hits = countHits(s);
     describe(state, hits);
 }
 
@@ -187,11 +192,8 @@ void BM_SearchAroundPoint(benchmark::State &state) {
     kit::Search s(doc);
     s.setAround(largeMap().someWhere, 500);
     int hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        for (bool ok = s.start(); ok; ok = s.next())
-            ++hits;
-    }
+    for (auto _ : state)
+        hits = countHits(s);
     describe(state, hits);
 }
 

@@ -555,21 +555,18 @@ void MapFile::forEachObject(const std::function<void(const MapObject &)> &fn) co
 }
 
 void MapFile::query(const Frame &area, std::vector<const MapObject *> &out) const {
-    if (!area.valid)
-        return;
-    d->rtree.query(bgi::intersects(toBox(area)), boost::iterators::make_function_output_iterator(
-                                                     [&](const RValue &v) { out.push_back(v.second); }));
+    query(area, [&](const MapObject &obj, const Frame &) { out.push_back(&obj); });
 }
 
 void MapFile::query(const Frame &area,
                     const std::function<void(const MapObject &, const Frame &)> &visit) const {
     if (!area.valid)
         return;
-    d->rtree.query(
-        bgi::intersects(toBox(area)), boost::iterators::make_function_output_iterator([&](const RValue &v) {
-            const BPoint &lo = v.first.min_corner(), &hi = v.first.max_corner();
-            visit(*v.second, Frame{lo.get<0>(), lo.get<1>(), hi.get<0>(), hi.get<1>(), true});
-        }));
+    d->rtree.query(bgi::intersects(toBox(area)),
+                   boost::iterators::make_function_output_iterator([&](const RValue &v) {
+                       const BPoint &lo = v.first.min_corner(), &hi = v.first.max_corner();
+                       visit(*v.second, Frame{lo.get<0>(), lo.get<1>(), hi.get<0>(), hi.get<1>(), true});
+                   }));
 }
 
 std::vector<int64_t> MapFile::keys() const {

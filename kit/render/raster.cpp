@@ -106,22 +106,18 @@ template <typename Fn> void forEachEdge(const QPolygonF *rings, int count, Fn &&
     }
 }
 
-bool Canvas::fillNarrow(const QPolygonF *rings, int count, double minX, double maxX, double minY, double maxY,
+bool Canvas::fillNarrow(const QPolygonF *rings, int count, double minX, double maxX, int top, int bottom,
                         QRgb color) {
-    // Up to 64 columns wide and 256 rows high (most shapes at small scales), each row of the shape
-    // is one 64-bit word: every crossing flips the bits from its column on, so that the bits left
-    // set are the pixels inside by the odd-even rule. No crossing is stored or sorted.
-    constexpr int kRows = 256;
-    if (maxX - minX > 62 || maxY - minY > kRows - 2)
+    // Up to 64 columns wide (most shapes at small scales), each row of the shape is one 64-bit
+    // word: every crossing flips the bits from its column on, so that the bits left set are the
+    // pixels inside by the odd-even rule. No crossing is stored or sorted.
+    if (maxX - minX > 62)
         return false;
     if (maxX < -1 || minX > w_ + 1)
         return true; // wholly left or right of the picture
-    const int top = clampCeil(minY - 0.5, 0, h_), bottom = clampCeil(maxY - 0.5, 0, h_);
-    if (top >= bottom)
-        return true; // no row centre inside, or wholly above or below the picture
     // Column 0 of the words is the first pixel whose centre may lie inside.
     const int base = int(std::ceil(minX - 0.5));
-    uint64_t words[kRows];
+    uint64_t words[kFewRows];
     std::fill_n(words, bottom - top, 0);
     forEachEdge(rings, count, [&](const QPointF &a, const QPointF &b) {
         const int first = clampCeil(a.y() - 0.5, top, bottom), last = clampCeil(b.y() - 0.5, top, bottom);
@@ -158,17 +154,12 @@ bool Canvas::fillNarrow(const QPolygonF *rings, int count, double minX, double m
     return true;
 }
 
-bool Canvas::fillFew(const QPolygonF *rings, int count, double minY, double maxY, QRgb color) {
-    // Most shapes at small scales span a few dozen rows, crossed by two edges each: their crossings
-    // are gathered row by row straight from the edges, without sorting the edges first.
-    constexpr int kRows = 256, kDepth = 8;
-    if (maxY - minY > kRows - 2)
-        return false;
-    const int top = clampCeil(minY - 0.5, 0, h_), bottom = clampCeil(maxY - 0.5, 0, h_);
-    if (top >= bottom)
-        return true; // no row centre inside, or wholly above or below the picture
-    int crossings[kRows];
-    double xs[kRows][kDepth];
+bool Canvas::fillFew(const QPolygonF *rings, int count, int top, int bottom, QRgb color) {
+    // Rows crossed by a few edges each: their crossings are gathered row by row straight from the
+    // edges, without sorting the edges first.
+    constexpr int kDepth = 8;
+    int crossings[kFewRows];
+    double xs[kFewRows][kDepth];
     std::fill_n(crossings, bottom - top, 0);
     bool tangled = false;
     forEachEdge(rings, count, [&](const QPointF &a, const QPointF &b) {
@@ -202,9 +193,18 @@ void Canvas::fillRings(const QPolygonF *rings, int count, QRgb color) {
             minY = std::min(minY, p.y());
             maxY = std::max(maxY, p.y());
         }
-    if (minY > maxY || fillNarrow(rings, count, minX, maxX, minY, maxY, color) ||
-        fillFew(rings, count, minY, maxY, color))
+    if (minY > maxY)
         return;
+    if (maxY - minY <= kFewRows - 2) {
+        // A shape of a few hundred rows at most (as most are at small scales): its rows are
+        // gathered straight from its edges.
+        const int top = clampCeil(minY - 0.5, 0, h_), bottom = clampCeil(maxY - 0.5, 0, h_);
+        if (top >= bottom)
+            return; // no row centre inside, or wholly above or below the picture
+        if (fillNarrow(rings, count, minX, maxX, top, bottom, color) ||
+            fillFew(rings, count, top, bottom, color))
+            return;
+    }
     // The general way: an edge table sorted by first row, and the edges crossing each row.
     edges_.clear();
     forEachEdge(rings, count, [&](const QPointF &a, const QPointF &b) {

@@ -53,11 +53,13 @@ private:
         const uint32_t g = (((color & 0xFF00) * coverage + (under & 0xFF00) * rest) >> 8) & 0xFF00;
         return 0xFF000000 | rb | g;
     }
-    // fillRings' way for narrow rings; false when they are too wide or too high for it.
-    bool fillNarrow(const QPolygonF *rings, int count, double minX, double maxX, double minY, double maxY,
+    // The most rows of a shape whose rows are gathered straight from its edges.
+    static constexpr int kFewRows = 256;
+    // fillRings' ways for rings across rows [top, bottom) of at most kFewRows: narrow ones, and
+    // those with a few crossings on each row; false when the rings are too wide or too tangled.
+    bool fillNarrow(const QPolygonF *rings, int count, double minX, double maxX, int top, int bottom,
                     QRgb color);
-    // fillRings' way for rings across a few rows; false when it must take the general way.
-    bool fillFew(const QPolygonF *rings, int count, double minY, double maxY, QRgb color);
+    bool fillFew(const QPolygonF *rings, int count, int top, int bottom, QRgb color);
     // Fills a row between each pair of its crossings (sorted here).
     void fillSpans(int y, double *xs, int count, QRgb color);
     // Cuts a segment to the picture and a small margin; false when nothing of it is left.

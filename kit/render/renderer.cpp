@@ -352,23 +352,28 @@ private:
     // the objects it names whatever the display scale.
     double groundMmToPixels(double mm) const { return mm * 1e-3 * mapScale_ / s_; }
 
-    // The subjects of an object as one path (holes cut out by the odd-even rule).
-    bool buildPath(const MapObject &obj, bool closed, QPainterPath &path, PixBox &box) {
-        path = QPainterPath();
-        path.setFillRule(Qt::OddEvenFill);
-        box = PixBox();
-        bool any = false;
+    // The subjects of an object as rings of pixels in rings_, those of at least `minPoints` points
+    // (for an area: the outer contour and its holes); returns how many.
+    int toRings(const MapObject &obj, int minPoints, PixBox &box) {
+        if (rings_.size() < obj.subjects.size())
+            rings_.resize(obj.subjects.size());
+        int count = 0;
         for (const Subject &sub : obj.subjects) {
-            toPixels(sub.points, t_, poly_, box);
-            if (poly_.size() < 2)
-                continue;
-            if (closed)
-                path.addPolygon(poly_), path.closeSubpath();
-            else
-                path.addPolygon(poly_);
-            any = true;
+            toPixels(sub.points, t_, rings_[size_t(count)], box);
+            count += rings_[size_t(count)].size() >= minPoints;
         }
-        return any;
+        return count;
+    }
+
+    // The first `count` rings as one path in path_ (holes cut out by the odd-even rule).
+    void ringsToPath(int count, bool closed) {
+        path_ = QPainterPath();
+        path_.setFillRule(Qt::OddEvenFill);
+        for (int i = 0; i < count; ++i) {
+            path_.addPolygon(rings_[size_t(i)]);
+            if (closed)
+                path_.closeSubpath();
+        }
     }
 
     static bool subPixel(const PixBox &box) { return box.width() < 1.0 && box.height() < 1.0; }
@@ -518,15 +523,8 @@ private:
     }
 
     void drawArea(const MapObject &obj, const Style &st) {
-        // The subjects as rings of pixels: the outer contour and its holes.
         PixBox box;
-        if (rings_.size() < obj.subjects.size())
-            rings_.resize(obj.subjects.size());
-        int count = 0;
-        for (const Subject &sub : obj.subjects) {
-            toPixels(sub.points, t_, rings_[size_t(count)], box);
-            count += rings_[size_t(count)].size() >= 3;
-        }
+        const int count = toRings(obj, 3, box);
         if (count == 0 || subPixel(box))
             return;
         const Looks &look = looksOf(st);
@@ -552,14 +550,8 @@ private:
         }
         const bool single = count == 1;
         const QPolygonF &poly = rings_.front();
-        if (!single) {
-            path_ = QPainterPath();
-            path_.setFillRule(Qt::OddEvenFill);
-            for (int i = 0; i < count; ++i) {
-                path_.addPolygon(rings_[size_t(i)]);
-                path_.closeSubpath();
-            }
-        }
+        if (!single)
+            ringsToPath(count, true);
         if (st.filled) {
             // The inside is filled without antialiasing (solid spans, several times faster for large
             // areas); the antialiased outline drawn over it smooths the edge.
@@ -770,7 +762,10 @@ private:
     void drawOwn(const MapObject &obj) {
         const bool closed = obj.drawLocal == LOCAL_SQUARE;
         PixBox box;
-        const bool hasPath = obj.drawLocal != LOCAL_TITLE && buildPath(obj, closed, path_, box);
+        const int count = obj.drawLocal != LOCAL_TITLE ? toRings(obj, 2, box) : 0;
+        if (count > 0)
+            ringsToPath(count, closed);
+        const bool hasPath = count > 0;
         for (const DrawElement &e : obj.drawing) {
             switch (e.code) {
             case kDrawLine:
