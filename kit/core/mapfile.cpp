@@ -16,9 +16,11 @@
 #include "gpkgblob.h"
 #include "sqlitedb.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <boost/geometry.hpp>
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace bg = boost::geometry;
@@ -42,6 +45,12 @@ using RValue = std::pair<BBox, MapObject *>;
 using RTree = bgi::rtree<RValue, bgi::rstar<16>>;
 
 constexpr const char *kFeatureTable = "objects";
+// The largest key is never given: the key after it could not be counted. Files holding it are refused
+// and a commit that would need a key after it fails.
+constexpr int64_t kNoKey = std::numeric_limits<int64_t>::max();
+int64_t keyAfter(int64_t key) {
+    return key < kNoKey ? key + 1 : kNoKey;
+}
 constexpr int kFormatVersion = 1;
 // Texts on more subjects than this mark a damaged file rather than a real object.
 constexpr int kMaxSubjects = 100000;
@@ -197,7 +206,7 @@ int64_t MapFile::Impl::storedNextKey() {
         k = std::max(k, st[GetMeta].int64(0));
     st[GetMeta].reset();
     if (st[MaxFid].step() == SQLITE_ROW && !st[MaxFid].isNull(0))
-        k = std::max(k, st[MaxFid].int64(0) + 1);
+        k = std::max(k, keyAfter(st[MaxFid].int64(0)));
     st[MaxFid].reset();
     return k;
 }
@@ -329,6 +338,47 @@ bool readMeta(sql::Database &db, std::string &name, int &scale, std::string &rsc
     return true;
 }
 
+// Does the file have the tables and columns of a map? (Their contents are checked while loading.)
+bool hasMapTables(sql::Database &db) {
+    for (const char *t :
+         {"gpkg_spatial_ref_sys", "gpkg_contents", "gpkg_geometry_columns", "kit_map", "kit_sheets"})
+        if (!db.hasTable(t))
+            return false;
+    return db.hasColumns("objects", {"fid", "geom", "excode", "local", "metric_kind", "sheet", "halign",
+                                     "is_text", "draw_local"}) &&
+           db.hasColumns("kit_semantics", {"fid", "seq", "code", "value"}) &&
+           db.hasColumns("kit_texts", {"fid", "subject", "text", "valign"}) &&
+           db.hasColumns("kit_drawing", {"fid", "seq", "code", "params"});
+}
+
+// A writer killed in the middle of a commit leaves its rollback journal beside the file. Until that
+// journal is played back the file holds half a transaction, and a read-only connection may not play
+// it back, so it refuses every read. Any connection that may write rolls the journal back on its first
+// read, which is what every other reader of the file (GDAL, other GIS programs) does as well: the file
+// returns to its last confirmed commit. So that a file that is not our map is never written to, the
+// rollback is first done on a copy of the file and its journal, and the original is rolled back only
+// when the copy turns out to be a map.
+bool rollBackHotJournal(const std::string &path) {
+    const QString file = QString::fromStdString(path);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return false;
+    const QString copy = dir.filePath("map");
+    if (!QFile::copy(file, copy) || !QFile::copy(file + "-journal", copy + "-journal"))
+        return false;
+    {
+        sql::Database probe;
+        if (!probe.open(copy.toStdString(), SQLITE_OPEN_READWRITE) ||
+            !probe.exec("SELECT 1 FROM sqlite_master"))
+            return false;
+        probe.close();
+        if (!probe.open(copy.toStdString(), SQLITE_OPEN_READONLY) || !hasMapTables(probe))
+            return false;
+    }
+    sql::Database rw;
+    return rw.open(path, SQLITE_OPEN_READWRITE) && rw.exec("SELECT 1 FROM sqlite_master");
+}
+
 } // namespace
 
 std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
@@ -338,15 +388,13 @@ std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
     // Read-only and without creating: a wrong file must stay exactly as it was.
     if (!db.open(path, SQLITE_OPEN_READONLY))
         return nullptr;
-    for (const char *t :
-         {"gpkg_spatial_ref_sys", "gpkg_contents", "gpkg_geometry_columns", "kit_map", "kit_sheets"})
-        if (!db.hasTable(t))
+    if (!db.exec("SELECT 1 FROM sqlite_master") &&
+        sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_ROLLBACK) {
+        db.close();
+        if (!rollBackHotJournal(path) || !db.open(path, SQLITE_OPEN_READONLY))
             return nullptr;
-    if (!db.hasColumns("objects", {"fid", "geom", "excode", "local", "metric_kind", "sheet", "halign",
-                                   "is_text", "draw_local"}) ||
-        !db.hasColumns("kit_semantics", {"fid", "seq", "code", "value"}) ||
-        !db.hasColumns("kit_texts", {"fid", "subject", "text", "valign"}) ||
-        !db.hasColumns("kit_drawing", {"fid", "seq", "code", "params"}))
+    }
+    if (!hasMapTables(db))
         return nullptr;
 
     std::unique_ptr<MapFile> m(new MapFile());
@@ -389,6 +437,8 @@ std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
         while ((rc = st.step()) == SQLITE_ROW) {
             auto o = std::make_unique<MapObject>();
             o->key = st.int64(0);
+            if (o->key == kNoKey)
+                return nullptr;
             if (st.type(1) != SQLITE_NULL) {
                 size_t n = 0;
                 const uint8_t *blob = st.blob(1, n);
@@ -409,7 +459,7 @@ std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
             const Frame f = o->frame();
             if (f.valid)
                 boxes.emplace_back(toBox(f), o.get());
-            d.nextKey = std::max(d.nextKey, o->key + 1);
+            d.nextKey = std::max(d.nextKey, keyAfter(o->key));
             d.objects.emplace_hint(d.objects.end(), o->key, std::move(o));
         }
         if (rc != SQLITE_DONE)
@@ -479,7 +529,14 @@ std::unique_ptr<MapFile> MapFile::create(const std::string &path, const std::str
     if (QFileInfo(target).isDir())
         return nullptr;
     // Built beside the target and moved over it at the end, so a failure leaves an old file as it was.
+    const QString tmpPrefix = QFileInfo(target).fileName() + ".new-";
     const QString tmp = target + ".new-" + QUuid::createUuid().toString(QUuid::Id128);
+    // What a creation killed before its rename left behind. A creation writes only the empty schema,
+    // so one still running is never a minute old.
+    const QDir folder = QFileInfo(target).absoluteDir();
+    for (const QFileInfo &stray : folder.entryInfoList({tmpPrefix + "*"}, QDir::Files | QDir::Hidden))
+        if (stray.lastModified().secsTo(QDateTime::currentDateTime()) > 60)
+            QFile::remove(stray.absoluteFilePath());
     {
         sql::Database db;
         if (!db.open(tmp.toStdString(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
@@ -600,6 +657,10 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
         oldKeys.push_back(o.key);
         if (o.key <= 0)
             o.key = next;
+        if (o.key == kNoKey) {
+            ok = false;
+            break;
+        }
         next = std::max(next, o.key + 1);
         if (o.sheet < 1 || o.sheet > int(sheets_.size()))
             o.sheet = 1;

@@ -1,0 +1,194 @@
+// A map whose writer dies in the middle of a commit: the file opens again, holds whole objects only
+// and every commit the writer saw confirmed. The writer is this test's own executable started with
+// "--write-map <file>", killed at moments spread over its run.
+#include "kit/core/document.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <thread>
+
+using namespace kit;
+
+namespace {
+
+constexpr int kBatch = 400; // objects of one commit
+constexpr int kPoints = 60; // points of each object
+constexpr int kBatchSemantic = 9;
+
+MapObject batchObject(int batch, int index) {
+    MapObject o;
+    o.excode = 31440000;
+    o.local = LOCAL_LINE;
+    o.subjects.resize(1);
+    for (int i = 0; i < kPoints; ++i)
+        o.subjects[0].points.push_back({5600000.0 + batch * 10 + i, 2800000.0 + index * 10 + i});
+    o.semantics = {{kBatchSemantic, std::to_string(batch)}, {340, std::to_string(index)}};
+    return o;
+}
+
+// The child: commits batches until it is killed, printing the number of each confirmed batch.
+int writeMap(const char *path) {
+    auto map = MapFile::open(path);
+    if (!map)
+        return 2;
+    for (int batch = 0;; ++batch) {
+        std::vector<MapObject> objs;
+        objs.reserve(kBatch);
+        for (int i = 0; i < kBatch; ++i)
+            objs.push_back(batchObject(batch, i));
+        if (!map->commitAll(objs))
+            return 3;
+        std::printf("%d\n", batch);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
+class TestMapCrash : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+
+private slots:
+    void killedWriterLeavesAWholeMap() {
+        const QString file = tmp.filePath("killed.sit");
+        int hotJournals = 0;
+        QRandomGenerator rng(15);
+        for (int run = 0; run < 10; ++run) {
+            QVERIFY(MapFile::create(file.toStdString(), "killed", "", 100000));
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {"--write-map", file});
+            QVERIFY(child.waitForStarted());
+            // Let the writer confirm a commit or two, then kill it at some moment of a later one.
+            QString seen;
+            const qint64 until = QDateTime::currentMSecsSinceEpoch() + 20000;
+            while (!seen.contains('\n') && QDateTime::currentMSecsSinceEpoch() < until &&
+                   child.state() == QProcess::Running) {
+                child.waitForReadyRead(100);
+                seen += QString::fromLatin1(child.readAllStandardOutput());
+            }
+            QVERIFY2(seen.contains('\n'), "the writer confirms its first commit");
+            std::this_thread::sleep_for(std::chrono::milliseconds(rng.bounded(20, 300)));
+            child.kill();
+            QVERIFY(child.waitForFinished());
+            seen += QString::fromLatin1(child.readAllStandardOutput());
+            int confirmed = -1;
+            for (const QString &line : seen.split('\n', Qt::SkipEmptyParts))
+                confirmed = std::max(confirmed, line.toInt());
+            const bool journalLeft = QFileInfo(file + "-journal").size() > 0;
+
+            auto map = MapFile::open(file.toStdString());
+            QVERIFY2(map, qPrintable(QString("run %1: the killed writer's map opens").arg(run)));
+            // A journal that was played back is gone; one the writer had not begun to use stays
+            // until the next commit, harmlessly.
+            if (journalLeft && !QFile::exists(file + "-journal"))
+                ++hotJournals;
+            // Whole batches only, the confirmed ones among them.
+            std::map<int, int> perBatch;
+            bool whole = true;
+            map->forEachObject([&](const MapObject &o) {
+                const int batch = std::stoi(o.semantics.at(0).value);
+                const int index = std::stoi(o.semantics.at(1).value);
+                ++perBatch[batch];
+                const MapObject want = batchObject(batch, index);
+                whole = whole && o.subjects.size() == 1 && o.subjects[0].points.size() == size_t(kPoints);
+                for (size_t i = 0; whole && i < size_t(kPoints); ++i)
+                    whole = o.subjects[0].points[i].x == want.subjects[0].points[i].x &&
+                            o.subjects[0].points[i].y == want.subjects[0].points[i].y;
+            });
+            QVERIFY(whole);
+            for (const auto &[batch, count] : perBatch)
+                QCOMPARE(count, kBatch);
+            for (int b = 0; b <= confirmed; ++b)
+                QVERIFY2(perBatch.count(b), qPrintable(QString("confirmed commit %1 is there").arg(b)));
+            // The recovered map takes new commits.
+            MapObject more = batchObject(100000, 0);
+            QVERIFY(map->commit(more));
+            QVERIFY(!QFile::exists(file + "-journal"));
+        }
+        // Most kills land inside a commit; the recovery must have been needed at least once.
+        QVERIFY2(hotJournals > 0, "some kill left a journal to roll back");
+    }
+
+    // A file that is not a map keeps its journal: the rollback is tried on a copy only.
+    void aForeignFileWithAJournalStaysUntouched() {
+        const QString file = tmp.filePath("foreign.sqlite");
+        QFile::remove(file);
+        {
+            // A hot journal of a plain SQLite file: its writer "dies" by copying the file and journal
+            // away in the middle of a transaction.
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {"--foreign-journal", file});
+            QVERIFY(child.waitForFinished());
+            QCOMPARE(child.exitCode(), 0);
+        }
+        QVERIFY(QFileInfo(file + "-journal").size() > 0);
+        const QByteArray before = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(!MapFile::open(file.toStdString()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(QFileInfo(file + "-journal").size() > 0);
+    }
+
+    // What a killed creation left beside the target is cleared by the next creation.
+    void strayCreationFilesAreCleared() {
+        const QString file = tmp.filePath("made.sit");
+        const QString stray = file + ".new-0123456789abcdef";
+        QFile s(stray);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write("half");
+        s.close();
+        QVERIFY(s.open(QIODevice::ReadWrite));
+        QVERIFY(
+            s.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        s.close();
+        QVERIFY(MapFile::create(file.toStdString(), "made", "", 100000));
+        QVERIFY(!QFile::exists(stray));
+        QVERIFY(MapFile::open(file.toStdString()));
+    }
+};
+
+#include <sqlite3.h>
+
+namespace {
+
+// Leaves a plain SQLite file with a hot journal: the process exits in the middle of a transaction
+// whose pages have reached the file.
+int foreignJournal(const char *path) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path, &db) != SQLITE_OK)
+        return 2;
+    sqlite3_exec(db, "PRAGMA cache_size = 1; CREATE TABLE t (v BLOB);", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "INSERT INTO t VALUES (zeroblob(100000))", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN; UPDATE t SET v = randomblob(100000); INSERT INTO t VALUES (randomblob(200000));",
+                 nullptr, nullptr, nullptr);
+    std::_Exit(0); // no rollback, no close: as if killed
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc == 3 && QByteArray(argv[1]) == "--write-map")
+        return writeMap(argv[2]);
+    if (argc == 3 && QByteArray(argv[1]) == "--foreign-journal")
+        return foreignJournal(argv[2]);
+    QCoreApplication app(argc, argv);
+    TestMapCrash t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_mapcrash.moc"
