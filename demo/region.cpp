@@ -599,7 +599,8 @@ struct Builder {
 
         // Tributaries: alternately on the left and right bank, spread along the main river and
         // joining it at an acute angle, their sources upstream.
-        const Poly &ml = r.rivers[0].line;
+        // A copy: the tributaries are pushed onto the same list, which moves the main river's line.
+        const Poly ml = r.rivers[0].line;
         const double mlen = length(ml);
         const int nt = r.sizes.tributaries;
         int nameIdx = 1;
