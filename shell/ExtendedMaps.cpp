@@ -43,14 +43,22 @@ void TExtMapTypes::Clear() {
 }
 
 void TExtMapTypes::Load(int Number, const TIniFile &Ini) {
+    int budget = Ini.LineCount();
+    Load(Number, Ini, budget);
+}
+
+void TExtMapTypes::Load(int Number, const TIniFile &Ini, int &Budget) {
     const QString section = QStringLiteral("MapType") + num(Number);
     FMapsCount = Ini.ReadInteger(section, QStringLiteral("MapsCount"), 0);
     FZoomInScale = Ini.ReadInteger(section, QStringLiteral("ZoomInScale"), 0);
     FValueSemantic = Ini.ReadInteger(section, QStringLiteral("ValueSemantic"), 0);
     FObjCodesCount = Ini.ReadInteger(section, QStringLiteral("ObjCodesCount"), 0);
-    // A negative count in a hand-edited file means none.
-    FMapsCount = std::max(FMapsCount, 0);
-    FObjCodesCount = std::max(FObjCodesCount, 0);
+    // A negative count in a hand-edited file means none; a count beyond what the file's lines can
+    // hold is damage and is cut there (see TExtendedMaps::Load).
+    FObjCodesCount = std::clamp(FObjCodesCount, 0, Budget);
+    Budget -= FObjCodesCount;
+    FMapsCount = std::clamp(FMapsCount, 0, Budget);
+    Budget -= FMapsCount;
 
     FObjCodes.assign(size_t(FObjCodesCount), 0);
     FObjLocals.assign(size_t(FObjCodesCount), 0);
@@ -131,13 +139,19 @@ void TExtendedMaps::Load(const TIniFile &Ini) {
     Clear();
     FOnMainMap = true;
     FZoomOutScale = 0;
-    FCount = std::max(Ini.ReadInteger(QStringLiteral("ExtendedMaps"), QStringLiteral("MapTypesCount"), 0), 0);
+    // Every map type, object code and detail map of a real file takes at least a line of its own,
+    // so together they never outnumber the file's lines. Counts are cut to what is left of that
+    // budget: a damaged count (2147483647) costs no more than the file is long.
+    int budget = Ini.LineCount();
+    FCount = std::clamp(Ini.ReadInteger(QStringLiteral("ExtendedMaps"), QStringLiteral("MapTypesCount"), 0),
+                        0, budget);
+    budget -= FCount;
     FTypes.reserve(size_t(FCount));
     for (int n = 1; n <= FCount; ++n) {
         auto type = std::make_unique<TExtMapTypes>();
         TExtMapTypes *loaded = type.get();
         FTypes.push_back(std::move(type));
-        loaded->Load(n, Ini);
+        loaded->Load(n, Ini, budget);
     }
 }
 

@@ -35,6 +35,8 @@ public:
     TExtMapTypes &operator=(const TExtMapTypes &) = delete;
 
     void Load(int Number, const TIniFile &Ini);
+    // The same, the counts cut to Budget entries, which is lowered by what was read.
+    void Load(int Number, const TIniFile &Ini, int &Budget);
     void Clear();
     // Saves the main map's settings, then searches around Point for objects of the type's kinds; the
     // first whose property value names a detail map opens it. True: the detail map was opened.

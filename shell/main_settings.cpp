@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QListWidget>
 
+#include <algorithm>
+
 namespace {
 
 const QString kGeneral = QStringLiteral("General");
@@ -51,7 +53,9 @@ void TMainForm::LoadMapSettings(bool WithAdditionalMaps) {
     LoadCities(ini);
     if (!WithAdditionalMaps)
         return;
-    const int count = ini.ReadInteger(kAdditionalMaps, QStringLiteral("AdditionalMapsCount"), 0);
+    // Each map takes a line of the file: a larger count is damage and is cut there.
+    const int count =
+        std::min(ini.ReadInteger(kAdditionalMaps, QStringLiteral("AdditionalMapsCount"), 0), ini.LineCount());
     // A map that cannot be attached shows its box and the rest still come.
     for (int i = 1; i <= count; ++i)
         AddMap(ini.ReadString(kAdditionalMaps, QStringLiteral("Map") + QString::number(i), QString()));
@@ -60,7 +64,8 @@ void TMainForm::LoadMapSettings(bool WithAdditionalMaps) {
 void TMainForm::LoadCities(const TIniFile &Ini) {
     FMapMinimalScale = Ini.ReadInteger(kAdditionalCities, QStringLiteral("MapMinimalScale"), 50000);
     FCityNameSemanticNumber = Ini.ReadInteger(kAdditionalCities, QStringLiteral("CityNameSemanticNumber"), 9);
-    const int count = Ini.ReadInteger(kAdditionalCities, QStringLiteral("CityMapsCount"), 0);
+    const int count =
+        std::min(Ini.ReadInteger(kAdditionalCities, QStringLiteral("CityMapsCount"), 0), Ini.LineCount());
     FCityMaps.clear();
     FCityValues.clear();
     for (int i = 1; i <= count; ++i) {

@@ -8,37 +8,114 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
+#include <atomic>
+#include <filesystem>
 #include <optional>
 
 namespace {
 
-// The file as lines, read anew for every call so that what another program (or another TIniFile on
-// the same file) wrote is seen at once, as the system's profile functions do.
-struct IniText {
-    QStringList lines;
+// Every save in this process moves this on, so that a TIniFile that read the file before sees the
+// change at once even when the clock did not move between the two writes.
+std::atomic<quint64> savedGeneration{0};
+
+bool isUtf8(const QByteArray &bytes) {
+    bool ascii = true;
+    for (char c : bytes)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+} // namespace
+
+// The file as lines. Each line keeps its bytes and its line end as they are on disk, so that a write
+// changes only the line of the key written; the other lines, whatever characters they hold, go back
+// byte for byte.
+struct TIniFile::Text {
+    QList<QByteArray> raw;  // each line's bytes, without its end
+    QList<QByteArray> ends; // "\r\n", "\n", "\r", or "" for a last line without one
+    QStringList lines;      // the same, decoded
+    QByteArray bom;         // the byte-order mark the file starts with, kept
+    // The file was read as UTF-8 (a byte-order mark, or valid UTF-8 with non-ASCII characters): lines
+    // written into it are UTF-8 as well, since a Windows-1251 line would make the rest unreadable.
+    // Every other file, and a new one, is Windows-1251.
+    bool utf8 = false;
+
+    static QString decodeLine(const QByteArray &line, bool utf8) {
+        // A byte-order mark left in the middle of a file (two files joined) is not part of the line:
+        // a section header behind it stays a section header.
+        const QByteArray bytes = line.startsWith(kBom) ? line.mid(kBom.size()) : line;
+        return utf8 ? QString::fromUtf8(bytes) : cp1251::toUnicode(bytes);
+    }
+    QByteArray encode(const QString &line) const { return utf8 ? line.toUtf8() : cp1251::fromUnicode(line); }
+    QByteArray defaultEnd() const {
+        for (const QByteArray &e : ends)
+            if (!e.isEmpty())
+                return e;
+        return QByteArrayLiteral("\r\n");
+    }
+    void setLine(int i, const QString &line) {
+        lines[i] = line;
+        raw[i] = encode(line);
+    }
+    void insertLine(int i, const QString &line) {
+        if (i == lines.size() && !ends.isEmpty() && ends.last().isEmpty())
+            ends.last() = defaultEnd();
+        const QByteArray end = defaultEnd();
+        lines.insert(i, line);
+        raw.insert(i, encode(line));
+        ends.insert(i, end);
+    }
+    void removeLines(int i, int n) {
+        lines.remove(i, n);
+        raw.remove(i, n);
+        ends.remove(i, n);
+    }
 };
 
-IniText load(const QString &fileName) {
+namespace {
+
+using IniText = TIniFile::Text;
+
+IniText parse(const QByteArray &content) {
     IniText text;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return text;
-    QString content = cp1251::decodeText(file.readAll());
-    content.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    content.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.lines = content.split(QLatin1Char('\n'));
-    if (!text.lines.isEmpty() && text.lines.last().isEmpty())
-        text.lines.removeLast();
+    QByteArray data = content;
+    if (data.startsWith(kBom)) {
+        text.bom = kBom;
+        data.remove(0, kBom.size());
+        text.utf8 = true;
+    } else {
+        text.utf8 = isUtf8(data);
+    }
+    qsizetype from = 0;
+    const qsizetype n = data.size();
+    while (from < n) {
+        qsizetype at = from;
+        while (at < n && data[at] != '\n' && data[at] != '\r')
+            ++at;
+        QByteArray end;
+        if (at < n)
+            end = data[at] == '\r' && at + 1 < n && data[at + 1] == '\n' ? QByteArrayLiteral("\r\n")
+                                                                         : data.mid(at, 1);
+        text.raw.append(data.mid(from, at - from));
+        text.ends.append(end);
+        text.lines.append(IniText::decodeLine(text.raw.last(), text.utf8));
+        from = at + end.size();
+    }
     return text;
 }
 
 void save(const QString &fileName, const IniText &text) {
-    QByteArray bytes;
-    for (const QString &line : text.lines) {
-        bytes += cp1251::fromUnicode(line);
-        bytes += "\r\n";
-    }
+    QByteArray bytes = text.bom;
+    for (qsizetype i = 0; i < text.raw.size(); ++i)
+        bytes += text.raw[i] + text.ends[i];
     // Written whole to a temporary file and renamed over the old one: a failed write leaves the old
     // file as it was.
     const QFileInfo info(fileName);
@@ -50,6 +127,7 @@ void save(const QString &fileName, const IniText &text) {
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EIniFileException(
             QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(fileName)));
+    ++savedGeneration;
 }
 
 // "[name]" (text after the closing bracket is ignored) -> name.
@@ -119,8 +197,57 @@ QString EIniFileException::Message() const {
 
 TIniFile::TIniFile(const QString &fileName) : FFileName(shell::ResolvePath(fileName)) {}
 
+TIniFile::~TIniFile() = default;
+
+namespace {
+
+TIniFile::Stamp stampOf(const QString &fileName) {
+    TIniFile::Stamp s;
+    s.generation = savedGeneration;
+    std::error_code ec;
+    const std::filesystem::path path(fileName.toStdU16String());
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return s;
+    const auto time = std::filesystem::last_write_time(path, ec);
+    if (ec)
+        return s;
+    s.exists = true;
+    s.size = quint64(size);
+    s.modified = qint64(time.time_since_epoch().count());
+    return s;
+}
+
+} // namespace
+
+const TIniFile::Text &TIniFile::load() const {
+    // Read once and kept while the file stays the same (its size and time, and no save by this
+    // process), so a load of many keys reads the file once, yet what another program or another
+    // TIniFile on the same file wrote is seen at once.
+    const Stamp now = stampOf(FFileName);
+    if (FText && now == FStamp)
+        return *FText;
+    QByteArray bytes;
+    QFile file(FFileName);
+    if (now.exists && file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    FText = std::make_shared<const Text>(parse(bytes));
+    FStamp = now;
+    return *FText;
+}
+
+void TIniFile::store(const Text &text) {
+    save(FFileName, text);
+    FText = std::make_shared<const Text>(text);
+    FStamp = stampOf(FFileName);
+}
+
+int TIniFile::LineCount() const {
+    return int(load().lines.size());
+}
+
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const {
-    const IniText text = load(FFileName);
+    const IniText &text = load();
     const auto range = findSection(text, section);
     if (!range)
         return defaultValue;
@@ -141,30 +268,30 @@ int TIniFile::ReadInteger(const QString &section, const QString &key, int defaul
 }
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value) {
-    IniText text = load(FFileName);
+    IniText text = load();
     const QString entry = key.trimmed() + QLatin1Char('=') + value;
     const auto range = findSection(text, section);
     if (!range) {
         if (!text.lines.isEmpty() && !text.lines.last().trimmed().isEmpty())
-            text.lines.append(QString());
-        text.lines.append(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
-        text.lines.append(entry);
+            text.insertLine(int(text.lines.size()), QString());
+        text.insertLine(int(text.lines.size()), QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
+        text.insertLine(int(text.lines.size()), entry);
     } else {
         const int line = findKey(text, *range, key);
         if (line >= 0) {
             // The key keeps the spelling it has in the file.
             QString k, v;
             splitEntry(text.lines[line], k, v);
-            text.lines[line] = k + QLatin1Char('=') + value;
+            text.setLine(line, k + QLatin1Char('=') + value);
         } else {
             // After the section's last entry, before the blank lines that separate it from the next.
             int at = range->second;
             while (at - 1 > range->first && text.lines[at - 1].trimmed().isEmpty())
                 --at;
-            text.lines.insert(at, entry);
+            text.insertLine(at, entry);
         }
     }
-    save(FFileName, text);
+    store(text);
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &key, int value) {
@@ -173,7 +300,7 @@ void TIniFile::WriteInteger(const QString &section, const QString &key, int valu
 
 void TIniFile::ReadSections(QStringList &sections) const {
     sections.clear();
-    const IniText text = load(FFileName);
+    const IniText &text = load();
     for (const QString &line : text.lines) {
         const auto name = sectionName(line);
         if (!name)
@@ -188,7 +315,7 @@ void TIniFile::ReadSections(QStringList &sections) const {
 
 void TIniFile::ReadSection(const QString &section, QStringList &keys) const {
     keys.clear();
-    const IniText text = load(FFileName);
+    const IniText &text = load();
     const auto range = findSection(text, section);
     if (!range)
         return;
@@ -205,35 +332,35 @@ void TIniFile::ReadSection(const QString &section, QStringList &keys) const {
 }
 
 bool TIniFile::SectionExists(const QString &section) const {
-    return findSection(load(FFileName), section).has_value();
+    return findSection(load(), section).has_value();
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const {
-    const IniText text = load(FFileName);
+    const IniText &text = load();
     const auto range = findSection(text, section);
     return range && findKey(text, *range, key) >= 0;
 }
 
 void TIniFile::EraseSection(const QString &section) {
-    IniText text = load(FFileName);
+    IniText text = load();
     bool changed = false;
     // Every section of that name goes (duplicates would otherwise resurface).
     while (const auto range = findSection(text, section)) {
-        text.lines.remove(range->first, range->second - range->first);
+        text.removeLines(range->first, range->second - range->first);
         changed = true;
     }
     if (changed)
-        save(FFileName, text);
+        store(text);
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &key) {
-    IniText text = load(FFileName);
+    IniText text = load();
     const auto range = findSection(text, section);
     if (!range)
         return;
     const int line = findKey(text, *range, key);
     if (line < 0)
         return;
-    text.lines.removeAt(line);
-    save(FFileName, text);
+    text.removeLines(line, 1);
+    store(text);
 }

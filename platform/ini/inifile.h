@@ -1,12 +1,14 @@
 // Settings files in the classic ini form, with the semantics the program's settings rely on:
 // section and key names ignore letter case, the first of duplicate keys wins, a missing file, section
 // or key (or a value that is not a number, for ReadInteger) gives the caller's default, and every write
-// goes to disk at once. Files are Windows-1251 on disk; UTF-8 files are read as well.
+// goes to disk at once. Files are Windows-1251 on disk; UTF-8 files are read as well, and a write keeps
+// a file's encoding and every line but the one it changes.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <stdexcept>
 
 // A write that could not reach the disk: "Unable to write to <file name>".
@@ -20,6 +22,7 @@ class TIniFile {
 public:
     // The name may be written with backslashes and in any letter case of its folders.
     explicit TIniFile(const QString &fileName);
+    ~TIniFile();
 
     QString FileName() const { return FFileName; }
 
@@ -41,6 +44,24 @@ public:
     // Writes are never buffered; kept for callers that flush.
     void UpdateFile() {}
 
+    // Lines of the file: what counts of entries read from it are bounded by (every entry takes a line
+    // of its own), so that a damaged count cannot make a load run away.
+    int LineCount() const;
+
+    struct Text;
+    struct Stamp {
+        bool exists = false;
+        quint64 size = 0;
+        qint64 modified = 0;
+        quint64 generation = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+
 private:
+    const Text &load() const;
+    void store(const Text &text);
+
     QString FFileName;
+    mutable std::shared_ptr<const Text> FText;
+    mutable Stamp FStamp;
 };

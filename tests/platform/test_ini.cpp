@@ -133,6 +133,47 @@ private slots:
                      QStringLiteral("Київ"));
     }
 
+    // A write changes the line of its key (or adds one) and nothing else: other lines keep their
+    // bytes, line ends and characters, and a file read as UTF-8 stays UTF-8.
+    void aWriteChangesOnlyItsKey_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray utf8Text =
+            QStringLiteral("[Гео]\nНазва=東京 — Київ ✓\n[General]\nMapScale=1\n").toUtf8();
+        QTest::newRow("utf-8 with text outside the code page")
+            << utf8Text << QStringLiteral("Рівне")
+            << QStringLiteral("[Гео]\nНазва=東京 — Київ ✓\n[General]\nMapScale=Рівне\n").toUtf8();
+        QTest::newRow("utf-8 with a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF") + utf8Text << QStringLiteral("2")
+            << QByteArray("\xEF\xBB\xBF") +
+                   QStringLiteral("[Гео]\nНазва=東京 — Київ ✓\n[General]\nMapScale=2\n").toUtf8();
+        QTest::newRow("code page, odd spacing and line ends")
+            << cp1251::fromUnicode(
+                   QStringLiteral("; коментар\r\n[General]\n  MapTop =  5 \r\nMapScale=1\r\nx"))
+            << QStringLiteral("Рівне")
+            << cp1251::fromUnicode(
+                   QStringLiteral("; коментар\r\n[General]\n  MapTop =  5 \r\nMapScale=Рівне\r\nx"));
+        // Two files joined: the second one's byte-order mark stays, and its section stays one.
+        QTest::newRow("byte-order mark in the middle")
+            << QByteArray("[A]\r\nk=1\r\n\xEF\xBB\xBF[General]\r\nMapScale=1\r\n") << QStringLiteral("3")
+            << QByteArray("[A]\r\nk=1\r\n\xEF\xBB\xBF[General]\r\nMapScale=3\r\n");
+        QTest::newRow("new key after the last line without an end")
+            << QByteArray("[General]\nMapTop=5") << QStringLiteral("4")
+            << QByteArray("[General]\nMapTop=5\nMapScale=4\n");
+    }
+    void aWriteChangesOnlyItsKey() {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        const QString path = folder.writeFile(QStringLiteral("keep.ini"), before);
+        TIniFile ini(path);
+        ini.WriteString(QStringLiteral("general"), QStringLiteral("MapScale"), value);
+        QCOMPARE(readAll(path), after);
+        QCOMPARE(TIniFile(path).ReadString(QStringLiteral("General"), QStringLiteral("MapScale"), QString()),
+                 value);
+    }
+
     void failedWriteRaisesAndKeepsTheFile() {
         const QString missingFolder = folder.filePath(QStringLiteral("no/such/folder/x.ini"));
         TIniFile a(missingFolder);

@@ -4,8 +4,11 @@
 
 #include "shell/toolbar_manager.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
+
+#include <sys/resource.h>
 
 using namespace fixture;
 
@@ -140,6 +143,35 @@ private slots:
         QCOMPARE(FProgram->dialogs.messages[0].text, QStringLiteral("Тип карт '' не підтримується"));
         QCOMPARE(MainForm->MapView->MapSites()->Count(), 2);
         QCOMPARE(MainForm->MapView->MapSites()->Name(2), QStringLiteral("Extra"));
+    }
+
+    // Counts of a damaged file (2147483647) are cut to what the file's lines can hold: the load ends
+    // at once, in a few MB, and the few entries the file has room for behave as missing ones do.
+    void hostileCountsAreBounded() {
+        FProgram = std::make_unique<Program>();
+        MainForm->MapView->SetMapFileName(MainForm->FMainMapFileName);
+        const QByteArray settings =
+            "[ExtendedMaps]\nMapTypesCount=2147483647\n[MapType1]\nZoomInScale=50000\n"
+            "ObjCodesCount=2147483647\nMapsCount=2147483647\n"
+            "[AdditionalCities]\nCityMapsCount=2147483647\n"
+            "[AdditionalMaps]\nAdditionalMapsCount=2147483647\n";
+        FProgram->folder.writeSettings(settings);
+        const int lines = int(settings.count('\n'));
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        QElapsedTimer clock;
+        clock.start();
+        MainForm->LoadMapSettings(true);
+        const qint64 ms = clock.elapsed();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        QVERIFY2(ms < 1000, qPrintable(QString("%1 ms").arg(ms)));
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 20 * 1024,
+                 qPrintable(QString("%1 KB more").arg(after.ru_maxrss - before.ru_maxrss)));
+        QVERIFY(MainForm->FExtendedMaps->Count() <= lines);
+        QVERIFY(MainForm->FCityMaps.size() <= lines);
+        QVERIFY(FProgram->dialogs.messages.size() <= lines); // one box per missing map, as with a count of 2
+        QVERIFY(!FProgram->dialogs.messages.isEmpty());
     }
 
     // A package counts only with 1..1000 maps; the first empty entry ends its list; later entries
