@@ -518,8 +518,12 @@ void TMainForm::showEvent(QShowEvent *event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
-    // A failure while closing the map (its settings cannot be written) keeps the window open.
-    if (!ui::Guarded([this] { FormClose(); })) {
+    // A failure while closing the map (its settings cannot be written) is shown and then the user
+    // chooses: keep the window open (to free the folder and try again) or close without saving. Were
+    // the window simply kept open, a map in a read-only folder could never be left.
+    if (!ui::Guarded([this] { FormClose(); }) &&
+        ui::MessageBox(QStringLiteral("Налаштування карти не збережено. Закрити програму без збереження?"),
+                       ui::ApplicationTitle(), ui::iconQuestion, ui::mbYesNo, this) != ui::mrYes) {
         event->ignore();
         return;
     }

@@ -157,6 +157,10 @@ std::shared_ptr<Classifier> loadClassifier(const std::string &path) {
     for (const char *k : {"layers", "kinds", "semantics"})
         if (!isObjectArray(root.value(QLatin1String(k))))
             return nullptr;
+    // Without its layers nothing can be switched by layer: such a file is damaged, not a classifier
+    // with none.
+    if (!root.value("layers").isArray())
+        return nullptr;
 
     auto rsc = std::make_shared<Classifier>();
     rsc->path = QFileInfo(f).absoluteFilePath().toStdString();
@@ -173,7 +177,7 @@ std::shared_ptr<Classifier> loadClassifier(const std::string &path) {
         const QJsonObject o = v.toObject();
         ClassifierKind k;
         if (!readInt(o, "code", k.code) || !readInt(o, "excode", k.excode) || !readInt(o, "local", k.local) ||
-            !readString(o, "name", k.name) || !readInt(o, "layer", k.layer) ||
+            !o.value("name").isString() || !readString(o, "name", k.name) || !readInt(o, "layer", k.layer) ||
             !readInt(o, "topScale", k.topScale))
             return nullptr;
         if (k.local < LOCAL_LINE || k.local > LOCAL_MIXED)

@@ -120,7 +120,9 @@ bool TMapObj::PickObject(int x, int y, int radius) {
     const kit::ViewGeometry &g = view_->Geometry();
     const kit::PointD p = g.pictureToPlane(view_->MapLeft() + x, view_->MapTop() + y);
     const double r = std::max(1, radius) * g.pixelSize();
-    const TMapSelect *filter = view_->ViewFilter() ? view_->ViewSelect() : nullptr;
+    TMapSelect *filter = view_->ViewFilter() ? view_->ViewSelect() : nullptr;
+    if (filter)
+        filter->Settle();
     const auto found = kit::pickCandidates(*doc, p, r, [filter](int site, const kit::MapObject &obj) {
         return !filter || filter->Passes(site, obj);
     });

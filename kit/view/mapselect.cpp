@@ -30,12 +30,16 @@ TMapSelect &TMapSelect::operator=(const TMapSelect &other) {
 
 TMapSelect::~TMapSelect() = default;
 
-kit::SelectContext &TMapSelect::Context() const {
+void TMapSelect::Settle() {
     // Kind codes and layers are read through the classifier of the map the view shows now.
     const kit::MapDocument *doc = view_ ? view_->Document() : nullptr;
     const kit::Classifier *rsc = doc ? &doc->classifier() : nullptr;
     if (d->ctx->classifier() != rsc)
         d->ctx->setClassifier(doc ? doc->classifierPtr() : nullptr);
+}
+
+kit::SelectContext &TMapSelect::Context() {
+    Settle();
     return *d->ctx;
 }
 
@@ -69,7 +73,7 @@ void TMapSelect::SetLocal(int local, bool on) {
     d->ctx->setLocal(local, on);
 }
 bool TMapSelect::Layer(int layer) const {
-    return Context().layerEnabled(layer);
+    return d->ctx->layerEnabled(layer);
 }
 void TMapSelect::SetLayer(int layer, bool on) {
     Context().setLayer(layer, on);
@@ -122,7 +126,8 @@ kit::Frame TMapSelect::GroundFrame() const {
 }
 
 bool TMapSelect::Passes(int site, const kit::MapObject &obj) const {
-    return Context().passes(site, obj);
+    // Nothing is written here: drawing asks this from several threads at once (see Settle).
+    return d->ctx->passes(site, obj);
 }
 
 TMapSelectDialog::TMapSelectDialog(QObject *parent) : QObject(parent) {

@@ -74,11 +74,15 @@ public:
     bool HasFrame() const;
     kit::Frame GroundFrame() const; // invalid when there is none
 
-    // Does an object of site `site` pass the selection?
+    // Does an object of site `site` pass the selection? Reads only, so that the bands of a drawing may
+    // ask at once; the classifier must have been settled before (Settle).
     bool Passes(int site, const kit::MapObject &obj) const;
 
-    // The core's select context behind this selection (with the view's classifier).
-    kit::SelectContext &Context() const;
+    // Takes the classifier of the map the view shows now, which kind codes and layers are read
+    // through. Done by every change of the selection and, on the calling thread, before a drawing.
+    void Settle();
+    // The core's select context behind this selection, settled.
+    kit::SelectContext &Context();
 
 private:
     TMapView *view_ = nullptr;

@@ -261,14 +261,16 @@ QSize TMapView::PrintFrameSize() {
     return printArea(g, *PrintSelect()).size();
 }
 
-kit::RenderRequest TMapView::renderRequest(const kit::ViewGeometry &g, const QRect &area,
-                                           const TMapSelect *filter, bool highlights) const {
+kit::RenderRequest TMapView::renderRequest(const kit::ViewGeometry &g, const QRect &area, TMapSelect *filter,
+                                           bool highlights) const {
     kit::RenderRequest r;
     r.doc = d->doc.get();
     r.geometry = g;
     r.area = area;
-    if (filter)
+    if (filter) {
+        filter->Settle(); // on this thread, before the bands read it at once
         r.filter = [filter](int site, const kit::MapObject &obj) { return filter->Passes(site, obj); };
+    }
     if (highlights)
         for (TMapObj *obj : held_)
             if (obj->Style() != OS_NOVIEW && obj->Object())

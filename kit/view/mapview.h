@@ -154,7 +154,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    kit::RenderRequest renderRequest(const kit::ViewGeometry &g, const QRect &area, const TMapSelect *filter,
+    kit::RenderRequest renderRequest(const kit::ViewGeometry &g, const QRect &area, TMapSelect *filter,
                                      bool highlights) const;
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -24,12 +24,26 @@ namespace {
 const QString kProviderJet = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
 const QString kProviderShape = QStringLiteral("MSDataShape.1");
 
-QString errorText(const QSqlError &error) {
+// How long a statement waits for a database another program has locked before it fails with
+// "database is locked": long enough for another writer's commit, short enough not to look like a hang.
+constexpr int kBusyTimeoutMs = 2000;
+
+// The provider's text; errors of the file as a whole (not a database, locked, damaged, cannot be opened
+// or written) name the file, since the provider's text alone does not say which one.
+QString errorText(const QSqlError &error, const QString &file) {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xFF;
+    enum { Busy = 5, Locked = 6, ReadOnly = 8, IoErr = 10, Corrupt = 11, CantOpen = 14, NotADb = 26 };
+    const bool aboutTheFile =
+        numeric && (code == Busy || code == Locked || code == ReadOnly || code == IoErr || code == Corrupt ||
+                    code == CantOpen || code == NotADb);
+    if (aboutTheFile && !file.isEmpty())
+        text = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), text);
     return text;
 }
 
@@ -113,10 +127,10 @@ QVariant bindableValue(const QVariant &value) {
 }
 
 // Prepares and runs a statement with its parameters bound by name. Raises on any failure.
-void runStatement(QSqlQuery &query, const QString &sql, TParameters *parameters) {
+void runStatement(QSqlQuery &query, const QString &sql, TParameters *parameters, const QString &file) {
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw EDatabaseError(errorText(query.lastError()));
+        throw EDatabaseError(errorText(query.lastError(), file));
     if (parameters) {
         for (const QString &marker : parameterNames(sql)) {
             TParameter *p = parameters->FindParam(marker);
@@ -124,7 +138,7 @@ void runStatement(QSqlQuery &query, const QString &sql, TParameters *parameters)
         }
     }
     if (!query.exec())
-        throw EDatabaseError(errorText(query.lastError()));
+        throw EDatabaseError(errorText(query.lastError(), file));
 }
 
 bool isDateType(const QString &declared) {
@@ -210,15 +224,15 @@ void TADOConnection::Open() {
         // mode=rw: read-write and never create, even if the file vanishes between the check and the open.
         db.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) +
                            QStringLiteral("?mode=rw"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
         QString failure;
         if (!db.open()) {
-            failure = errorText(db.lastError());
+            failure = errorText(db.lastError(), path);
         } else {
             // The engine opens lazily: read the schema now so that a file that is no database fails here.
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-                failure = errorText(probe.lastError());
+                failure = errorText(probe.lastError(), path);
         }
         if (!failure.isEmpty()) {
             db.close();
@@ -268,7 +282,7 @@ void TADOConnection::GetTableNames(QStringList &list, bool systemTables) {
                                       "ORDER BY rowid")
                      : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
                                       "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"),
-                 nullptr);
+                 nullptr, DataSourcePath());
     while (query.next())
         list.append(query.value(0).toString());
 }
@@ -281,7 +295,7 @@ void TADOConnection::GetFieldNames(const QString &tableName, QStringList &list) 
     query.prepare(QStringLiteral("SELECT name FROM pragma_table_info(:t) ORDER BY cid"));
     query.bindValue(QStringLiteral(":t"), tableName);
     if (!query.exec())
-        throw EDatabaseError(errorText(query.lastError()));
+        throw EDatabaseError(errorText(query.lastError(), DataSourcePath()));
     while (query.next())
         list.append(query.value(0).toString());
 }
@@ -483,7 +497,7 @@ void TCustomADODataSet::Open() {
         throw EDatabaseError(QStringLiteral("CommandText does not return a result set"));
 
     QSqlQuery query(FConnection->Database());
-    runStatement(query, sql, statementParameters());
+    runStatement(query, sql, statementParameters(), FConnection->DataSourcePath());
     if (!query.isSelect())
         throw EDatabaseError(QStringLiteral("CommandText does not return a result set"));
 
@@ -510,7 +524,7 @@ void TCustomADODataSet::Open() {
         rows.push_back(std::move(row));
     }
     if (query.lastError().isValid())
-        throw EDatabaseError(errorText(query.lastError()));
+        throw EDatabaseError(errorText(query.lastError(), FConnection->DataSourcePath()));
     query.finish();
 
     FFields = std::move(fields);
@@ -648,7 +662,7 @@ int TADOQuery::ExecSQL() {
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
     Connection()->Open();
     QSqlQuery query(Connection()->Database());
-    runStatement(query, statementText(), Parameters());
+    runStatement(query, statementText(), Parameters(), Connection()->DataSourcePath());
     return query.numRowsAffected();
 }
 
@@ -720,6 +734,6 @@ int TADOCommand::Execute() {
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
     FConnection->Open();
     QSqlQuery query(FConnection->Database());
-    runStatement(query, FCommandText, Parameters());
+    runStatement(query, FCommandText, Parameters(), FConnection->DataSourcePath());
     return query.numRowsAffected();
 }

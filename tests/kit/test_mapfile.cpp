@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 using namespace kit;
 
 namespace {
@@ -171,6 +173,30 @@ private slots:
         QCOMPARE(q.key, int64_t(6));
     }
 
+    // The largest key leaves no key after it: a file holding it is refused, and neither a commit of
+    // it nor one after a stored next key at the end overflows.
+    void theLargestKeyIsRefused() {
+        const QString file = makeMap("largest.sit");
+        {
+            auto m = MapFile::open(file.toStdString());
+            MapObject o = polygonWithHole(0, 0);
+            o.key = std::numeric_limits<int64_t>::max();
+            QVERIFY(!m->commit(o));
+            QCOMPARE(o.key, std::numeric_limits<int64_t>::max());
+            QCOMPARE(m->objectCount(), size_t(3));
+        }
+        QVERIFY(execSql(file, "UPDATE kit_map SET value = 9223372036854775807 WHERE key = 'next_key'"));
+        {
+            auto m = MapFile::open(file.toStdString());
+            QVERIFY(m);
+            MapObject o = polygonWithHole(0, 0);
+            QVERIFY(!m->commit(o));
+            QCOMPARE(m->keys(), (std::vector<int64_t>{1, 2, 3}));
+        }
+        QVERIFY(execSql(file, "UPDATE objects SET fid = 9223372036854775807 WHERE fid = 3"));
+        QVERIFY(!MapFile::open(file.toStdString()));
+    }
+
     void replaceAndQuery() {
         const QString file = makeMap("query.sit");
         auto m = MapFile::open(file.toStdString());
@@ -313,6 +339,9 @@ private slots:
         QTest::newRow("bad colour") << QByteArray(
             "{\"kinds\": [{\"excode\": 1, \"local\": 0, \"style\": {\"lineColor\": \"red\"}}]}");
         QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("no layers") << QByteArray("{\"kinds\": [], \"semantics\": []}");
+        QTest::newRow("kind without a name")
+            << QByteArray("{\"layers\": [], \"kinds\": [{\"excode\": 1, \"local\": 0, \"layer\": 0}]}");
     }
     void badClassifiersAreRefused() {
         QFETCH(QByteArray, content);

@@ -169,7 +169,7 @@ private slots:
     // lacks the export, gives the kit's message and the call returns 0.
     void missingLibraryOrExport() {
         QTemporaryDir empty, wrong;
-        QVERIFY(QFile::copy(QFileInfo(kit::libraryFile(QStringLiteral("kaldoplatform"))).absoluteFilePath(),
+        QVERIFY(QFile::copy(QStringLiteral(KALDO_TEST_NOEXPORTS_LIBRARY),
                             wrong.filePath(QStringLiteral("libgisforms.so"))));
         TMapSelectDialog dlg;
         dlg.SetMapView(view.get());

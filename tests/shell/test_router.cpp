@@ -307,19 +307,48 @@ private slots:
     }
 
     // A settings file that cannot be written stops the close at its first value: the error box says
-    // so, the map stays open and the window stays open.
+    // so and the user is asked whether to close without saving. "No" keeps the map and the window
+    // open; "Yes" closes.
     void closeWithUnwritableSettings() {
         FProgram = std::make_unique<Program>();
         QVERIFY(QDir().mkpath(FProgram->folder.settingsFile())); // a folder where the file should be
+        FProgram->dialogs.messageAnswers = {ui::mrOk, ui::mrNo};
         QVERIFY(!MainForm->close());
         QVERIFY(MainForm->isVisible());
-        QCOMPARE(FProgram->dialogs.messages.size(), 1);
+        QCOMPARE(FProgram->dialogs.messages.size(), 2);
         QVERIFY(FProgram->dialogs.messages[0].text.startsWith(QStringLiteral("Unable to write to ")));
         QVERIFY(FProgram->dialogs.messages[0].text.contains(QStringLiteral("Admin.sit.kvx")));
+        QCOMPARE(FProgram->dialogs.messages[0].icon, ui::iconError);
+        QCOMPARE(FProgram->dialogs.messages[1].buttons, ui::mbYesNo);
         QVERIFY(MainForm->MapView->MapView());
         QCOMPARE(MainForm->MapsCheckListBox->count(), 9);
         QVERIFY(MainForm->EditZoomInAction->isEnabled());
+
+        FProgram->dialogs.messageAnswers = {ui::mrOk, ui::mrYes};
+        QVERIFY(MainForm->close());
+        QCOMPARE(FProgram->dialogs.messages.size(), 4);
         QVERIFY(QDir().rmdir(FProgram->folder.settingsFile()));
+    }
+
+    // The same with the whole map folder read-only, as on a write-protected disk: the user can quit.
+    void quitWithAReadOnlyMapFolder() {
+        FProgram = std::make_unique<Program>();
+        const QString folder = QFileInfo(FProgram->folder.settingsFile()).absolutePath();
+        const auto permissions = QFile::permissions(folder);
+        QFile::remove(FProgram->folder.settingsFile());
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const bool writable =
+            QFileInfo(folder + "/probe").exists() || QFile(folder + "/probe").open(QIODevice::WriteOnly);
+        if (writable) {
+            QFile::remove(folder + "/probe");
+            QFile::setPermissions(folder, permissions);
+            QSKIP("read-only folders are writable for this user");
+        }
+        QVERIFY(MainForm->close());
+        QFile::setPermissions(folder, permissions);
+        QCOMPARE(FProgram->dialogs.messages.size(), 2);
+        QVERIFY(FProgram->dialogs.messages[0].text.startsWith(QStringLiteral("Unable to write to ")));
+        QVERIFY(!QFile::exists(FProgram->folder.settingsFile()));
     }
 
 private:
