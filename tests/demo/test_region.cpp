@@ -4,7 +4,9 @@
 #include "kit/core/document.h"
 #include "kit/render/renderer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -520,6 +522,63 @@ private slots:
         QVERIFY2(waterPixels > 500, "rivers are seen");
     }
 
+    // Every map and database row of a program folder, exactly (coordinates to the bit), as one
+    // digest per file.
+    static std::map<QString, QByteArray> digests(const QString &folder) {
+        std::map<QString, QByteArray> out;
+        QDirIterator it(folder, {"*.sit", "*.mdb"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QCryptographicHash h(QCryptographicHash::Sha256);
+            auto add = [&h](const auto &v) {
+                h.addData(QByteArrayView(reinterpret_cast<const char *>(&v), sizeof v));
+            };
+            if (path.endsWith(".sit")) {
+                auto map = kit::MapFile::open(path.toStdString());
+                if (!map)
+                    continue;
+                map->forEachObject([&](const kit::MapObject &o) {
+                    add(o.key), add(o.excode), add(o.local);
+                    for (const auto &sub : o.subjects) {
+                        for (const auto &p : sub.points)
+                            add(p.x), add(p.y);
+                        h.addData(QByteArray::fromStdString(sub.text));
+                    }
+                    for (const auto &sem : o.semantics)
+                        add(sem.code), h.addData(QByteArray::fromStdString(sem.value));
+                });
+            } else {
+                Db db(path);
+                for (const QString &table : db.tables()) {
+                    QStringList columns;
+                    for (const QString &f : db.fields(table))
+                        columns << "quote(\"" + f + "\")";
+                    const QStringList rows = db.column("SELECT " + columns.join(" || ',' || ") + " FROM \"" +
+                                                       table + "\" ORDER BY rowid");
+                    if (rows.isEmpty() && db.count(table) > 0)
+                        qFatal("cannot read %s", qPrintable(table));
+                    h.addData(rows.join('|').toUtf8());
+                }
+            }
+            out[QDir(folder).relativeFilePath(path)] = h.result();
+        }
+        return out;
+    }
+
+    // The region the build laid out (another process, another run of the generator) is made again
+    // here exactly: nothing in it depends on memory that is not the generator's own.
+    void theBuiltRegionIsMadeAgainExactly() {
+        if (built_.isEmpty())
+            QSKIP("no region in the program folder");
+        QTemporaryDir normal;
+        const demo::Result r = demo::generateRegion(normal.path(), demo::Variant::Normal);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const auto want = digests(built_), got = digests(normal.path());
+        QVERIFY(want.size() > 10);
+        for (const auto &[file, digest] : want)
+            QVERIFY2(got.count(file) && got.at(file) == digest, qPrintable(file));
+    }
+
     // The same variant gives the same objects and keys, and the documents keep pointing at them.
     void regenerationKeepsKeys() {
         const demo::Result r = demo::generateRegion(again_.path(), demo::Variant::Small);
@@ -536,6 +595,7 @@ private slots:
                 QCOMPARE(other->subjects.front().points.size(), o.subjects.front().points.size());
             });
         }
+        QVERIFY(digests(again_.path()) == digests(small_.path()));
         Db da(data(small_.path()) + "Admin_user.mdb"), db(data(again_.path()) + "Admin_user.mdb");
         QCOMPARE(db.column("SELECT id || filename || code FROM InfoObjects"),
                  da.column("SELECT id || filename || code FROM InfoObjects"));

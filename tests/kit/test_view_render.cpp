@@ -307,6 +307,27 @@ private slots:
         QVERIFY(!near(img.pixelColor(lake.toPoint()), rgbOf(kLakeFill)));
     }
 
+    // The first print of a view whose print selection does not exist yet, large enough to be drawn
+    // in bands on several threads: the selection is made and settled before the bands read it
+    // (the sanitizer build checks that no band writes it).
+    void firstPrintOfAFreshSelectionInBands() {
+        TMapView fresh;
+        fresh.resize(400, 300);
+        QVERIFY(fresh.MapOpen(fx->mainPath, true));
+        fresh.SetPrintScale(25000); // about 2420 x 1512 pixels: several bands
+        QImage img;
+        fresh.PaintPrint(img);
+        QVERIFY(img.width() * img.height() > 2 * 1024 * 1024);
+        const QPointF lake = kit::ViewGeometry(mainFrame(), 25000).planeToPicture(5606000, 2808000);
+        QVERIFY(near(img.pixelColor(lake.toPoint()), rgbOf(kLakeFill)));
+        // A layer switched off through the classifier the selection took is left out of the next one.
+        TMapSelect *ps = fresh.PrintSelect();
+        ps->SetObjectCode(-1, true);
+        ps->SetExcode(31131001, kit::LOCAL_SQUARE, false);
+        fresh.PaintPrint(img);
+        QVERIFY(!near(img.pixelColor(lake.toPoint()), rgbOf(kLakeFill)));
+    }
+
     void printTooLargeForMemoryRaises() {
         view->PrintSelect()->Clear();
         view->SetPrintScale(100); // 604 724 x 377 953 pixels

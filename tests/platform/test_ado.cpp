@@ -5,8 +5,11 @@
 #include "support/support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
+
+#include <sqlite3.h>
 
 class TestAdo : public QObject {
     Q_OBJECT
@@ -59,12 +62,48 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
     }
 
+    // The message names the file, which the provider's text alone does not.
     void fileThatIsNoDatabaseRaises() {
         const QString path = folder.writeFile(QStringLiteral("DATA/broken.mdb"), "not a database at all");
         TADOConnection conn;
         conn.SetConnectionString(support::TempProgramFolder::connectionString(path));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, conn.Open());
+        try {
+            conn.Open();
+            QFAIL("opened");
+        } catch (const EDatabaseError &e) {
+            const QString text = QString::fromUtf8(e.what());
+            QVERIFY2(text.contains(QDir::toNativeSeparators(path)) && text.contains("not a database"),
+                     qPrintable(text));
+        }
         QCOMPARE(QFileInfo(path).size(), qint64(21));
+    }
+
+    // A database another program holds locked: the statement gives up after a short wait, and the
+    // message names the file.
+    void lockedDatabaseNamesTheFileSoon() {
+        TADOConnection conn;
+        conn.SetConnectionString(connStr());
+        conn.Open();
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(dbPath.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        TADOQuery query;
+        query.SetConnection(&conn);
+        query.SetSQL(QStringLiteral("SELECT * FROM Admin"));
+        QElapsedTimer clock;
+        clock.start();
+        QString text;
+        try {
+            query.Open();
+        } catch (const EDatabaseError &e) {
+            text = QString::fromUtf8(e.what());
+        }
+        const qint64 waited = clock.elapsed();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QVERIFY2(text.contains(QDir::toNativeSeparators(dbPath)) && text.contains("locked"),
+                 qPrintable(text));
+        QVERIFY2(waited >= 1500 && waited < 5000, qPrintable(QString("%1 ms").arg(waited)));
     }
 
     void connectionStringForms_data() {
