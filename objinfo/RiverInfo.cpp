@@ -25,6 +25,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <memory>
 #include <climits>
 
 namespace {
@@ -191,6 +192,8 @@ TRiverInfoForm::TRiverInfoForm(QWidget *parent)
     chart->addAxis(axisY, Qt::AlignLeft);
     Series1->attachAxis(axisX);
     Series1->attachAxis(axisY);
+    // The view lets go of the chart it made for itself without freeing it.
+    std::unique_ptr<QChart> viewsOwn(HydroChart->chart());
     HydroChart->setChart(chart);
     HydroChart->setRenderHint(QPainter::Antialiasing);
     HydroChart->setRubberBand(QChartView::RectangleRubberBand);

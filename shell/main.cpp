@@ -532,7 +532,7 @@ void TMainForm::closeEvent(QCloseEvent *event) {
 }
 
 void TMainForm::keyPressEvent(QKeyEvent *event) {
-    FormKeyDown(event->key(), event->modifiers());
+    ui::Guarded([&] { FormKeyDown(event->key(), event->modifiers()); });
     QMainWindow::keyPressEvent(event);
 }
 

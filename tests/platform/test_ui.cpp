@@ -55,9 +55,13 @@ private slots:
         support::ScriptedUi scripted;
         QPushButton button(QStringLiteral("go"));
         int clicks = 0;
+        // Handlers run inside the wrapper, which catches before the exception could reach Qt's event
+        // dispatch (Qt does not support exceptions passing through it).
         connect(&button, &QPushButton::clicked, this, [&clicks]() {
-            ++clicks;
-            throw std::runtime_error("Could not find file 'main_db8.mdb'.");
+            ui::Guarded([&clicks] {
+                ++clicks;
+                throw std::runtime_error("Could not find file 'main_db8.mdb'.");
+            });
         });
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
