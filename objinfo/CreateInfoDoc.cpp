@@ -7,7 +7,7 @@
 #include "platform/shell/shell.h"
 #include "platform/ui/ui.h"
 #include "shell/datamodule.h"
-#include "shell/main.h"
+#include "shell/door.h"
 
 #include <QAction>
 #include <QDir>
@@ -65,7 +65,7 @@ bool ShellCopy(const QString &Source, const QString &Destination) {
 }
 
 QString MaterialsFolder() {
-    QString folder = MainForm ? MainForm->FProgramFolder : QString();
+    QString folder = MainDoor() ? MainDoor()->ProgramFolder() : QString();
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     return folder + QStringLiteral("Materials");

@@ -9,7 +9,7 @@
 #include "platform/shell/shell.h"
 #include "platform/ui/ui.h"
 #include "shell/datamodule.h"
-#include "shell/main.h"
+#include "shell/door.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -35,9 +35,10 @@ QString InfoObjectFileName(const QString &SiteFileName) {
 }
 
 int FindInfoSite() {
-    if (!MainForm || !MainForm->MapView)
+    TMainDoor *door = MainDoor();
+    if (!door || !door->MapView())
         return -1;
-    TMapSites *sites = MainForm->MapView->MapSites();
+    TMapSites *sites = door->MapView()->MapSites();
     const int count = sites->Count();
     for (int site = 0; site <= count; ++site)
         if (sites->Name(site) == kInfoSiteName)
@@ -46,9 +47,10 @@ int FindInfoSite() {
 }
 
 bool InfoPointExists(int Site, const QString &Id) {
-    if (!MainForm || !MainForm->FindMapFind)
+    TMainDoor *door = MainDoor();
+    if (!door || !door->FindMapFind())
         return false;
-    TMapFind *find = MainForm->FindMapFind;
+    TMapFind *find = door->FindMapFind();
     find->SetActive(false);
     TMapSelect *select = find->Select();
     select->Clear();

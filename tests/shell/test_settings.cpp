@@ -30,7 +30,7 @@ private slots:
         QDir::setCurrent(FProgram->folder.programFolder());
         FProgram->openPackage(FProgram->folder.mainPackage());
 
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         QVERIFY(view->MapView());
         QCOMPARE(view->ViewScale(), 25000);
         QCOMPARE(view->MapTop(), 300);
@@ -70,7 +70,7 @@ private slots:
         if (!settings.isEmpty())
             FProgram->folder.writeSettings(settings);
         FProgram->openPackage(FProgram->folder.mainPackage());
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         QCOMPARE(view->ViewScale(), 100000);
         QCOMPARE(view->MapTop(), 100);
         QCOMPARE(view->MapLeft(), 100);
@@ -109,7 +109,7 @@ private slots:
             QCOMPARE(ini.ReadString("AdditionalMaps", "Map11", ""), matrix);
             QCOMPARE(ini.ReadString("AdditionalMaps", "Map12", ""), raster);
         }
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         view->MapSites()->Delete(extra);
         view->MapSites()->Delete(folder + "Info.sit");
         view->MapRsts()->Delete(raster);
@@ -133,7 +133,7 @@ private slots:
     // entries after it are attached all the same.
     void emptyAdditionalMap() {
         FProgram = std::make_unique<Program>();
-        MainForm->MapView->SetMapFileName(MainForm->FMainMapFileName);
+        MainForm->MapView()->SetMapFileName(MainForm->FMainMapFileName);
         FProgram->folder.writeSettings(
             "[AdditionalMaps]\nMap1=" + QFile::encodeName(FProgram->folder.mapFolder()) +
             "Road.sit\nMap3=Extra.sit\nAdditionalMapsCount=3\n");
@@ -141,15 +141,15 @@ private slots:
         QCOMPARE(FProgram->dialogs.messages.size(), 1);
         QCOMPARE(FProgram->dialogs.messages[0].caption, QStringLiteral("Невірний тип карти"));
         QCOMPARE(FProgram->dialogs.messages[0].text, QStringLiteral("Тип карт '' не підтримується"));
-        QCOMPARE(MainForm->MapView->MapSites()->Count(), 2);
-        QCOMPARE(MainForm->MapView->MapSites()->Name(2), QStringLiteral("Extra"));
+        QCOMPARE(MainForm->MapView()->MapSites()->Count(), 2);
+        QCOMPARE(MainForm->MapView()->MapSites()->Name(2), QStringLiteral("Extra"));
     }
 
     // Counts of a damaged file (2147483647) are cut to what the file's lines can hold: the load ends
     // at once, in a few MB, and the few entries the file has room for behave as missing ones do.
     void hostileCountsAreBounded() {
         FProgram = std::make_unique<Program>();
-        MainForm->MapView->SetMapFileName(MainForm->FMainMapFileName);
+        MainForm->MapView()->SetMapFileName(MainForm->FMainMapFileName);
         const QByteArray settings =
             "[ExtendedMaps]\nMapTypesCount=2147483647\n[MapType1]\nZoomInScale=50000\n"
             "ObjCodesCount=2147483647\nMapsCount=2147483647\n"
@@ -202,7 +202,7 @@ private slots:
         QDir::setCurrent(FProgram->folder.mapFolder());
         FProgram->openPackage(FProgram->folder.writePackage(package));
         QDir::setCurrent(cwd);
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         QCOMPARE(view->MapView(), opened);
         QCOMPARE(MainForm->FMainMapFileName.isEmpty(), !opened);
         QCOMPARE(MainForm->FMapFolder.isEmpty(), !opened);
