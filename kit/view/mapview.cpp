@@ -273,6 +273,7 @@ kit::PictureRequest TMapView::PrintRequest(int scale) {
     r.doc = d->doc.get();
     r.scale = scale;
     TMapSelect *select = PrintSelect();
+    select->Settle(); // on this thread, before the bands read it at once
     if (select->HasFrame())
         r.frame = select->GroundFrame();
     r.filter = [select](int site, const kit::MapObject &obj) { return select->Passes(site, obj); };
