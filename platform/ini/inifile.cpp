@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <atomic>
 #include <filesystem>
@@ -19,17 +18,6 @@ namespace {
 // Every save in this process moves this on, so that a TIniFile that read the file before sees the
 // change at once even when the clock did not move between the two writes.
 std::atomic<quint64> savedGeneration{0};
-
-bool isUtf8(const QByteArray &bytes) {
-    bool ascii = true;
-    for (char c : bytes)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii)
-        return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(bytes);
-    return !utf8.hasError();
-}
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
@@ -92,7 +80,7 @@ IniText parse(const QByteArray &content) {
         data.remove(0, kBom.size());
         text.utf8 = true;
     } else {
-        text.utf8 = isUtf8(data);
+        text.utf8 = cp1251::isUtf8Text(data);
     }
     qsizetype from = 0;
     const qsizetype n = data.size();

@@ -18,24 +18,27 @@ QByteArray fromUnicode(const QString &text) {
     return out;
 }
 
-QString decodeText(const QByteArray &bytes) {
-    QByteArray data = bytes;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(data.mid(3));
+bool isUtf8Text(const QByteArray &bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return true;
     bool ascii = true;
-    for (char c : data) {
+    for (char c : bytes) {
         if (static_cast<unsigned char>(c) >= 0x80) {
             ascii = false;
             break;
         }
     }
     if (ascii)
-        return QString::fromLatin1(data);
+        return false;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(data);
-    if (!utf8.hasError())
-        return text;
-    return toUnicode(data);
+    const QString text = utf8.decode(bytes); // the decoding is what sets the error flag
+    return !utf8.hasError();
+}
+
+QString decodeText(const QByteArray &bytes) {
+    if (!isUtf8Text(bytes))
+        return toUnicode(bytes);
+    return QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
 }
 
 } // namespace cp1251
