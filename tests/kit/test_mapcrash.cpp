@@ -62,7 +62,7 @@ class TestMapCrash : public QObject {
 private slots:
     void killedWriterLeavesAWholeMap() {
         const QString file = tmp.filePath("killed.sit");
-        int hotJournals = 0;
+        int journalsPlayedBack = 0;
         QRandomGenerator rng(15);
         for (int run = 0; run < 10; ++run) {
             QVERIFY(MapFile::create(file.toStdString(), "killed", "", 100000));
@@ -92,7 +92,7 @@ private slots:
             // A journal that was played back is gone; one the writer had not begun to use stays
             // until the next commit, harmlessly.
             if (journalLeft && !QFile::exists(file + "-journal"))
-                ++hotJournals;
+                ++journalsPlayedBack;
             // Whole batches only, the confirmed ones among them.
             std::map<int, int> perBatch;
             bool whole = true;
@@ -116,8 +116,33 @@ private slots:
             QVERIFY(map->commit(more));
             QVERIFY(!QFile::exists(file + "-journal"));
         }
-        // Most kills land inside a commit; the recovery must have been needed at least once.
-        QVERIFY2(hotJournals > 0, "some kill left a journal to roll back");
+        // Most kills land inside a commit (how many depends on the machine's speed); the recovery
+        // itself is also checked without timing below.
+        qInfo("%d of 10 kills left a journal that was played back", journalsPlayedBack);
+    }
+
+    // A commit cut off after some of its pages reached the file: the map opens as it was before.
+    void aCutOffCommitIsRolledBack() {
+        const QString file = tmp.filePath("cut.sit");
+        {
+            auto map = MapFile::create(file.toStdString(), "cut", "", 100000);
+            QVERIFY(map);
+            std::vector<MapObject> objs;
+            for (int i = 0; i < kBatch; ++i)
+                objs.push_back(batchObject(0, i));
+            QVERIFY(map->commitAll(objs));
+        }
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--cut-commit", file});
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(QFileInfo(file + "-journal").size() > 0);
+        auto map = MapFile::open(file.toStdString());
+        QVERIFY(map);
+        QCOMPARE(map->objectCount(), size_t(kBatch));
+        const MapObject *o = map->objectByKey(1);
+        QVERIFY(o && o->subjects.size() == 1 && o->subjects[0].points.size() == size_t(kPoints));
+        QVERIFY(!QFile::exists(file + "-journal"));
     }
 
     // A file that is not a map keeps its journal: the rollback is tried on a copy only.
@@ -179,9 +204,24 @@ int foreignJournal(const char *path) {
     std::_Exit(0); // no rollback, no close: as if killed
 }
 
+// Starts a transaction on a map that changes every object and lets its pages reach the file, then
+// exits without committing or rolling back.
+int cutCommit(const char *path) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path, &db) != SQLITE_OK)
+        return 2;
+    sqlite3_exec(db,
+                 "PRAGMA cache_size = 1; BEGIN; UPDATE objects SET geom = randomblob(300); "
+                 "DELETE FROM kit_semantics;",
+                 nullptr, nullptr, nullptr);
+    std::_Exit(0);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 3 && QByteArray(argv[1]) == "--cut-commit")
+        return cutCommit(argv[2]);
     if (argc == 3 && QByteArray(argv[1]) == "--write-map")
         return writeMap(argv[2]);
     if (argc == 3 && QByteArray(argv[1]) == "--foreign-journal")
