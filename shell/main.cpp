@@ -10,6 +10,7 @@
 
 #include "objinfo/PrepareWork.h"
 #include "thematic/GeoCoding.h"
+#include "thematic/GeoCodingWater.h"
 
 #include "kit/gisacces.h"
 #include "kit/view/kitview.h"
@@ -428,6 +429,7 @@ void TMainForm::bindActions() {
     on(ToolbarScaleMenuItem, &TMainForm::ToolbarScaleMenuItemClick);
     on(MapContentsMenuItem, &TMainForm::MapContentsMenuItemClick);
     on(ToolsGeoCodingMenuItem, &TMainForm::ToolsGeoCodingMenuItemClick);
+    on(GeoCodingWaterAction, &TMainForm::GeoCodingWaterActionExecute);
     on(AuthorsMenuItem, &TMainForm::AuthorsMenuItemClick);
     on(N8, &TMainForm::N8Click);
 
@@ -657,6 +659,10 @@ void TMainForm::AuthorsMenuItemClick() {
 
 void TMainForm::ToolsGeoCodingMenuItemClick() {
     ShowGeoCodingForm();
+}
+
+void TMainForm::GeoCodingWaterActionExecute() {
+    ShowGeoCodingWaterForm();
 }
 
 void TMainForm::ContestDocumentClick(const QString &DocumentName) {

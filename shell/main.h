@@ -135,6 +135,7 @@ public:
     void ExportMenuItemClick();
     void AuthorsMenuItemClick();
     void ToolsGeoCodingMenuItemClick();
+    void GeoCodingWaterActionExecute();
     void ContestDocumentClick(const QString &DocumentName);
     void N8Click();
     void Image1Click();
