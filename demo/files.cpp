@@ -1,6 +1,8 @@
 // Settings, documents and the attached materials of the region.
 #include "writers.h"
 
+#include "platform/rtf/rtfwriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -25,29 +27,13 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QString &error) {
     return true;
 }
 
-// RTF with every non-ASCII letter as a Unicode escape, so any word processor reads it.
-QByteArray rtf(const QString &title, const QStringList &paragraphs) {
-    auto esc = [](const QString &s) {
-        QByteArray out;
-        for (QChar c : s) {
-            const ushort u = c.unicode();
-            if (u == '\\' || u == '{' || u == '}')
-                out += '\\' + QByteArray(1, char(u));
-            else if (u < 128)
-                out += char(u);
-            else
-                out += "\\u" + QByteArray::number(short(u)) + '?';
-        }
-        return out;
-    };
-    QByteArray out =
-        "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\froman\\fcharset204 Times New Roman;}}\n"
-        "\\uc1\\f0\\fs28\\b ";
-    out += esc(title) + "\\b0\\par\n\\fs24 ";
+// The texts in the program's own RTF form: a bold title over plain paragraphs.
+QByteArray rtfFile(const QString &title, const QStringList &paragraphs) {
+    rtf::Document doc;
+    doc.paragraphs.push_back({rtf::Run{.text = title, .bold = true, .halfPoints = 28}});
     for (const auto &p : paragraphs)
-        out += esc(p) + "\\par\n";
-    out += "}\n";
-    return out;
+        doc.paragraphs.push_back({rtf::Run{.text = p}});
+    return rtf::Write(doc);
 }
 
 QImage landscape(int w, int h, uint seed, bool town) {
@@ -135,7 +121,8 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     // Settings the program reads beside the main map. [DataSources] is where the emissions and
     // gauging-post databases live (paths relative to the map folder) and how a gauging post is
     // recognised on the map; [Layers] numbers the layer-table entries that hold rivers,
-    // cross-sections, discharges and withdrawals.
+    // cross-sections, discharges and withdrawals; [ObjectCard] holds the texts of the object card's
+    // footer: the data bank, the supplier of the information and the maker of the tools.
     if (!writeIni(p.data + "KALDO.ini", {{"Geocoding",
                                           {{"EFSemCode", QString::number(sem::MouthFirst)},
                                            {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
@@ -150,7 +137,11 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
                                           {{"RiverLayer", "3"},
                                            {"StvorLayer", "7"},
                                            {"DischargeLayer", "2"},
-                                           {"WithdrawalLayer", "2"}}}}))
+                                           {"WithdrawalLayer", "2"}}},
+                                         {"ObjectCard",
+                                          {{"DataBank", "Банк даних екологічного моніторингу Ясногайської області"},
+                                           {"Supplier", "Ясногайське обласне управління водних ресурсів"},
+                                           {"ToolMaker", "Розробники системи KALDO"}}}}))
         error = "cannot write KALDO.ini";
 
     // Detail maps: the town plan of the regional centre replaces the main map when the view zooms
@@ -187,7 +178,7 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
 
     writeBytes(
         p.program + "Authors.rtf",
-        rtf("Автори",
+        rtfFile("Автори",
             {"Програма екологічного моніторингу регіону для учнівських конкурсних робіт і водогосподарських "
              "організацій області.",
              "Розробка: команда KALDO.",
@@ -195,7 +186,7 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
         error);
     writeBytes(
         p.program + "position.doc",
-        rtf("Положення про конкурс екологічних робіт учнівської молоді",
+        rtfFile("Положення про конкурс екологічних робіт учнівської молоді",
             {"1. Конкурс проводиться щороку серед учнів 7–11 класів загальноосвітніх навчальних закладів "
              "області.",
              "2. На конкурс подаються дослідницькі роботи про стан річок, водойм, ґрунтів і рослинності "
@@ -203,12 +194,12 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
              "3. Роботи оформлюються в програмі разом з картою, фотографіями та таблицями спостережень."}),
         error);
     writeBytes(p.program + "conditions.doc",
-               rtf("Умови участі",
+               rtfFile("Умови участі",
                    {"Учасник заповнює анкету, додає опис роботи та матеріали до об'єктів карти.",
                     "Робота подається у вигляді теки «Work.<дата>», яку створює майстер конкурсної роботи."}),
                error);
     writeBytes(p.program + "calendar.doc",
-               rtf("Календар конкурсу",
+               rtfFile("Календар конкурсу",
                    {"Вересень — жовтень: вибір теми і об'єкта дослідження.",
                     "Листопад — березень: спостереження і відбір проб.", "Квітень: подання робіт.",
                     "Травень: підсумки та нагородження переможців."}),
@@ -295,12 +286,12 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     writeBytes(m + "water_quality_2024.xls", spreadsheet({"Створ", "Назва", "Відстань від гирла, км"}, rows),
                error);
     writeBytes(m + "yasnohai_history.doc",
-               rtf("Історія міста " + city.name,
+               rtfFile("Історія міста " + city.name,
                    {"Місто виросло на берегах річки " + main.name + " з козацької слободи.",
                     "Сьогодні це обласний центр з населенням близько 285 тисяч осіб."}),
                error);
     writeBytes(m + "forest_notes.rtf",
-               rtf("Спостереження за лісом", {"Весною зафіксовано гніздування сірої чаплі."}), error);
+               rtfFile("Спостереження за лісом", {"Весною зафіксовано гніздування сірої чаплі."}), error);
     return error.isEmpty();
 }
 

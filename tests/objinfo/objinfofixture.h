@@ -1,8 +1,8 @@
 // A small program folder for the information forms: the main map with two roads (one with a record
 // id), the nine layer maps with rivers and ponds in "Gidrograf.sit" and an empty information map
-// "Info.sit", the monitoring database with one river passport and water-quality measurements, and an
-// empty documents database. The program's start objects are created over it and the main window is
-// shown, which opens the map.
+// "Info.sit", the monitoring database with one river passport and water-quality measurements, an
+// empty documents database and object-card metadata that describes no kind. The program's start
+// objects are created over it and the main window is shown, which opens the map.
 #pragma once
 
 #include "kit/core/document.h"
@@ -141,6 +141,10 @@ public:
                                 {"CREATE TABLE InfoObjects (id INTEGER, filename TEXT, code TEXT)",
                                  "CREATE TABLE Documents (id INTEGER, id_o INTEGER, FileName TEXT, "
                                  "Description TEXT, Author TEXT)"});
+        // The object-card metadata, describing no kind yet: objects with a record id get the
+        // documents-only form until a test adds their card.
+        support::createDatabase(mapFolder + "DATA/admin.mdb",
+                                {"CREATE TABLE Admin (Code INTEGER, DbName TEXT, MetaTable TEXT)"});
         return true;
     }
 
