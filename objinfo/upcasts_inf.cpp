@@ -106,6 +106,9 @@ TUpcasts::TUpcasts(QWidget *parent) : QDialog(parent) {
     ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView->setShowGrid(true);
     ListView->verticalHeader()->setVisible(false);
+    // Report-style rows: one line of text each.
+    ListView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListView->verticalHeader()->setDefaultSectionSize(ListView->fontMetrics().height() + 6);
     QHeaderView *header = ListView->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignCenter);
     ListView->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
