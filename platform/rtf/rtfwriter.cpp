@@ -1,6 +1,6 @@
 #include "platform/rtf/rtfwriter.h"
 
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -130,7 +130,7 @@ Document FromTextDocument(const QTextDocument &text) {
 }
 
 void SaveToFile(const Document &document, const QString &fileName) {
-    const QString path = shell::ResolvePath(fileName);
+    const QString path = desktop::ResolvePath(fileName);
     const QByteArray data = Write(document);
     QSaveFile file(path);
     const QFileInfo info(path);
