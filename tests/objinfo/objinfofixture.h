@@ -8,6 +8,7 @@
 #include "kit/core/document.h"
 #include "kit/view/mapobj.h"
 #include "kit/view/mapview.h"
+#include "platform/ui/ui.h"
 #include "shell/main.h"
 #include "shell/program.h"
 #include "support/support.h"
@@ -211,6 +212,13 @@ inline QPoint windowPoint(const Place &place) {
     MainForm->MapView()->PlaneToPicture(place.x, place.y, px, py);
     return QPoint(int(std::lround(px)) - MainForm->MapView()->MapLeft(),
                   int(std::lround(py)) - MainForm->MapView()->MapTop());
+}
+
+// A click of the user at a plane place in information mode: through the main window's handler, so a
+// failure ends in the default error box as it would in the running program.
+inline void userClickAt(const Place &place) {
+    const QPoint at = windowPoint(place);
+    ui::Guarded([&] { MainForm->MapViewMouseUp(MainForm->MapView(), Qt::LeftButton, {}, at.x(), at.y()); });
 }
 
 // The program over the region: start objects created, the main window shown (the map opens).

@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kEnterpriseCode = 51131000;
 
-void clickAt(const Place &place) {
-    const QPoint at = objinfofixture::windowPoint(place);
-    ui::Guarded([&] { MainForm->MapViewMouseUp(MainForm->MapView(), Qt::LeftButton, {}, at.x(), at.y()); });
-}
-
 QString header(int column) {
     return Upcasts->ListView->horizontalHeaderItem(column)->text();
 }
@@ -89,7 +84,7 @@ private slots:
         const Place factory = place(0), bakery = place(1);
         QVERIFY(addEnterprise("0123", factory));
         QVERIFY(addEnterprise("123", bakery));
-        clickAt(factory);
+        objinfofixture::userClickAt(factory);
         QVERIFY(FProgram->ui.messages.isEmpty());
         QVERIFY(Upcasts->isVisible());
         QCOMPARE(Upcasts->UpcatsPageControl->currentIndex(), 0);
@@ -108,7 +103,7 @@ private slots:
         QVERIFY(!Upcasts->HADODataSet->Active());
 
         // "123" is another enterprise than "0123".
-        clickAt(bakery);
+        objinfofixture::userClickAt(bakery);
         QVERIFY(Upcasts->isVisible());
         QCOMPARE(header(4), QString("Викиди за 2023 рік (факт)  тон/рік"));
         QCOMPARE(listRows(), QList<QStringList>({{"1", "0330", "Сірки діоксид", "1", "0.5", "2"}}));
@@ -118,10 +113,10 @@ private slots:
     // An enterprise without emission rows: an empty list, year column and card.
     void enterpriseWithoutRows() {
         QVERIFY(addEnterprise("0123", place(0)));
-        clickAt(place(0));
+        objinfofixture::userClickAt(place(0));
         QVERIFY(Upcasts->ListView->rowCount() > 0);
         QVERIFY(addEnterprise("555", place(1)));
-        clickAt(place(1));
+        objinfofixture::userClickAt(place(1));
         QVERIFY(FProgram->ui.messages.isEmpty());
         QVERIFY(Upcasts->isVisible());
         QCOMPARE(Upcasts->ListView->rowCount(), 0);
@@ -150,7 +145,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, city);
         QVERIFY(addEnterprise(key, place(0)));
-        clickAt(place(0));
+        objinfofixture::userClickAt(place(0));
         QVERIFY(Upcasts->isVisible());
         QCOMPARE(Upcasts->CodeObjE->text(), shown);
         QCOMPARE(Upcasts->CityObjE->text(), city);
@@ -177,7 +172,7 @@ private slots:
         else
             support::createDatabase(FData + "emissions.mdb", {change});
         QVERIFY(addEnterprise("0123", place(0)));
-        clickAt(place(0));
+        objinfofixture::userClickAt(place(0));
         QCOMPARE(FProgram->ui.messages.size(), 1);
         QVERIFY2(FProgram->ui.messages[0].text.contains(message), qPrintable(FProgram->ui.messages[0].text));
         QCOMPARE(FProgram->ui.messages[0].icon, ui::iconError);

@@ -17,11 +17,6 @@ using objinfofixture::Program;
 
 namespace {
 
-void clickAt(const Place &place) {
-    const QPoint at = objinfofixture::windowPoint(place);
-    ui::Guarded([&] { MainForm->MapViewMouseUp(MainForm->MapView(), Qt::LeftButton, {}, at.x(), at.y()); });
-}
-
 QStringList cardLines() {
     return BigObjInf->ObjInfRichEdit->toPlainText().split(QChar::ParagraphSeparator).join('\n').split('\n');
 }
@@ -64,7 +59,7 @@ private slots:
     // The marked columns in the metadata's order under their captions; a null value is empty; the
     // black card ends in an empty line and the blue italic footer; the documents tab names the object.
     void cardFromMetadata() {
-        clickAt(FProgram->region.cardRoad);
+        objinfofixture::userClickAt(FProgram->region.cardRoad);
         QVERIFY(FProgram->ui.messages.isEmpty());
         QVERIFY(BigObjInf->isVisible());
         const QStringList lines = cardLines();
@@ -90,7 +85,7 @@ private slots:
         QVERIFY(!BigObjInf->ObjInfADOConnection->Connected());
 
         // A second fill replaces the card in place: one footer.
-        clickAt(FProgram->region.cardRoad);
+        objinfofixture::userClickAt(FProgram->region.cardRoad);
         QVERIFY(BigObjInf->isVisible());
         QCOMPARE(cardLines().size(), 9);
         QCOMPARE(cardLines().count("---------------------"), 1);
@@ -130,7 +125,7 @@ private slots:
         support::createDatabase(FData + "other.mdb",
                                 {"CREATE TABLE " + dataTable + " (id INTEGER, Width REAL)",
                                  "INSERT INTO " + dataTable + " VALUES (17, 7.5)"});
-        clickAt(FProgram->region.cardRoad);
+        objinfofixture::userClickAt(FProgram->region.cardRoad);
         QVERIFY(FProgram->ui.messages.isEmpty());
         QVERIFY(BigObjInf->isVisible());
         QCOMPARE(cardLines().first(), QString("Ширина: 7.5"));
@@ -140,7 +135,7 @@ private slots:
     // and it is not shown.
     void nothingMarked() {
         support::createDatabase(FData + "admin.mdb", {"UPDATE tbl_roads SET Visible = 0"});
-        clickAt(FProgram->region.cardRoad);
+        objinfofixture::userClickAt(FProgram->region.cardRoad);
         QVERIFY(FProgram->ui.messages.isEmpty());
         QVERIFY(!BigObjInf->isVisible());
         const QStringList lines = cardLines();
@@ -153,7 +148,7 @@ private slots:
     // stays on the metadata for the next click.
     void codeWithoutCard() {
         support::createDatabase(FData + "admin.mdb", {"DELETE FROM Admin"});
-        clickAt(FProgram->region.cardRoad);
+        objinfofixture::userClickAt(FProgram->region.cardRoad);
         QVERIFY(FProgram->ui.messages.isEmpty());
         QVERIFY(!BigObjInf->isVisible());
         QVERIFY(BigObjInf->ObjInfADOConnection->Connected());
@@ -183,7 +178,7 @@ private slots:
         QFETCH(QStringList, adminChanges);
         QFETCH(QString, message);
         support::createDatabase(FData + "admin.mdb", adminChanges);
-        clickAt(FProgram->region.cardRoad);
+        objinfofixture::userClickAt(FProgram->region.cardRoad);
         QCOMPARE(FProgram->ui.messages.size(), 1);
         QVERIFY2(FProgram->ui.messages[0].text.contains(message), qPrintable(FProgram->ui.messages[0].text));
         QCOMPARE(FProgram->ui.messages[0].icon, ui::iconError);
@@ -196,7 +191,7 @@ private slots:
     // Saving appends ".doc" to the chosen name and writes the card as RTF with its types and colours;
     // cancelling writes nothing.
     void savedReport() {
-        clickAt(FProgram->region.cardRoad);
+        objinfofixture::userClickAt(FProgram->region.cardRoad);
         const QString report = FProgram->region.folder.path() + "report";
         FProgram->ui.answerFile(report);
         BigObjInf->ToolButton2->click();
@@ -223,7 +218,7 @@ private slots:
 
     // The print button is never shown; printing without a printer says so and leaves the card.
     void printing() {
-        clickAt(FProgram->region.cardRoad);
+        objinfofixture::userClickAt(FProgram->region.cardRoad);
         QVERIFY(!BigObjInf->PritnMObjInf->isVisible());
         const QString before = BigObjInf->ObjInfRichEdit->toPlainText();
         BigObjInf->PritnMObjInfClick();
