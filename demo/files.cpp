@@ -28,12 +28,12 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QString &error) {
 }
 
 // The texts in the program's own RTF form: a bold title over plain paragraphs.
-QByteArray rtfFile(const QString &title, const QStringList &paragraphs) {
-    rtf::Document doc;
-    doc.paragraphs.push_back({rtf::Run{.text = title, .bold = true, .halfPoints = 28}});
+QByteArray rtf(const QString &title, const QStringList &paragraphs) {
+    ::rtf::Document doc;
+    doc.paragraphs.push_back({::rtf::Run{.text = title, .bold = true, .halfPoints = 28}});
     for (const auto &p : paragraphs)
-        doc.paragraphs.push_back({rtf::Run{.text = p}});
-    return rtf::Write(doc);
+        doc.paragraphs.push_back({::rtf::Run{.text = p}});
+    return ::rtf::Write(doc);
 }
 
 QImage landscape(int w, int h, uint seed, bool town) {
@@ -123,6 +123,9 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     // recognised on the map; [Layers] numbers the layer-table entries that hold rivers,
     // cross-sections, discharges and withdrawals; [ObjectCard] holds the texts of the object card's
     // footer: the data bank, the supplier of the information and the maker of the tools.
+    const QString cardDataBank = "Банк даних екологічного моніторингу Ясногайської області";
+    const QString cardSupplier = "Ясногайське обласне управління водних ресурсів";
+    const QString cardToolMaker = "Розробники системи KALDO";
     if (!writeIni(p.data + "KALDO.ini", {{"Geocoding",
                                           {{"EFSemCode", QString::number(sem::MouthFirst)},
                                            {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
@@ -139,9 +142,9 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
                                            {"DischargeLayer", "2"},
                                            {"WithdrawalLayer", "2"}}},
                                          {"ObjectCard",
-                                          {{"DataBank", "Банк даних екологічного моніторингу Ясногайської області"},
-                                           {"Supplier", "Ясногайське обласне управління водних ресурсів"},
-                                           {"ToolMaker", "Розробники системи KALDO"}}}}))
+                                          {{"DataBank", cardDataBank},
+                                           {"Supplier", cardSupplier},
+                                           {"ToolMaker", cardToolMaker}}}}))
         error = "cannot write KALDO.ini";
 
     // Detail maps: the town plan of the regional centre replaces the main map when the view zooms
@@ -178,7 +181,7 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
 
     writeBytes(
         p.program + "Authors.rtf",
-        rtfFile("Автори",
+        rtf("Автори",
             {"Програма екологічного моніторингу регіону для учнівських конкурсних робіт і водогосподарських "
              "організацій області.",
              "Розробка: команда KALDO.",
@@ -186,7 +189,7 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
         error);
     writeBytes(
         p.program + "position.doc",
-        rtfFile("Положення про конкурс екологічних робіт учнівської молоді",
+        rtf("Положення про конкурс екологічних робіт учнівської молоді",
             {"1. Конкурс проводиться щороку серед учнів 7–11 класів загальноосвітніх навчальних закладів "
              "області.",
              "2. На конкурс подаються дослідницькі роботи про стан річок, водойм, ґрунтів і рослинності "
@@ -194,12 +197,12 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
              "3. Роботи оформлюються в програмі разом з картою, фотографіями та таблицями спостережень."}),
         error);
     writeBytes(p.program + "conditions.doc",
-               rtfFile("Умови участі",
+               rtf("Умови участі",
                    {"Учасник заповнює анкету, додає опис роботи та матеріали до об'єктів карти.",
                     "Робота подається у вигляді теки «Work.<дата>», яку створює майстер конкурсної роботи."}),
                error);
     writeBytes(p.program + "calendar.doc",
-               rtfFile("Календар конкурсу",
+               rtf("Календар конкурсу",
                    {"Вересень — жовтень: вибір теми і об'єкта дослідження.",
                     "Листопад — березень: спостереження і відбір проб.", "Квітень: подання робіт.",
                     "Травень: підсумки та нагородження переможців."}),
@@ -286,12 +289,12 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     writeBytes(m + "water_quality_2024.xls", spreadsheet({"Створ", "Назва", "Відстань від гирла, км"}, rows),
                error);
     writeBytes(m + "yasnohai_history.doc",
-               rtfFile("Історія міста " + city.name,
+               rtf("Історія міста " + city.name,
                    {"Місто виросло на берегах річки " + main.name + " з козацької слободи.",
                     "Сьогодні це обласний центр з населенням близько 285 тисяч осіб."}),
                error);
     writeBytes(m + "forest_notes.rtf",
-               rtfFile("Спостереження за лісом", {"Весною зафіксовано гніздування сірої чаплі."}), error);
+               rtf("Спостереження за лісом", {"Весною зафіксовано гніздування сірої чаплі."}), error);
     return error.isEmpty();
 }
 

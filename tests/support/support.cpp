@@ -202,8 +202,8 @@ std::vector<std::vector<word::Run>> readRtfParagraphs(const QString &fileName) {
     struct State {
         bool bold = false;
         bool italic = false;
-        int color = 0;      // index into the colour table, 0: automatic
-        bool skip = false;  // a destination such as the font table
+        int color = 0;       // index into the colour table, 0: automatic
+        bool skip = false;   // a destination such as the font table
         bool colors = false; // inside the colour table
     };
     std::vector<QColor> colorTable;
