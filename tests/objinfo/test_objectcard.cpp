@@ -148,8 +148,18 @@ private slots:
     // stays on the metadata for the next click.
     void codeWithoutCard() {
         support::createDatabase(FData + "admin.mdb", {"DELETE FROM Admin"});
+        // The documents-only form is modal: it is closed as soon as it shows.
+        auto shown = std::make_shared<QString>();
+        support::whenModalShown(
+            [shown](QWidget *w) {
+                *shown = w->objectName();
+                if (auto *dialog = qobject_cast<QDialog *>(w))
+                    dialog->reject();
+            },
+            2000);
         objinfofixture::userClickAt(FProgram->region.cardRoad);
         QVERIFY(FProgram->ui.messages.isEmpty());
+        QVERIFY(shown->isEmpty() || *shown == "AllObjectsInfoForm");
         QVERIFY(!BigObjInf->isVisible());
         QVERIFY(BigObjInf->ObjInfADOConnection->Connected());
         QVERIFY(BigObjInf->ObjInfADOConnection->DataSourcePath().endsWith("DATA/admin.mdb"));
