@@ -121,7 +121,7 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     // Settings the program reads beside the main map. [DataSources] is where the emissions and
     // gauging-post databases live (paths relative to the map folder) and how a gauging post is
     // recognised on the map; [Layers] numbers the layer-table entries that hold rivers,
-    // cross-sections, discharges and withdrawals; [ObjectCard] holds the texts of the object card's
+    // cross-sections, discharges and withdrawals. [ObjectCard] holds the texts of the object card's
     // footer: the data bank, the supplier of the information and the maker of the tools.
     const QString cardDataBank = "Банк даних екологічного моніторингу Ясногайської області";
     const QString cardSupplier = "Ясногайське обласне управління водних ресурсів";
@@ -136,15 +136,15 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
                                            {"HydropostsDatabase", "DATA\\hydroposts.mdb"},
                                            {"HydropostCode", QString::number(codes::GaugingPost)},
                                            {"HydropostIdSemantic", QString::number(sem::RecordId)}}},
+                                         {"ObjectCard",
+                                          {{"DataBank", cardDataBank},
+                                           {"Supplier", cardSupplier},
+                                           {"ToolMaker", cardToolMaker}}},
                                          {"Layers",
                                           {{"RiverLayer", "3"},
                                            {"StvorLayer", "7"},
                                            {"DischargeLayer", "2"},
-                                           {"WithdrawalLayer", "2"}}},
-                                         {"ObjectCard",
-                                          {{"DataBank", cardDataBank},
-                                           {"Supplier", cardSupplier},
-                                           {"ToolMaker", cardToolMaker}}}}))
+                                           {"WithdrawalLayer", "2"}}}}))
         error = "cannot write KALDO.ini";
 
     // Detail maps: the town plan of the regional centre replaces the main map when the view zooms

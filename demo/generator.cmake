@@ -1,6 +1,6 @@
 # The demo-region generator: a static library (tests make fixture program folders with it) and a
 # tool; the build runs the tool to lay the region into the program folder whenever the tool or
-# the kit it writes through changed. Its RTF texts come from the platform's one RTF writer.
+# the kit it writes through changed.
 set(KALDO_DEMO_NAMES
   ${CMAKE_CURRENT_SOURCE_DIR}/names/towns.txt
   ${CMAKE_CURRENT_SOURCE_DIR}/names/villages.txt
@@ -9,11 +9,13 @@ add_library(kaldo_demo STATIC
   generator.h generator.cpp region.h region.cpp writers.h classifier.cpp maps.cpp databases.cpp files.cpp
   names.qrc)
 target_include_directories(kaldo_demo PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(kaldo_demo PUBLIC gisacces Qt6::Core Qt6::Gui Qt6::Sql PRIVATE kaldoplatform kaldo_warnings)
+target_link_libraries(kaldo_demo PUBLIC gisacces Qt6::Core Qt6::Gui Qt6::Sql PRIVATE kaldo_warnings)
 set_source_files_properties(names.qrc PROPERTIES OBJECT_DEPENDS "${KALDO_DEMO_NAMES}")
 
 add_executable(kaldo_demogen main.cpp)
 target_link_libraries(kaldo_demogen PRIVATE kaldo_demo kaldo_warnings)
+# The demo's RTF texts come from the platform's one RTF writer.
+target_link_libraries(kaldo_demo PRIVATE kaldoplatform)
 set_target_properties(kaldo_demogen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/demo)
 
 set(KALDO_DEMO_STAMP ${CMAKE_CURRENT_BINARY_DIR}/region.stamp)
