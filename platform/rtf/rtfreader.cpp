@@ -140,8 +140,8 @@ bool Reader::run() {
                 fonts_[fontNumber_].family = fontName_.trimmed();
                 fontName_.clear();
             }
-            if (stack_.isEmpty())
-                break; // the closing brace of the document
+            if (stack_.size() <= 1)
+                break; // the closing brace of the document: its last paragraph keeps the state
             state_ = stack_.takeLast();
             skipChars_ = 0;
         } else if (c == '\\') {
