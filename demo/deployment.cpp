@@ -78,32 +78,27 @@ QByteArray authorsText() {
         "{\\rtf1\\ansi\\ansicpg1251\\deff0"
         "{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}{\\f1\\froman\\fcharset204 Times New Roman;}}"
         "{\\colortbl;\\red28\\green92\\blue160;\\red30\\green120\\blue50;\\red90\\green90\\blue90;}\n";
-    const auto para = [&out](const QByteArray &format, const QString &text) {
-        out += "\\pard" + format + " " + rtfText(text) + "\\par\n";
+    // Each paragraph starts from the plain body text with its own paragraph and character format.
+    const std::pair<const char *, QString> paragraphs[] = {
+        {"\\qc\\sb120\\f0\\fs32\\b\\cf1", QStringLiteral("Автори системи")},
+        {"\\qj\\sa120",
+         QStringLiteral("Систему моніторингу довкілля Ясногайської області створено для учнів, які "
+                        "готують конкурсні роботи, і для працівників водогосподарських організацій "
+                        "області.")},
+        {"\\sb120\\b\\cf2", QStringLiteral("Керівник проекту")},
+        {"\\li360\\i", QStringLiteral("Олена Гайова, кандидат географічних наук")},
+        {"\\sb120\\b\\cf2", QStringLiteral("Розробники")},
+        {"\\li360\\i", QStringLiteral("Петро Коваль — картографічне ядро і вікна програми")},
+        {"\\li360\\i", QStringLiteral("Ірина Ясенко — бази даних моніторингу")},
+        {"\\li360\\i", QStringLiteral("Андрій Ліщук — тематичні карти і картодіаграми")},
+        {"\\sb120\\b\\cf2", QStringLiteral("Дані")},
+        {"\\li360", QStringLiteral("Картографічна основа і ряди спостережень демонстраційного регіону "
+                                   "«Ясногайська область».")},
+        {"\\qc\\sb240\\fs20\\cf3",
+         QStringLiteral("Зауваження і побажання надсилайте на support@kaldo.example")},
     };
-    para("\\qc\\sb120\\sa120\\f0\\fs32\\b\\cf1", QStringLiteral("Автори системи"));
-    out += "\\plain\\f1\\fs24\n";
-    para("\\qj\\sa120",
-         QStringLiteral("Систему моніторингу довкілля Ясногайської області створено для учнів, які готують "
-                        "конкурсні роботи, і для працівників водогосподарських організацій області."));
-    para("\\sb120\\b\\cf2", QStringLiteral("Керівник проекту"));
-    out += "\\plain\\f1\\fs24\n";
-    para("\\li360\\i", QStringLiteral("Олена Гайова, кандидат географічних наук"));
-    out += "\\plain\\f1\\fs24\n";
-    para("\\sb120\\b\\cf2", QStringLiteral("Розробники"));
-    out += "\\plain\\f1\\fs24\n";
-    para("\\li360\\i", QStringLiteral("Петро Коваль — картографічне ядро і вікна програми"));
-    out += "\\plain\\f1\\fs24\n";
-    para("\\li360\\i", QStringLiteral("Ірина Ясенко — бази даних моніторингу"));
-    out += "\\plain\\f1\\fs24\n";
-    para("\\li360\\i", QStringLiteral("Андрій Ліщук — тематичні карти і картодіаграми"));
-    out += "\\plain\\f1\\fs24\n";
-    para("\\sb120\\b\\cf2", QStringLiteral("Дані"));
-    out += "\\plain\\f1\\fs24\n";
-    para("\\li360", QStringLiteral("Картографічна основа і ряди спостережень демонстраційного регіону "
-                                   "«Ясногайська область»."));
-    out += "\\plain\\f1\\fs20\\cf3\n";
-    para("\\qc\\sb240", QStringLiteral("Зауваження і побажання надсилайте на support@kaldo.example"));
+    for (const auto &[format, text] : paragraphs)
+        out += "\\pard\\plain\\f1\\fs24" + QByteArray(format) + " " + rtfText(text) + "\\par\n";
     out += "}\n";
     return out;
 }

@@ -1,5 +1,6 @@
 #include "About.h"
 
+#include "dialogborder.h"
 #include "program.h"
 
 #include "platform/ini/inifile.h"
@@ -48,10 +49,8 @@ QLabel *label(QWidget *parent, const char *name, int pixelSize, bool bold, bool 
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("Про програму"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setFixedSize(kClientWidth, kClientHeight);
+    SetDialogBorder(*this, QSize(kClientWidth, kClientHeight));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

@@ -1,6 +1,7 @@
 #include "AuxiliaryMapsList.h"
 #include "ui_AuxiliaryMapsList.h"
 
+#include "dialogborder.h"
 #include "main.h"
 
 #include "kit/view/kitview.h"
@@ -19,9 +20,7 @@ TAuxiliaryMapsListForm::TAuxiliaryMapsListForm(QWidget *Owner)
     : QDialog(Owner), ui(std::make_unique<Ui::TAuxiliaryMapsListForm>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("AuxiliaryMapsListForm"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(420, 266);
+    SetDialogBorder(*this, QSize(420, 266));
     MapsTreeView = ui->MapsTreeView;
     ExitBtn = ui->ExitBtn;
     AddMapButton = ui->AddMapButton;

@@ -1,6 +1,7 @@
 #include "map_contents_form.h"
 #include "ui_map_contents_form.h"
 
+#include "dialogborder.h"
 #include "main.h"
 
 #include "kit/view/kitview.h"
@@ -112,10 +113,7 @@ TMapContentsForm::TMapContentsForm(QWidget *Owner)
     : QDialog(Owner), ui(std::make_unique<Ui::TMapContentsForm>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("MapContentsForm"));
-    // A dialog border with the system menu only.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(505, 340);
+    SetDialogBorder(*this, QSize(505, 340));
     MapPageControl = ui->MapPageControl;
     LayersSheet = ui->LayersSheet;
     ObjectsSheet = ui->ObjectsSheet;

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "dialogborder.h"
 #include "main.h"
 
 #include <QPushButton>
@@ -11,10 +12,7 @@ TOptionsForm *OptionsForm = nullptr;
 TOptionsForm::TOptionsForm(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Options"));
-    // A dialog border with the system menu only.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(481, 318);
+    SetDialogBorder(*this, QSize(481, 318));
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
