@@ -37,6 +37,19 @@ const char *const kLayerMaps[][2] = {
     {"Info.sit", "Інформація про об'єкти"},
 };
 
+// The whole document drawn by the kit at 1:1 000 000.
+QImage drawWhole(const kit::MapDocument &doc) {
+    kit::ViewGeometry g(doc.frame(), 1000000);
+    QImage img(g.pictureSize(), QImage::Format_RGB32);
+    QPainter painter(&img);
+    kit::RenderRequest request;
+    request.doc = &doc;
+    request.geometry = g;
+    request.area = QRect(QPoint(0, 0), g.pictureSize());
+    kit::renderMap(painter, request);
+    return img;
+}
+
 QString semantic(const kit::MapObject &o, int code) {
     for (const auto &s : o.semantics)
         if (s.code == code)
@@ -498,15 +511,7 @@ private slots:
         QVERIFY(doc);
         for (const auto &m : kLayerMaps)
             QVERIFY(doc->appendSite((maps(small_.path()) + m[0]).toStdString()) > 0);
-        kit::ViewGeometry g(doc->frame(), 1000000);
-        QImage img(g.pictureSize(), QImage::Format_RGB32);
-        QPainter painter(&img);
-        kit::RenderRequest request;
-        request.doc = doc.get();
-        request.geometry = g;
-        request.area = QRect(QPoint(0, 0), g.pictureSize());
-        kit::renderMap(painter, request);
-        painter.end();
+        const QImage img = drawWhole(*doc);
         std::map<QRgb, int> counts;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
@@ -547,17 +552,7 @@ private slots:
         QVERIFY(kit::probeImageLayer((aux + "yasnohai_sheet.rsw").toStdString(), false, sheet));
         QVERIFY(doc->main().frame().contains({sheet.frame.x1, sheet.frame.y1}));
         QVERIFY(doc->main().frame().contains({sheet.frame.x2, sheet.frame.y2}));
-        const auto draw = [&doc] {
-            kit::ViewGeometry g(doc->frame(), 1000000);
-            QImage img(g.pictureSize(), QImage::Format_RGB32);
-            QPainter painter(&img);
-            kit::RenderRequest request;
-            request.doc = doc.get();
-            request.geometry = g;
-            request.area = QRect(QPoint(0, 0), g.pictureSize());
-            kit::renderMap(painter, request);
-            return img;
-        };
+        const auto draw = [&doc] { return drawWhole(*doc); };
         const auto share = [](const QImage &img, const std::function<bool(QColor)> &test) {
             int n = 0;
             for (int y = 0; y < img.height(); ++y)
