@@ -122,6 +122,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), ui(std::make_unique
     }
     bindComponents();
     bindActions();
+    CreateDeploymentMenuItems();
     FormCreate();
 }
 
@@ -737,6 +738,7 @@ void TMainForm::OpenMap(const QString &RelativePath) {
     // The map folder is also the process's current folder: the file dialogs of the attach and
     // package commands open there, and names the user types without a folder are found there.
     QDir::setCurrent(FMapFolder);
+    ApplyMenuSetting();
     CenterMap();
     InitLayersAndDatabases();
     SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(MapView()->ViewScale()));

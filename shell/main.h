@@ -140,6 +140,14 @@ public:
     void N8Click();
     void Image1Click();
     void ShowObjectsWithInfoToolButtonClick();
+    void GeoCodingWaterActionExecute();
+
+    // The deployment's "[Menus]" setting in the map's "DATA\KALDO.ini": shows the hidden menus and the
+    // items of the commands that have no control otherwise (see main_menus.cpp).
+    void CreateDeploymentMenuItems();
+    void ApplyMenuSetting();
+    void UpdateToolsItems();
+    bool FExtendedMenus = false;
 
     // --- fields ----------------------------------------------------------------------------------
     QString FProgramFolder;
@@ -295,6 +303,11 @@ public:
     QAction *N7 = nullptr;
     QAction *N10 = nullptr;
     QAction *N8 = nullptr;
+    // Items of the deployment's "[Menus]" setting.
+    QAction *OpenPackageMenuItem = nullptr;
+    QAction *OptionsMenuItem = nullptr;
+    QAction *ProgramMapContentsMenuItem = nullptr;
+    QAction *ToolsGeoCodingWaterMenuItem = nullptr;
 
 signals:
     // The window was closed (the close was not refused).
