@@ -5,7 +5,7 @@
 
 #include "shell/ExportBMP.h"
 
-#include "kit/render/geometry.h"
+#include "kit/render/viewgeometry.h"
 #include "kit/render/picture.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 
 #include "shell/find_byname_form.h"
 
-#include "kit/render/geometry.h"
+#include "kit/render/viewgeometry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
