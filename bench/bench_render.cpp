@@ -360,6 +360,17 @@ void BM_ExportLargeJpeg100k(benchmark::State &state) {
     exportLarge100k(state, kit::ImageFileFormat::Jpeg, "jpg");
 }
 
+// A search bound to a view with the object that receives its hits, as the main window holds them.
+struct SearchComponents {
+    TMapObj obj;
+    TMapFind find;
+    explicit SearchComponents(TMapView *view) {
+        obj.SetMapView(view);
+        find.SetMapView(view);
+        find.SetMapObj(&obj);
+    }
+};
+
 // The search window's list of properties: every object of the main map and of all user maps read
 // once to count them and once to gather their semantic codes, as the window does at each showing.
 void BM_SemanticsListLarge(benchmark::State &state) {
@@ -368,11 +379,8 @@ void BM_SemanticsListLarge(benchmark::State &state) {
         state.SkipWithError("map not available");
         return;
     }
-    TMapObj obj;
-    obj.SetMapView(s.view.get());
-    TMapFind find;
-    find.SetMapView(s.view.get());
-    find.SetMapObj(&obj);
+    SearchComponents c(s.view.get());
+    TMapFind &find = c.find;
     int objects = 0;
     qsizetype codes = 0;
     for (auto _ : state) {
@@ -389,8 +397,8 @@ void BM_SemanticsListLarge(benchmark::State &state) {
 }
 
 // The search window's name search up to its first hit: site by site, each by itself with one "equal"
-// condition, for a name that only the last user map holding named objects has, so every site before
-// it is searched in vain.
+// condition, for a name taken from the last user map that has named objects, so that the sites before
+// it are searched in vain unless they carry the name too (the label tells).
 void BM_FindNameFirstHitLarge(benchmark::State &state) {
     Scene &s = largeScene();
     if (!s.ok) {
@@ -410,11 +418,8 @@ void BM_FindNameFirstHitLarge(benchmark::State &state) {
         state.SkipWithError("no named object");
         return;
     }
-    TMapObj obj;
-    obj.SetMapView(s.view.get());
-    TMapFind find;
-    find.SetMapView(s.view.get());
-    find.SetMapObj(&obj);
+    SearchComponents c(s.view.get());
+    TMapFind &find = c.find;
     int foundOn = -1;
     for (auto _ : state) {
         foundOn = -1;
