@@ -581,16 +581,49 @@ void TMainForm::FormKeyDown(int Key, Qt::KeyboardModifiers) {
 
 void TMainForm::MapViewMouseUp(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
                                int Y) {
-    // While the bitmap export captures a region, the clicks are its corners.
-    if (FCaptureState == csFirstCorner || FCaptureState == csSecondCorner)
+    // While the export captures a region, a click of any button is a corner of it.
+    switch (FCaptureState) {
+    case csFirstCorner:
+        FCaptureRect.setLeft(X);
+        FCaptureRect.setTop(Y);
+        MapView()->setCursor(Qt::CrossCursor);
+        FCaptureState = csSecondCorner;
         return;
-    FToolbarManager->MouseUp(Sender, Button, Shift, X, Y);
+    case csSecondCorner:
+        MapView()->unsetCursor();
+        MapView()->Canvas()->Clear();
+        MapView()->update();
+        FCaptureRect.setRight(X);
+        FCaptureRect.setBottom(Y);
+        FCaptureMapLeft = MapView()->MapLeft();
+        FCaptureMapTop = MapView()->MapTop();
+        FCaptureState = csIdle;
+        if (FCaptureForm) {
+            FCaptureForm->show();
+            FCaptureForm->raise();
+            FCaptureForm->activateWindow();
+        }
+        setEnabled(false);
+        return;
+    default:
+        FToolbarManager->MouseUp(Sender, Button, Shift, X, Y);
+    }
 }
 
 void TMainForm::MapViewMouseMove(QObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y) {
-    if (FCaptureState == csSecondCorner)
+    if (FCaptureState != csSecondCorner) {
+        FToolbarManager->MouseMove(Sender, Shift, X, Y);
         return;
-    FToolbarManager->MouseMove(Sender, Shift, X, Y);
+    }
+    // The rubber rectangle from the first corner to the mouse, drawn over the kept picture of the map
+    // (the map itself is not drawn again for every move).
+    TMapCanvas *canvas = MapView()->Canvas();
+    canvas->Clear();
+    canvas->MoveTo(FCaptureRect.left(), FCaptureRect.top());
+    canvas->LineTo(X, FCaptureRect.top());
+    canvas->LineTo(X, Y);
+    canvas->LineTo(FCaptureRect.left(), Y);
+    canvas->LineTo(FCaptureRect.left(), FCaptureRect.top());
 }
 
 bool TMainForm::ExecuteCommand(int CommandId) {
@@ -648,8 +681,11 @@ void TMainForm::ViewMapContentsActionExecute() {
 }
 
 void TMainForm::ExportMenuItemClick() {
-    if (ExportBMPForm)
-        ExportBMPForm->show();
+    if (!ExportBMPForm)
+        return;
+    ExportBMPForm->show();
+    ExportBMPForm->raise();
+    ExportBMPForm->activateWindow();
 }
 
 void TMainForm::AuthorsMenuItemClick() {

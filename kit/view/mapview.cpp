@@ -4,6 +4,7 @@
 
 #include "kit/core/document.h"
 #include "kit/render/viewgeometry.h"
+#include "kit/render/imagefile.h"
 #include "kit/render/picture.h"
 #include "kit/render/renderer.h"
 #include "mapobj.h"
@@ -262,7 +263,8 @@ std::vector<kit::Highlight> TMapView::highlights() const {
     std::vector<kit::Highlight> result;
     for (TMapObj *obj : held_)
         if (obj->Style() != OS_NOVIEW && obj->Object())
-            result.push_back({obj->Object(), obj->Style() == OS_SELECT, obj->ColorImage(), obj->ColorImageUp()});
+            result.push_back(
+                {obj->Object(), obj->Style() == OS_SELECT, obj->ColorImage(), obj->ColorImageUp()});
     return result;
 }
 
@@ -283,68 +285,52 @@ void TMapView::PaintPrint(QImage &image) {
 }
 
 bool TMapView::PaintPrintToBmp(const QString &fileName) {
+    return PaintPrintToFile(fileName, kit::ImageFileFormat::Bmp);
+}
+
+bool TMapView::PaintPrintToFile(const QString &fileName, kit::ImageFileFormat format, QString *error) {
     if (!d->doc)
         return false;
     const kit::ViewGeometry g(d->doc->frame(), printScale_);
     const QRect area = kit::pictureArea(PrintRequest(printScale_));
-    const qint64 rowBytes = (qint64(area.width()) * 3 + 3) & ~qint64(3);
-    const qint64 fileSize = 54 + rowBytes * area.height();
-    if (area.isEmpty() || fileSize > 0xFFFFFFFFll)
-        throw std::runtime_error(QStringLiteral("Рисунок %1 x %2 точек слишком велик для файла BMP")
-                                     .arg(area.width())
-                                     .arg(area.height())
-                                     .toStdString());
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const std::unique_ptr<kit::StripImageWriter> writer = kit::StripImageWriter::create(format);
+    const auto failed = [&] {
+        if (error)
+            *error = writer->error();
         return false;
-
-    // BITMAPFILEHEADER + BITMAPINFOHEADER, 24 bits, rows stored bottom-up.
-    QByteArray header(54, '\0');
-    const auto put32 = [&](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            header[at + i] = char((v >> (8 * i)) & 0xFF);
     };
-    header[0] = 'B';
-    header[1] = 'M';
-    put32(2, quint32(fileSize));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, quint32(area.width()));
-    put32(22, quint32(area.height()));
-    header[26] = 1;
-    header[28] = 24;
-    put32(34, quint32(rowBytes * area.height()));
-    put32(38, 3780); // 96 dpi in pixels per metre
-    put32(42, 3780);
-    if (file.write(header) != header.size())
-        return false;
-
-    // Strips from the bottom of the picture up, so the file is written front to back.
-    QByteArray row(int(rowBytes), '\0');
+    if (!writer->open(fileName, area.size())) {
+        writer->abandon();
+        return failed();
+    }
+    // Strips in the order the file stores its rows, so the file is written front to back.
     QImage strip;
-    for (int bottom = area.height(); bottom > 0; bottom -= kStripHeight) {
-        const int h = std::min(kStripHeight, bottom);
-        const QRect part(area.left(), area.top() + bottom - h, area.width(), h);
+    const int strips = (area.height() + kStripHeight - 1) / kStripHeight;
+    for (int i = 0; i < strips; ++i) {
+        const int top =
+            writer->bottomUp() ? std::max(0, area.height() - (i + 1) * kStripHeight) : i * kStripHeight;
+        const int bottom = writer->bottomUp() ? area.height() - i * kStripHeight
+                                              : std::min(area.height(), (i + 1) * kStripHeight);
+        const QRect part(area.left(), area.top() + top, area.width(), bottom - top);
         if (strip.size() != part.size())
             strip = QImage(part.size(), QImage::Format_RGB32);
-        if (strip.isNull())
+        if (strip.isNull()) {
+            writer->abandon();
             kit::checkPictureSize(QRect());
+        }
         QPainter p(&strip);
         kit::renderMap(p, renderRequest(g, part, printSelect_.get(), true));
         p.end();
-        for (int y = h - 1; y >= 0; --y) {
-            const QRgb *src = reinterpret_cast<const QRgb *>(strip.constScanLine(y));
-            char *dst = row.data();
-            for (int x = 0; x < area.width(); ++x) {
-                *dst++ = char(qBlue(src[x]));
-                *dst++ = char(qGreen(src[x]));
-                *dst++ = char(qRed(src[x]));
-            }
-            if (file.write(row) != row.size())
-                return false;
+        if (!writer->writeStrip(strip)) {
+            writer->abandon();
+            return failed();
         }
     }
-    return file.flush();
+    if (!writer->finish()) {
+        writer->abandon();
+        return failed();
+    }
+    return true;
 }
 
 void TMapView::registerObject(TMapObj *obj) {

@@ -30,6 +30,7 @@ class ViewGeometry;
 struct Highlight;
 struct PictureRequest;
 struct RenderRequest;
+enum class ImageFileFormat;
 } // namespace kit
 
 class TMapObj;
@@ -139,6 +140,10 @@ public:
     // The same picture written to a Windows bitmap file in strips, so that pictures larger than
     // memory can be written. false when the file cannot be written.
     bool PaintPrintToBmp(const QString &fileName);
+    // The same in any of the picture file formats; a file that could not be written in full is
+    // removed, and `error` tells why. Throws std::runtime_error when the picture is too large for
+    // the format or for a strip to be held in memory.
+    bool PaintPrintToFile(const QString &fileName, kit::ImageFileFormat format, QString *error = nullptr);
 
     // --- the components held on this view ---------------------------------------------------------
     void registerObject(TMapObj *obj);
