@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -303,6 +304,31 @@ private slots:
         QTest::keyClick(MainForm, Qt::Key(key), Qt::ShiftModifier);
         QCOMPARE(view->MapLeft(), left);
         QCOMPARE(view->MapTop(), top);
+    }
+
+    // The keys scroll the map at window level: a focused toolbar button or the layer list does not
+    // take them for its own focus or selection moves; an edit the user types in keeps them.
+    void scrollKeysWithFocusElsewhere() {
+        openWindow();
+        TMapView *view = MainForm->MapView;
+        QListWidget *layers = MainForm->MapsCheckListBox;
+        layers->setCurrentRow(0);
+        QToolButton *button = MainForm->ScaleMapZoomInTB;
+        for (QWidget *target : std::initializer_list<QWidget *>{button, layers}) {
+            view->SetMapLeft(200);
+            view->SetMapTop(200);
+            QTest::keyClick(target, Qt::Key_Right);
+            QTest::keyClick(target, Qt::Key_Down);
+            QCOMPARE(view->MapLeft(), 225);
+            QCOMPARE(view->MapTop(), 225);
+        }
+        QCOMPARE(layers->currentRow(), 0);
+
+        auto *edit = new QLineEdit(QStringLiteral("abc"), MainForm->AdditionalPanel);
+        edit->setCursorPosition(3);
+        QTest::keyClick(edit, Qt::Key_Left);
+        QCOMPARE(edit->cursorPosition(), 2);
+        QCOMPARE(view->MapLeft(), 225);
     }
 
     void scrollStopsAtZero() {
