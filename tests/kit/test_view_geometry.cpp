@@ -99,6 +99,43 @@ private slots:
         QTEST(view->MapTop(), "expectTop");
     }
 
+    // The picture spans every shown user map: one lying south-west of the main map widens it, its
+    // objects can be scrolled to and are drawn there, the window keeps its ground while the
+    // picture's corner moves, and hiding the map gives the main map's picture back.
+    void pictureSpansUserMapsOutsideTheMainMap() {
+        const QString outside = fx.path("Legend.sit");
+        {
+            auto m = kit::MapFile::create(outside.toStdString(), "Легенда", "test.rsc", 200000);
+            QVERIFY(m);
+            kit::MapObject cell = square(31131001, 5594000, 2797000, 1000); // 1 km south-west of it
+            QVERIFY(m->commit(cell));
+        }
+        view->SetViewScaleAbout(5605000, 2808000, 100000);
+        double centreX, centreY;
+        view->PictureToPlane(view->MapLeft() + 200, view->MapTop() + 150, centreX, centreY);
+
+        const int site = view->MapSites()->Append(outside);
+        QVERIFY(site > 0);
+        // X 5 594 000 .. 5 610 000 and Y 2 797 000 .. 2 816 000 at 26.4583 m a pixel.
+        QCOMPARE(view->MapWidth(), 719);
+        QCOMPARE(view->MapHeight(), 605);
+        double x, y;
+        view->PictureToPlane(view->MapLeft() + 200, view->MapTop() + 150, x, y);
+        QVERIFY(qAbs(x - centreX) < 30 && qAbs(y - centreY) < 30);
+
+        view->SetMapLeft(0);
+        view->SetMapTop(1 << 20);
+        QCOMPARE(view->MapTop(), view->MapHeight() - 300);
+        double px, py;
+        view->PlaneToPicture(5594500, 2797500, px, py);
+        const QImage shown = view->grabPicture();
+        QCOMPARE(shown.pixelColor(int(px) - view->MapLeft(), int(py) - view->MapTop()), QColor(0, 128, 255));
+
+        view->MapSites()->SetShown(site, false);
+        QCOMPARE(view->MapWidth(), 605);
+        QCOMPARE(view->MapHeight(), 378);
+    }
+
     void windowLargerThanPictureScrollsNowhere() {
         view->SetViewScale(1000000); // 61 x 38 px
         view->SetMapLeft(10);
