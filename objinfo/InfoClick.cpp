@@ -91,8 +91,11 @@ void identifyObject(int X, int Y) {
     if (!picked.PickObject(X, Y, PICK_RADIUS))
         return;
 
+    // A name longer than the narrow box shows its beginning, not its end.
     MainForm->TypeObjectLabeledEdit->setText(picked.Name());
+    MainForm->TypeObjectLabeledEdit->setCursorPosition(0);
     MainForm->NameLabeledEdit->setText(picked.Semantic()->ValueByCode(kNameSemantic));
+    MainForm->NameLabeledEdit->setCursorPosition(0);
     MainForm->repaint();
 
     const int scale = mapScale(view);
