@@ -138,7 +138,7 @@ private slots:
               "Maps/200000/Cities/Yasnohai.sit", "Maps/200000/Admin.sit.kvx", "Maps/200000/DATA/KALDO.ini",
               "Maps/200000/DATA/main_db8.mdb", "Maps/200000/DATA/Admin_user.mdb",
               "Maps/200000/DATA/db_grunt.mdb", "Maps/200000/DATA/admin.mdb", "Maps/200000/DATA/emissions.mdb",
-              "Maps/200000/DATA/hydroposts.mdb", "demo.psm", "Authors.rtf", "yasnohai.chm", "position.doc",
+              "Maps/200000/DATA/hydroposts.mdb", "demo.psm", "Authors.rtf", "yasnohai.html", "position.doc",
               "conditions.doc", "calendar.doc"})
             QTest::newRow(f) << QString(f);
         for (const auto &m : kLayerMaps)
@@ -446,7 +446,10 @@ private slots:
             const QString package = QString::fromLatin1(psm.readAll());
             const auto line = QRegularExpression("Map1=(.*)\r\n").match(package);
             QVERIFY(line.hasMatch());
-            QVERIFY(QFile::exists(QDir::fromNativeSeparators(line.captured(1))));
+            // Relative to the package's own folder, so the program folder can move.
+            const QString mainMap = line.captured(1).replace('\\', '/');
+            QCOMPARE(mainMap, QString("Maps/200000/Admin.sit"));
+            QVERIFY(QFile::exists(folder + "/" + mainMap));
         }
     }
 

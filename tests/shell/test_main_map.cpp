@@ -170,7 +170,8 @@ private slots:
         QCOMPARE(registry.ReadInteger("InfoDoc"), 0);
     }
 
-    // The fixed point outside the map: the starting view stops at the edges.
+    // The fixed point outside the main map's frame but among the thematic layers: the picture spans
+    // the layers too, so the starting view centres the point as usual.
     void startViewClamped() {
         const QString admin = FMapFolder + "Admin.sit";
         std::string classifier;
@@ -192,8 +193,11 @@ private slots:
         openWindow();
         TMapView *view = MainForm->MapView;
         QVERIFY(view->MapView());
-        QCOMPARE(view->MapLeft(), 0);
-        QCOMPARE(view->MapTop(), std::max(0, view->MapHeight() - view->height()));
+        double px, py;
+        view->PlaneToPicture(kStartX, kStartY, px, py);
+        QVERIFY(px >= 0 && px < view->MapWidth() && py >= 0 && py < view->MapHeight());
+        QCOMPARE(view->MapLeft(), expectedScroll(px, view->width() / 2, view->MapWidth(), view->width()));
+        QCOMPARE(view->MapTop(), expectedScroll(py, view->height() / 2, view->MapHeight(), view->height()));
     }
 
     // A database that cannot be opened: its error is shown, the map stands with its layers, and the
