@@ -2,49 +2,32 @@
 // nothing; the window's own module replaces its entry point here when it is added.
 #include "InfoForms.h"
 
-#include "more_object_inf.h"
-#include "upcasts_inf.h"
-
 #include "platform/ui/ui.h"
 
-int ShowReservoirInfo(const QString &, TMapObj *) {
+int ShowReservoirInfo(const QString &, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 
-int ShowPondInfo(int, TMapObj *) {
+int ShowPondInfo(int, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 
-int ShowStvorInfo(const QString &, TMapObj *) {
+int ShowStvorInfo(const QString &, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 
-int ShowDistrictInfo(const QString &, TMapObj *) {
+int ShowDistrictInfo(const QString &, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 
-int ShowDocInfo(const QString &, TMapObj *) {
+int ShowDocInfo(const QString &, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 
-int ShowSoilInfo(const QString &, TMapObj *) {
+int ShowSoilInfo(const QString &, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 
-int ShowAllObjectsInfo(TMapObj *) {
+int ShowAllObjectsInfo(TMapObj *, TMapView *) {
     return ui::mrCancel;
-}
-
-// The emissions window and the object card are start-up windows; until they are filled they have
-// nothing to show, so the click leaves them hidden.
-bool TUpcasts::LoadEmissions(TMapObj *) {
-    return false;
-}
-
-void TBigObjInf::SetKey(int, int) {}
-
-void TBigObjInf::SetObject(TMapObj *) {}
-
-bool TBigObjInf::Fill() {
-    return false;
 }
