@@ -121,8 +121,8 @@ QString helpDocument() {
          "заново.</li></ul>"},
         {"info", "Інформаційний режим",
          "<p>Клацніть по об'єкту карти: у полях «Тип об'єкта» і «Назва» з'являться його вид і "
-         "назва, а для річок, водосховищ, ставків, створів, районів та інших об'єктів відкриється "
-         "вікно з відомостями з баз даних: паспорт річки, якість води за показниками (кнопка "
+         "назва, а для об'єкта, про який бази даних мають відомості, відкриється вікно з ними; "
+         "для річки це паспорт, якість води за показниками (кнопка "
          "«Виконати запит», позначка «Показати мітки» виводить значення над стовпчиками), карта "
          "об'єкта і матеріали. Якщо в місці клацання лежить кілька об'єктів, програма запропонує "
          "вибрати один з них. Після закриття вікна карта повертається до свого масштабу і "
@@ -199,25 +199,24 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     const QString cardDataBank = "Банк даних екологічного моніторингу Ясногайської області";
     const QString cardSupplier = "Ясногайське обласне управління водних ресурсів";
     const QString cardToolMaker = "Розробники системи KALDO";
-    if (!writeIni(p.data + "KALDO.ini", {{"Geocoding",
-                                          {{"EFSemCode", QString::number(sem::MouthFirst)},
-                                           {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
-                                           {"FactoryInpCode", QString::number(codes::WithdrawalPoint)},
-                                           {"FactoryOutCode", QString::number(codes::DischargePoint)}}},
-                                         {"DataSources",
-                                          {{"EmissionsDatabase", "DATA\\emissions.mdb"},
-                                           {"HydropostsDatabase", "DATA\\hydroposts.mdb"},
-                                           {"HydropostCode", QString::number(codes::GaugingPost)},
-                                           {"HydropostIdSemantic", QString::number(sem::RecordId)}}},
-                                         {"ObjectCard",
-                                          {{"DataBank", cardDataBank},
-                                           {"Supplier", cardSupplier},
-                                           {"ToolMaker", cardToolMaker}}},
-                                         {"Layers",
-                                          {{"RiverLayer", "3"},
-                                           {"StvorLayer", "7"},
-                                           {"DischargeLayer", "2"},
-                                           {"WithdrawalLayer", "2"}}}}))
+    if (!writeIni(p.data + "KALDO.ini",
+                  {{"Geocoding",
+                    {{"EFSemCode", QString::number(sem::MouthFirst)},
+                     {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
+                     {"FactoryInpCode", QString::number(codes::WithdrawalPoint)},
+                     {"FactoryOutCode", QString::number(codes::DischargePoint)}}},
+                   {"DataSources",
+                    {{"EmissionsDatabase", "DATA\\emissions.mdb"},
+                     {"HydropostsDatabase", "DATA\\hydroposts.mdb"},
+                     {"HydropostCode", QString::number(codes::GaugingPost)},
+                     {"HydropostIdSemantic", QString::number(sem::RecordId)}}},
+                   {"ObjectCard",
+                    {{"DataBank", cardDataBank}, {"Supplier", cardSupplier}, {"ToolMaker", cardToolMaker}}},
+                   {"Layers",
+                    {{"RiverLayer", "3"},
+                     {"StvorLayer", "7"},
+                     {"DischargeLayer", "2"},
+                     {"WithdrawalLayer", "2"}}}}))
         error = "cannot write KALDO.ini";
 
     // Detail maps: the town plan of the regional centre replaces the main map when the view zooms
