@@ -50,10 +50,6 @@ namespace {
 // Strip height of the bitmap export: pieces about the size of a screen.
 constexpr int kStripHeight = 256;
 
-} // namespace
-
-namespace {
-
 bool sameFrame(const kit::Frame &a, const kit::Frame &b) {
     return a.valid == b.valid && a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
 }
