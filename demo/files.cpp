@@ -196,27 +196,30 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     // recognised on the map; [Layers] numbers the layer-table entries that hold rivers,
     // cross-sections, discharges and withdrawals. [ObjectCard] holds the texts of the object card's
     // footer: the data bank, the supplier of the information and the maker of the tools.
-    const QString cardDataBank = "Банк даних екологічного моніторингу Ясногайської області";
-    const QString cardSupplier = "Ясногайське обласне управління водних ресурсів";
+    const QString cardDataBank = "Банк даних екологічного моніторингу Лоземської області";
+    const QString cardSupplier = "Лоземське обласне управління водних ресурсів";
     const QString cardToolMaker = "Розробники системи KALDO";
-    if (!writeIni(p.data + "KALDO.ini",
-                  {{"Geocoding",
-                    {{"EFSemCode", QString::number(sem::MouthFirst)},
-                     {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
-                     {"FactoryInpCode", QString::number(codes::WithdrawalPoint)},
-                     {"FactoryOutCode", QString::number(codes::DischargePoint)}}},
-                   {"DataSources",
-                    {{"EmissionsDatabase", "DATA\\emissions.mdb"},
-                     {"HydropostsDatabase", "DATA\\hydroposts.mdb"},
-                     {"HydropostCode", QString::number(codes::GaugingPost)},
-                     {"HydropostIdSemantic", QString::number(sem::RecordId)}}},
-                   {"ObjectCard",
-                    {{"DataBank", cardDataBank}, {"Supplier", cardSupplier}, {"ToolMaker", cardToolMaker}}},
-                   {"Layers",
-                    {{"RiverLayer", "3"},
-                     {"StvorLayer", "7"},
-                     {"DischargeLayer", "2"},
-                     {"WithdrawalLayer", "2"}}}}))
+    if (!writeIni(p.data + "KALDO.ini", {{"Geocoding",
+                                          {{"EFSemCode", QString::number(sem::MouthFirst)},
+                                           {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
+                                           {"FactoryInpCode", QString::number(codes::WithdrawalPoint)},
+                                           {"FactoryOutCode", QString::number(codes::DischargePoint)}}},
+                                         {"DataSources",
+                                          {{"EmissionsDatabase", "DATA\\emissions.mdb"},
+                                           {"HydropostsDatabase", "DATA\\hydroposts.mdb"},
+                                           {"HydropostCode", QString::number(codes::GaugingPost)},
+                                           {"HydropostIdSemantic", QString::number(sem::RecordId)}}},
+                                         {"ObjectCard",
+                                          {{"DataBank", cardDataBank},
+                                           {"Supplier", cardSupplier},
+                                           {"ToolMaker", cardToolMaker}}},
+                                         {"Layers",
+                                          {{"RiverLayer", "3"},
+                                           {"StvorLayer", "7"},
+                                           {"DischargeLayer", "2"},
+                                           {"WithdrawalLayer", "2"}}},
+                                         // The demo opens every tool to its users.
+                                         {"Menus", {{"ShowHidden", "1"}}}}))
         error = "cannot write KALDO.ini";
 
     // Detail maps: the town plan of the regional centre replaces the main map when the view zooms
@@ -252,14 +255,6 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     if (!writeIni(p.program + "demo.psm", {{"Maps", {{"MapsCount", "1"}, {"Map1", mainMap}}}}))
         error = "cannot write demo.psm";
 
-    writeBytes(
-        p.program + "Authors.rtf",
-        rtf("Автори",
-            {"Програма екологічного моніторингу регіону для учнівських конкурсних робіт і водогосподарських "
-             "організацій області.",
-             "Розробка: команда KALDO.",
-             "Картографічна основа і бази даних: демонстраційний регіон «Лоземська область»."}),
-        error);
     writeBytes(
         p.program + "position.doc",
         rtf("Положення про конкурс екологічних робіт учнівської молоді",

@@ -16,6 +16,7 @@
 #include "document.h"
 #include "geometry.h"
 #include "gpkgblob.h"
+#include "semindex.h"
 #include "sqlitedb.h"
 
 #include <QDir>
@@ -278,6 +279,12 @@ bool MapFile::Impl::growExtent(const Frame &f) {
 
 MapFile::MapFile() : d(std::make_unique<Impl>()) {}
 MapFile::~MapFile() = default;
+
+std::vector<int64_t> MapFile::keysWithSemantic(int code, const std::string &value) const {
+    if (!semanticIndex_)
+        semanticIndex_ = std::make_unique<SemanticIndex>(*this);
+    return semanticIndex_->keys(*this, code, value);
+}
 
 namespace {
 
@@ -675,6 +682,8 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
             d->objects.emplace(o.key, std::move(p));
         }
         ++sheets_[size_t(o.sheet - 1)].objectCount;
+        if (semanticIndex_)
+            semanticIndex_->touch(o.key);
     }
     d->objectsFrameDirty = true;
     return true;
@@ -695,6 +704,8 @@ bool MapFile::remove(int64_t key) {
         --sheets_[size_t(p->sheet - 1)].objectCount;
     d->objects.erase(it);
     ++removals_;
+    if (semanticIndex_)
+        semanticIndex_->touch(key);
     d->objectsFrameDirty = true;
     return true;
 }
