@@ -318,10 +318,10 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool takeScrollKey(QObject *watched, QEvent *event);
     void bindComponents();
     void bindActions();
     void linkMenuItem(QAction *item, QAction *action, bool ownCaption);

@@ -51,7 +51,34 @@ namespace {
 // Strip height of the bitmap export: pieces about the size of a screen.
 constexpr int kStripHeight = 256;
 
+bool sameFrame(const kit::Frame &a, const kit::Frame &b) {
+    return a.valid == b.valid && a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
 } // namespace
+
+// The picture spans the main map and every shown user map, so that what a user map holds outside
+// the main map's frame (a thematic map's legend below the region) can be scrolled to. User maps are
+// attached, hidden and written through the core calls as well, past the view, so the extent is
+// brought up to date whenever the picture's geometry is used. When the picture's north-west corner
+// moves, the scroll position moves with it: the window keeps showing the same ground.
+const kit::ViewGeometry &TMapView::pictureGeometry() const {
+    if (!d->doc)
+        return d->geometry;
+    const kit::Frame now = d->doc->shownFrame();
+    const kit::Frame was = d->geometry.frame();
+    if (sameFrame(now, was))
+        return d->geometry;
+    const QPointF before = d->geometry.planeToPicture(was.x2, was.y1);
+    d->geometry.setFrame(now);
+    const QPointF after = d->geometry.planeToPicture(was.x2, was.y1);
+    d->left = kit::ViewGeometry::clampScroll(d->left + int(std::lround(after.x() - before.x())),
+                                             d->geometry.pictureWidth(), width());
+    d->top = kit::ViewGeometry::clampScroll(d->top + int(std::lround(after.y() - before.y())),
+                                            d->geometry.pictureHeight(), height());
+    d->dirty = true;
+    return d->geometry;
+}
 
 TMapView::TMapView(QWidget *parent) : QWidget(parent), d(std::make_unique<Impl>()) {
     kit::mapCheckAccessVersion();
@@ -151,21 +178,24 @@ void TMapView::SetViewScale(int scale) {
         return;
     }
     // Keep the ground point at the window centre where it was.
+    pictureGeometry();
     double x, y;
     PictureToPlane(d->left + width() / 2.0, d->top + height() / 2.0, x, y);
     SetViewScaleAbout(x, y, scale);
 }
 
 int TMapView::MapWidth() const {
-    return d->doc ? d->geometry.pictureWidth() : 0;
+    return d->doc ? pictureGeometry().pictureWidth() : 0;
 }
 int TMapView::MapHeight() const {
-    return d->doc ? d->geometry.pictureHeight() : 0;
+    return d->doc ? pictureGeometry().pictureHeight() : 0;
 }
 int TMapView::MapLeft() const {
+    pictureGeometry();
     return d->left;
 }
 int TMapView::MapTop() const {
+    pictureGeometry();
     return d->top;
 }
 
@@ -188,18 +218,19 @@ void TMapView::SetMapTop(int top) {
 }
 
 void TMapView::PlaneToPicture(double x, double y, double &px, double &py) const {
-    const QPointF p = d->geometry.planeToPicture(x, y);
+    const QPointF p = pictureGeometry().planeToPicture(x, y);
     px = p.x();
     py = p.y();
 }
 
 void TMapView::PictureToPlane(double px, double py, double &x, double &y) const {
-    const kit::PointD p = d->geometry.pictureToPlane(px, py);
+    const kit::PointD p = pictureGeometry().pictureToPlane(px, py);
     x = p.x;
     y = p.y;
 }
 
 void TMapView::SetViewScaleAbout(double planeX, double planeY, int scale) {
+    pictureGeometry();
     d->geometry.setScale(scale);
     const QPointF p = d->geometry.planeToPicture(planeX, planeY);
     d->left = kit::ViewGeometry::clampScroll(int(std::lround(p.x())) - width() / 2, MapWidth(), width());
@@ -291,7 +322,7 @@ bool TMapView::PaintPrintToBmp(const QString &fileName) {
 bool TMapView::PaintPrintToFile(const QString &fileName, kit::ImageFileFormat format, QString *error) {
     if (!d->doc)
         return false;
-    const kit::ViewGeometry g(d->doc->frame(), printScale_);
+    const kit::ViewGeometry g(d->doc->shownFrame(), printScale_);
     const QRect area = kit::pictureArea(PrintRequest(printScale_));
     const std::unique_ptr<kit::StripImageWriter> writer = kit::StripImageWriter::create(format);
     const auto failed = [&] {
@@ -344,7 +375,7 @@ void TMapView::unregisterObject(TMapObj *obj) {
 }
 
 const kit::ViewGeometry &TMapView::Geometry() const {
-    return d->geometry;
+    return pictureGeometry();
 }
 
 void TMapView::paintEvent(QPaintEvent *) {
@@ -353,6 +384,7 @@ void TMapView::paintEvent(QPaintEvent *) {
         p.fillRect(rect(), palette().window());
         return;
     }
+    pictureGeometry();
     const QRect area(d->left, d->top, width(), height());
     if (d->dirty || d->cache.size() != area.size() || d->cacheArea != area) {
         if (d->cache.size() != area.size())
@@ -393,6 +425,7 @@ void TMapView::mouseMoveEvent(QMouseEvent *e) {
 }
 
 QImage TMapView::grabPicture() {
+    pictureGeometry();
     const QRect area(d->left, d->top, width(), height());
     QImage img(area.size(), QImage::Format_RGB32);
     QPainter p(&img);

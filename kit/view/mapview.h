@@ -85,7 +85,8 @@ public:
     // --- scale, picture and scroll --------------------------------------------------------------
     int ViewScale() const;
     void SetViewScale(int scale); // limited to what the view supports; read it back
-    int MapWidth() const;         // the whole picture at the current scale, pixels
+    // The whole picture at the current scale, pixels: it spans the main map and the shown user maps.
+    int MapWidth() const;
     int MapHeight() const;
     int MapLeft() const; // scroll position, picture pixels
     int MapTop() const;
@@ -167,6 +168,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    const kit::ViewGeometry &pictureGeometry() const;
     kit::RenderRequest renderRequest(const kit::ViewGeometry &g, const QRect &area, const TMapSelect *filter,
                                      bool highlights) const;
     std::vector<kit::Highlight> highlights() const;
