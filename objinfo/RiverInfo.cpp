@@ -194,6 +194,9 @@ TRiverInfoForm::TRiverInfoForm(QWidget *parent)
     chart->addAxis(axisY, Qt::AlignLeft);
     Series1->attachAxis(axisX);
     Series1->attachAxis(axisY);
+    // The values stand above the bars on the chart's own background: they take the colour of the
+    // axis texts, which the chart's theme makes readable there (the bar labels default to white).
+    bars->setLabelColor(axisY->labelsBrush().color());
     // The view lets go of the chart it made for itself without freeing it.
     std::unique_ptr<QChart> viewsOwn(HydroChart->chart());
     HydroChart->setChart(chart);

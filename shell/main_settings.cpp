@@ -10,7 +10,7 @@
 #include "kit/view/kitview.h"
 #include "platform/ini/inifile.h"
 #include "platform/numbers/numbers.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 
 #include <QFileInfo>
 #include <QListWidget>
@@ -116,22 +116,28 @@ void TMainForm::OpenProject(const QString &FileName) {
     const int count = ini.ReadInteger(kMaps, QStringLiteral("MapsCount"), 0);
     if (count < 1 || count > kMaxPackageMaps)
         return;
+    // A package that names its maps relative to its own folder keeps working when the folder moves
+    // with it; a name not found there is taken relative to the current directory.
+    const QString packageFolder = QFileInfo(FileName).absolutePath();
     for (int k = 1; k <= count; ++k) {
-        const QString map = ini.ReadString(kMaps, QStringLiteral("Map") + QString::number(k), QString());
+        QString map = ini.ReadString(kMaps, QStringLiteral("Map") + QString::number(k), QString());
         if (map.isEmpty())
             break;
+        if (const QString beside = desktop::ResolvePath(packageFolder, map); QFileInfo::exists(beside))
+            map = beside;
         if (k >= 2) {
             AddMap(map);
             continue;
         }
         // A name without a folder is found in the current directory.
-        MapView()->SetMapFileName(shell::ResolvePath(map));
+        MapView()->SetMapFileName(desktop::ResolvePath(map));
         if (MapView()->MapFileName().isEmpty())
             continue;
         FMainMapFileName = MapView()->MapFileName();
         MapView()->SetMapView(true);
         AddToRecent(FileName);
         FMapFolder = QFileInfo(FMainMapFileName).absolutePath() + QLatin1Char('/');
+        ApplyMenuSetting();
         CenterMap();
         // The layers are listed but stay unattached until a check mark changes; the saved scale and
         // place apply instead of the fixed starting view.

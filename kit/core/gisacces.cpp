@@ -151,14 +151,6 @@ PointD *pointOf(ObjectHandle *h, int number, int subject) {
     return &s->points[size_t(number - 1)];
 }
 
-void putU32(uint8_t *p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-uint32_t getU32(const uint8_t *p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 // A name for a Windows-1251 field of `size` bytes, NUL-terminated.
 void putCp1251(uint8_t *p, size_t size, const std::string &utf8) {
