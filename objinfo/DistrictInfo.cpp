@@ -34,6 +34,7 @@ TDistrictInfoForm::TDistrictInfoForm(QWidget *parent)
     HydroChart = ui->HydroChart;
     DocumentsFrame1 = ui->DocumentsFrame1;
     PageControl->setCurrentWidget(DocsTabSheet);
+    move(252, 152);
 
     // The river form's chart; unlike the other chart forms this one may take any size (no
     // can-resize rule).
@@ -100,7 +101,7 @@ int ShowDistrictInfo(const QString &Number, TMapObj *Obj, TMapView *View) {
         query->Parameters()->ParamByName(QStringLiteral("Num_district"))->Value = Number;
         query->Open();
         if (!query->Eof())
-            form->NameEdit->setText(query->FieldByName(QStringLiteral("District"))->AsString());
+            SetFieldText(form->NameEdit, query->FieldByName(QStringLiteral("District"))->AsString());
         query->Close();
         FillIndicators(form->FactorsADOTable, form->QFComboBox, form->TempComboBox, form->GoButton);
         LoadObjectDocuments(form->DocumentsFrame1, Obj, View);

@@ -178,10 +178,10 @@ int ShowHydropostInfo(const QString &StationId, TMapObj *Obj, TMapView *View) {
         query->Parameters()->ParamByName(QStringLiteral("StvorID"))->Value = StationId;
         query->Open();
         if (!query->Eof()) {
-            form->NameEdit->setText(query->FieldByName(QStringLiteral("Name"))->AsString());
-            form->RiverEdit->setText(query->FieldByName(QStringLiteral("River"))->AsString());
-            form->BasinEdit->setText(query->FieldByName(QStringLiteral("Basin"))->AsString());
-            form->SquareEdit->setText(query->FieldByName(QStringLiteral("Square"))->AsString());
+            SetFieldText(form->NameEdit, query->FieldByName(QStringLiteral("Name"))->AsString());
+            SetFieldText(form->RiverEdit, query->FieldByName(QStringLiteral("River"))->AsString());
+            SetFieldText(form->BasinEdit, query->FieldByName(QStringLiteral("Basin"))->AsString());
+            SetFieldText(form->SquareEdit, query->FieldByName(QStringLiteral("Square"))->AsString());
         }
         query->Close();
         LoadObjectDocuments(form->DocumentsFrame1, Obj, View);

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -68,6 +69,8 @@ QBarSeries *SetUpInfoChart(QChartView *Chart) {
     series->setLabelsVisible(false);
     chart->addSeries(series);
     auto *axisX = new QBarCategoryAxis(chart);
+    // Dates and numbers under narrow bars stay whole when written upwards.
+    axisX->setLabelsAngle(-90);
     auto *axisY = new QValueAxis(chart);
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
@@ -221,6 +224,11 @@ void ShowIndicatorOverDates(TADOQuery *Query, QBarSeries *Series, const QString 
 QString DateLabel(TField *Field) {
     const QDate date = Field->AsDateTime();
     return date.isValid() ? numbers::DateToStr(date) : Field->AsString();
+}
+
+void SetFieldText(QLineEdit *Edit, const QString &Text) {
+    Edit->setText(Text);
+    Edit->setCursorPosition(0);
 }
 
 void LoadObjectDocuments(TDocumentsFrame *Frame, TMapObj *Obj, TMapView *View) {

@@ -15,6 +15,7 @@ class QChartView;
 class QComboBox;
 class QImage;
 class QLabel;
+class QLineEdit;
 class QPainter;
 class QPushButton;
 class QResizeEvent;
@@ -82,6 +83,9 @@ void ShowIndicatorOverDates(TADOQuery *Query, QBarSeries *Series, const QString 
                             const QString &Indicator);
 // A date field as a bar label: the system's date format when it holds a date, else its text.
 QString DateLabel(TField *Field);
+
+// Fills a read-only edit with a field's text, its beginning in view.
+void SetFieldText(QLineEdit *Edit, const QString &Text);
 
 // Loads the documents tab with the clicked object's map file name and its key in decimal.
 void LoadObjectDocuments(TDocumentsFrame *Frame, TMapObj *Obj, TMapView *View);

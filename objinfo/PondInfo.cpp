@@ -51,6 +51,8 @@ TPondInfoForm::TPondInfoForm(QWidget *parent) : QDialog(parent), ui(std::make_un
     DocumentsFrame1 = ui->DocumentsFrame1;
     PageControl1->setCurrentWidget(MainTabSheet);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    // Room for the wrapped labels beside their edits.
+    resize(size().expandedTo(QSize(760, 430)));
 }
 
 TPondInfoForm::~TPondInfoForm() = default;
@@ -63,8 +65,8 @@ int ShowPondInfo(int PondNumber, TMapObj *Obj, TMapView *View) {
     auto form = std::make_unique<TPondInfoForm>(MainDoor()->Window());
     ShowObjectPictureIn(opPond, Obj, View, form->PondImage, form->PondImagePanel);
 
-    form->PerimeterEdit->setText(PondMeasureText(Obj->Perimeter()));
-    form->PondSquareEdit->setText(PondMeasureText(Obj->Square() / 10000));
+    SetFieldText(form->PerimeterEdit, PondMeasureText(Obj->Perimeter()));
+    SetFieldText(form->PondSquareEdit, PondMeasureText(Obj->Square() / 10000));
 
     WithSharedQuery([&](TADOQuery *query) {
         query->SetSQL(QStringLiteral("SELECT * FROM Ponds WHERE Kod_Ponds = :Kod_Ponds"));
@@ -88,8 +90,8 @@ int ShowPondInfo(int PondNumber, TMapObj *Obj, TMapView *View) {
             return;
         }
         for (const auto &[column, edit] : fields)
-            edit->setText(query->FieldByName(QLatin1String(column))->AsString());
-        form->PondSquareEdit->setText(query->FieldByName(QStringLiteral("S"))->AsString());
+            SetFieldText(edit, query->FieldByName(QLatin1String(column))->AsString());
+        SetFieldText(form->PondSquareEdit, query->FieldByName(QStringLiteral("S"))->AsString());
     });
 
     LoadObjectDocuments(form->DocumentsFrame1, Obj, View);

@@ -40,6 +40,8 @@ TReservoirInfoForm::TReservoirInfoForm(QWidget *parent)
     DocumentsFrame1 = ui->DocumentsFrame1;
     PageControl1->setCurrentWidget(MainTabSheet);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    // Room for the wrapped labels beside their edits.
+    resize(size().expandedTo(QSize(760, 470)));
 }
 
 TReservoirInfoForm::~TReservoirInfoForm() = default;
@@ -89,7 +91,7 @@ int ShowReservoirInfo(const QString &Name, TMapObj *Obj, TMapView *View) {
                                                                {"S_poz", form->ReservoirOhoronSquareEdit},
                                                                {"V", form->ReservoirVolumeEdit}};
         for (const auto &[column, edit] : fields)
-            edit->setText(query->FieldByName(QLatin1String(column))->AsString());
+            SetFieldText(edit, query->FieldByName(QLatin1String(column))->AsString());
     });
 
     LoadObjectDocuments(form->DocumentsFrame1, Obj, View);

@@ -37,6 +37,7 @@ TSoilInfoForm::TSoilInfoForm(QWidget *parent) : QDialog(parent), ui(std::make_un
     HydroChart = ui->HydroChart;
     DocumentsFrame1 = ui->DocumentsFrame1;
     PageControl->setCurrentWidget(CharacteristicTabSheet);
+    move(273, 168);
 
     // The river form's chart.
     Series1 = SetUpInfoChart(HydroChart);
@@ -96,9 +97,9 @@ int ShowSoilInfo(const QString &PlaceId, TMapObj *Obj, TMapView *View) {
         query->Parameters()->ParamByName(QStringLiteral("id"))->Value = PlaceId;
         query->Open();
         if (!query->Eof()) {
-            form->CodeEdit->setText(query->FieldByName(QStringLiteral("id"))->AsString());
-            form->OrganizationEdit->setText(query->FieldByName(QStringLiteral("name"))->AsString());
-            form->DistrictEdit->setText(query->FieldByName(QStringLiteral("District"))->AsString());
+            SetFieldText(form->CodeEdit, query->FieldByName(QStringLiteral("id"))->AsString());
+            SetFieldText(form->OrganizationEdit, query->FieldByName(QStringLiteral("name"))->AsString());
+            SetFieldText(form->DistrictEdit, query->FieldByName(QStringLiteral("District"))->AsString());
         }
         query->Close();
         FillIndicators(form->FactorsADOTable, form->QFComboBox, form->TempComboBox, form->GoButton);

@@ -52,6 +52,7 @@ TStvorInfoForm::TStvorInfoForm(QWidget *parent)
     RiverMapImage = ui->RiverMapImage;
     DocumentsFrame1 = ui->DocumentsFrame1;
     PageControl->setCurrentWidget(CharacteristicTabSheet);
+    move(273, 168);
 
     // The river form's chart.
     Series1 = SetUpInfoChart(HydroChart);
@@ -141,15 +142,15 @@ void fillCard(TStvorInfoForm *form, const QString &number) {
     query->Open();
     if (!query->Eof()) {
         auto text = [&](const char *field) { return query->FieldByName(QLatin1String(field))->AsString(); };
-        form->CodeEdit->setText(text("Code_stvor"));
-        form->OrganizationEdit->setText(text("About_Org_Mon.Org_Mon"));
-        form->AmountEdit->setText(text("Amount"));
-        form->DistrictEdit->setText(text("About_Districts.District"));
-        form->DistanceEdit->setText(text("Distance"));
-        form->ObjectEdit->setText(text("Object"));
-        form->CategoryEdit->setText(text("Category"));
-        form->PartOfRiverEdit->setText(PartOfRiverText(text("PartOfRiver")));
-        form->PunktEdit->setText(text("Punkt"));
+        SetFieldText(form->CodeEdit, text("Code_stvor"));
+        SetFieldText(form->OrganizationEdit, text("About_Org_Mon.Org_Mon"));
+        SetFieldText(form->AmountEdit, text("Amount"));
+        SetFieldText(form->DistrictEdit, text("About_Districts.District"));
+        SetFieldText(form->DistanceEdit, text("Distance"));
+        SetFieldText(form->ObjectEdit, text("Object"));
+        SetFieldText(form->CategoryEdit, text("Category"));
+        SetFieldText(form->PartOfRiverEdit, PartOfRiverText(text("PartOfRiver")));
+        SetFieldText(form->PunktEdit, text("Punkt"));
         form->OpysEdit->setPlainText(text("Opys"));
     }
     query->Close();
