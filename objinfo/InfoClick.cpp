@@ -1,5 +1,6 @@
 #include "InfoClick.h"
 
+#include "DocsStore.h"
 #include "DocumentsF.h"
 #include "HydropostInfo.h"
 #include "InfoForms.h"
