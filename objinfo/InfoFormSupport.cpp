@@ -31,6 +31,8 @@ namespace {
 const QColor kBarColor(0, 128, 255);
 // The value marks stand above the bars on the white plot: dark, or they cannot be read.
 const QColor kMarkColor(Qt::black);
+// Series up to this many bars grow in animated.
+constexpr qsizetype kAnimatedBars = 100;
 
 QBarCategoryAxis *categoryAxis(QBarSeries *series) {
     for (QAbstractAxis *axis : series->attachedAxes())
@@ -91,6 +93,10 @@ void ClearInfoChart(QBarSeries *Series) {
 
 void AddInfoChartBars(QBarSeries *Series, const QList<qreal> &Values, const QStringList &Labels) {
     QBarSet *bars = Series->barSets().value(0);
+    // A long series (years of daily values) would take many seconds to grow bar by bar.
+    if (QChart *chart = Series->chart())
+        chart->setAnimationOptions(bars->count() + Values.size() > kAnimatedBars ? QChart::NoAnimation
+                                                                                 : QChart::SeriesAnimations);
     bars->append(Values);
     if (QBarCategoryAxis *axis = categoryAxis(Series))
         axis->append(Labels);
