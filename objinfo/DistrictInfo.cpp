@@ -40,16 +40,7 @@ TDistrictInfoForm::TDistrictInfoForm(QWidget *parent)
     // can-resize rule).
     Series1 = SetUpInfoChart(HydroChart);
 
-    ADOConnection = new TADOConnection(this);
-    ADOConnection->setObjectName(QStringLiteral("ADOConnection"));
-    ADOConnection->SetLoginPrompt(false);
-    ADOQuery = new TADOQuery(this);
-    ADOQuery->setObjectName(QStringLiteral("ADOQuery"));
-    ADOQuery->SetConnection(ADOConnection);
-    FactorsADOTable = new TADOTable(this);
-    FactorsADOTable->setObjectName(QStringLiteral("FactorsADOTable"));
-    FactorsADOTable->SetConnection(ADOConnection);
-    FactorsADOTable->SetTableName(QStringLiteral("About_Factors"));
+    MakeChartFormData(this, ADOConnection, ADOQuery, FactorsADOTable);
 
     connect(GoButton, &QPushButton::clicked, this, [this] { ui::Guarded([this] { GoButtonClick(); }); });
     connect(HydroChartShowMarksCheckBox, &QCheckBox::toggled, this,
@@ -57,9 +48,7 @@ TDistrictInfoForm::TDistrictInfoForm(QWidget *parent)
 }
 
 TDistrictInfoForm::~TDistrictInfoForm() {
-    delete FactorsADOTable;
-    delete ADOQuery;
-    delete ADOConnection;
+    FreeChartFormData(ADOConnection, ADOQuery, FactorsADOTable);
 }
 
 void TDistrictInfoForm::HydroChartShowMarksCheckBoxClick() {

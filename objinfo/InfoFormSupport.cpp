@@ -154,6 +154,28 @@ void TResizeRule::Resized(QWidget *Form, QResizeEvent *Event,
     }
 }
 
+void MakeChartFormData(QObject *Form, TADOConnection *&Connection, TADOQuery *&Query, TADOTable *&Factors) {
+    Connection = new TADOConnection(Form);
+    Connection->setObjectName(QStringLiteral("ADOConnection"));
+    Connection->SetLoginPrompt(false);
+    Query = new TADOQuery(Form);
+    Query->setObjectName(QStringLiteral("ADOQuery"));
+    Query->SetConnection(Connection);
+    Factors = new TADOTable(Form);
+    Factors->setObjectName(QStringLiteral("FactorsADOTable"));
+    Factors->SetConnection(Connection);
+    Factors->SetTableName(QStringLiteral("About_Factors"));
+}
+
+void FreeChartFormData(TADOConnection *&Connection, TADOQuery *&Query, TADOTable *&Factors) {
+    delete Factors;
+    delete Query;
+    delete Connection;
+    Factors = nullptr;
+    Query = nullptr;
+    Connection = nullptr;
+}
+
 bool SetFormConnection(TADOConnection *Connection, const QString &ConnectionString, QWidget *Form) {
     Connection->SetConnectionString(ConnectionString);
     if (!Connection->ConnectionString().isEmpty())

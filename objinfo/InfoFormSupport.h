@@ -15,6 +15,7 @@ class QChartView;
 class QComboBox;
 class QImage;
 class QLabel;
+class QObject;
 class QLineEdit;
 class QPainter;
 class QPushButton;
@@ -57,6 +58,12 @@ private:
     QSize FAcceptedSize;
     bool FRestoring = false;
 };
+
+// The data components of a chart form on its own connection, owned by Form: the connection (no login
+// prompt), a query on it and the table of indicators About_Factors. Freed by FreeChartFormData, the
+// data sets before their connection.
+void MakeChartFormData(QObject *Form, TADOConnection *&Connection, TADOQuery *&Query, TADOTable *&Factors);
+void FreeChartFormData(TADOConnection *&Connection, TADOQuery *&Query, TADOTable *&Factors);
 
 // Sets the connection string of a form's own connection. Without one the form tells the user
 // ("Вкажіть коректну строку підключення до бази!", error icon, owned by the form) and returns false.

@@ -42,16 +42,7 @@ TSoilInfoForm::TSoilInfoForm(QWidget *parent) : QDialog(parent), ui(std::make_un
     // The river form's chart.
     Series1 = SetUpInfoChart(HydroChart);
 
-    ADOConnection = new TADOConnection(this);
-    ADOConnection->setObjectName(QStringLiteral("ADOConnection"));
-    ADOConnection->SetLoginPrompt(false);
-    ADOQuery = new TADOQuery(this);
-    ADOQuery->setObjectName(QStringLiteral("ADOQuery"));
-    ADOQuery->SetConnection(ADOConnection);
-    FactorsADOTable = new TADOTable(this);
-    FactorsADOTable->setObjectName(QStringLiteral("FactorsADOTable"));
-    FactorsADOTable->SetConnection(ADOConnection);
-    FactorsADOTable->SetTableName(QStringLiteral("About_Factors"));
+    MakeChartFormData(this, ADOConnection, ADOQuery, FactorsADOTable);
 
     connect(GoButton, &QPushButton::clicked, this, [this] { ui::Guarded([this] { GoButtonClick(); }); });
     connect(HydroChartShowMarksCheckBox, &QCheckBox::toggled, this,
@@ -60,9 +51,7 @@ TSoilInfoForm::TSoilInfoForm(QWidget *parent) : QDialog(parent), ui(std::make_un
 }
 
 TSoilInfoForm::~TSoilInfoForm() {
-    delete FactorsADOTable;
-    delete ADOQuery;
-    delete ADOConnection;
+    FreeChartFormData(ADOConnection, ADOQuery, FactorsADOTable);
 }
 
 void TSoilInfoForm::resizeEvent(QResizeEvent *event) {

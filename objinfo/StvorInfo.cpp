@@ -61,16 +61,7 @@ TStvorInfoForm::TStvorInfoForm(QWidget *parent)
     RiverMapImage->resize(528, 502);
     RiverMapImage->OnPaint = [this](QPainter &painter) { RiverMapImagePaint(painter); };
 
-    ADOConnection = new TADOConnection(this);
-    ADOConnection->setObjectName(QStringLiteral("ADOConnection"));
-    ADOConnection->SetLoginPrompt(false);
-    ADOQuery = new TADOQuery(this);
-    ADOQuery->setObjectName(QStringLiteral("ADOQuery"));
-    ADOQuery->SetConnection(ADOConnection);
-    FactorsADOTable = new TADOTable(this);
-    FactorsADOTable->setObjectName(QStringLiteral("FactorsADOTable"));
-    FactorsADOTable->SetConnection(ADOConnection);
-    FactorsADOTable->SetTableName(QStringLiteral("About_Factors"));
+    MakeChartFormData(this, ADOConnection, ADOQuery, FactorsADOTable);
 
     connect(GoButton, &QPushButton::clicked, this, [this] { ui::Guarded([this] { GoButtonClick(); }); });
     connect(HydroChartShowMarksCheckBox, &QCheckBox::toggled, this,
@@ -79,10 +70,7 @@ TStvorInfoForm::TStvorInfoForm(QWidget *parent)
 }
 
 TStvorInfoForm::~TStvorInfoForm() {
-    // Data sets go before their connection.
-    delete FactorsADOTable;
-    delete ADOQuery;
-    delete ADOConnection;
+    FreeChartFormData(ADOConnection, ADOQuery, FactorsADOTable);
 }
 
 void TStvorInfoForm::resizeEvent(QResizeEvent *event) {
