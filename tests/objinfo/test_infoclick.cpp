@@ -98,14 +98,14 @@ private slots:
         MainForm->MapView()->SetViewScale(150000);
         MainForm->MapView()->SetMapLeft(MainForm->MapView()->MapLeft() - 40);
         const ViewState before = viewState();
+        // Roads have no card here, so the card falls back to the documents-only form as well.
         bool documentsShown = false;
-        if (!withRecordId)
-            support::whenModalShown([&](QWidget *w) {
-                documentsShown = qobject_cast<TAllObjectsInfoForm *>(w);
-                w->close();
-            });
+        support::whenModalShown([&](QWidget *w) {
+            documentsShown = qobject_cast<TAllObjectsInfoForm *>(w);
+            w->close();
+        });
         clickAt(withRecordId ? FProgram->region.cardRoad : FProgram->region.plainRoad);
-        QCOMPARE(documentsShown, !withRecordId);
+        QVERIFY(documentsShown);
         QCOMPARE(MainForm->NameLabeledEdit->text(), QString(withRecordId ? "Траса" : "Путівець"));
         QCOMPARE(MainForm->MapView()->ViewScale(), 200000);
         QCOMPARE(MainForm->MapView()->MapLeft(), before.left);
