@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTreeWidget>
 
+
 TDocumentsFrame::TDocumentsFrame(QWidget *parent)
     : QFrame(parent), ui(std::make_unique<Ui::TDocumentsFrame>()) {
     ui->setupUi(this);

@@ -53,7 +53,7 @@ THydropostInfoForm::THydropostInfoForm(QWidget *parent)
     QFComboBox->setCurrentIndex(0);
     move(375, 171);
 
-    // The river form's chart.
+    // The river form's chart; like the district form this one takes any size (no can-resize rule).
     Series1 = SetUpInfoChart(HydroChart);
 
     ADOConnection = new TADOConnection(this);

@@ -117,8 +117,8 @@ void MakeObjectPicture(TMapObj *Obj, TMapView *view, int Margin, int InitialPrin
         Picture.SavedViewScale = view->ViewScale();
         Picture.ViewScaleSaved = true;
         QSize size;
-        printScale = RefitObjectPicture(Picture.Bitmap.size(), InitialPrintScale, PaintBox->size(), paint,
-                                        size, Picture.ImageLeft, Picture.ImageTop);
+        printScale = RefitObjectPicture(Picture.Bitmap.size(), InitialPrintScale, PaintBox->size(), paint, size,
+                                        Picture.ImageLeft, Picture.ImageTop);
     }
     // The end state of the painting: the print scale it was made at.
     view->SetPrintScale(printScale);

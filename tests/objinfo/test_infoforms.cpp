@@ -19,6 +19,8 @@
 #include "platform/numbers/numbers.h"
 
 #include <QBarSeries>
+#include <QBarSet>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -306,6 +308,10 @@ private slots:
             }
             QCOMPARE(InfoChartValues(form->Series1), values);
             QCOMPARE(InfoChartLabels(form->Series1), labels);
+            // The marks stand above the bars on the white plot: they must be dark to be read.
+            form->HydroChartShowMarksCheckBox->setChecked(true);
+            QVERIFY(form->Series1->isLabelsVisible());
+            QVERIFY(form->Series1->barSets().value(0)->labelColor().lightness() < 100);
             choose(form->QFComboBox, form->GoButton, "Кольоровість, градуси");
             QVERIFY(InfoChartValues(form->Series1).isEmpty());
 
