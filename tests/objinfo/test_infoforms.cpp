@@ -482,6 +482,9 @@ private slots:
                 form->EndDateTimePicker->setDate(first);
                 QTest::mouseClick(form->GoButton, Qt::LeftButton);
                 QVERIFY(InfoChartValues(form->Series1).isEmpty());
+                form->StartDateTimePicker->setDate(first.addDays(7));
+                QTest::mouseClick(form->GoButton, Qt::LeftButton);
+                QVERIFY(InfoChartValues(form->Series1).isEmpty());
 
                 form->QFComboBox->setCurrentIndex(1);
                 const QStringList discharges = range("Vytraty", post[0]);
@@ -504,7 +507,8 @@ private slots:
         }
     }
 
-    // A click in information mode on each kind of object of the demo map opens that kind's form.
+    // A click in information mode on each kind of object of the demo map opens that kind's form, and
+    // the view is put back when it closes.
     void clickOpensForm_data() {
         QTest::addColumn<int>("excode");
         QTest::addColumn<QString>("form");
@@ -543,8 +547,13 @@ private slots:
             opened = QString::fromLatin1(w->metaObject()->className());
             w->close();
         });
+        const int left = view->MapLeft(), top = view->MapTop();
         InfoClickMouseUp(view, Qt::LeftButton, {}, point.x(), point.y());
         QCOMPARE(opened, form);
+        // Afterwards the view shows the map's own scale at the scroll position from before the click.
+        QCOMPARE(view->ViewScale(), 200000);
+        QCOMPARE(view->MapLeft(), left);
+        QCOMPARE(view->MapTop(), top);
         view->SetViewFilter(false);
     }
 
