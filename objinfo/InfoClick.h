@@ -35,8 +35,8 @@ struct TInfoTarget {
 };
 
 // The window and key for the object Obj holds. A gauging post is recognised by the classifier code
-// the map's settings name for it and is tested after the soil places, before the object card. A pond number
-// that is not a whole number raises numbers::EConvertError.
+// the map's settings name for it and is tested after the soil places, before the object card. A pond
+// number that is not a whole number raises numbers::EConvertError.
 TInfoTarget InfoTargetOf(TMapObj *Obj);
 
 // The click's body; TEditToolbarInfo::MouseUp hands every mouse-up in information mode here.
