@@ -20,10 +20,6 @@ int ShowDistrictInfo(const QString &, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 
-int ShowDocInfo(const QString &, TMapObj *, TMapView *) {
-    return ui::mrCancel;
-}
-
 int ShowSoilInfo(const QString &, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
