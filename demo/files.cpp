@@ -176,24 +176,25 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     const QString cardDataBank = "Банк даних екологічного моніторингу Ясногайської області";
     const QString cardSupplier = "Ясногайське обласне управління водних ресурсів";
     const QString cardToolMaker = "Розробники системи KALDO";
-    if (!writeIni(p.data + "KALDO.ini",
-                  {{"Geocoding",
-                    {{"EFSemCode", QString::number(sem::MouthFirst)},
-                     {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
-                     {"FactoryInpCode", QString::number(codes::WithdrawalPoint)},
-                     {"FactoryOutCode", QString::number(codes::DischargePoint)}}},
-                   {"DataSources",
-                    {{"EmissionsDatabase", "DATA\\emissions.mdb"},
-                     {"HydropostsDatabase", "DATA\\hydroposts.mdb"},
-                     {"HydropostCode", QString::number(codes::GaugingPost)},
-                     {"HydropostIdSemantic", QString::number(sem::RecordId)}}},
-                   {"ObjectCard",
-                    {{"DataBank", cardDataBank}, {"Supplier", cardSupplier}, {"ToolMaker", cardToolMaker}}},
-                   {"Layers",
-                    {{"RiverLayer", "3"},
-                     {"StvorLayer", "7"},
-                     {"DischargeLayer", "2"},
-                     {"WithdrawalLayer", "2"}}}}))
+    if (!writeIni(p.data + "KALDO.ini", {{"Geocoding",
+                                          {{"EFSemCode", QString::number(sem::MouthFirst)},
+                                           {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
+                                           {"FactoryInpCode", QString::number(codes::WithdrawalPoint)},
+                                           {"FactoryOutCode", QString::number(codes::DischargePoint)}}},
+                                         {"DataSources",
+                                          {{"EmissionsDatabase", "DATA\\emissions.mdb"},
+                                           {"HydropostsDatabase", "DATA\\hydroposts.mdb"},
+                                           {"HydropostCode", QString::number(codes::GaugingPost)},
+                                           {"HydropostIdSemantic", QString::number(sem::RecordId)}}},
+                                         {"ObjectCard",
+                                          {{"DataBank", cardDataBank},
+                                           {"Supplier", cardSupplier},
+                                           {"ToolMaker", cardToolMaker}}},
+                                         {"Layers",
+                                          {{"RiverLayer", "3"},
+                                           {"StvorLayer", "7"},
+                                           {"DischargeLayer", "2"},
+                                           {"WithdrawalLayer", "2"}}}}))
         error = "cannot write KALDO.ini";
 
     // Detail maps: the town plan of the regional centre replaces the main map when the view zooms
