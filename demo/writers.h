@@ -47,6 +47,10 @@ kit::Classifier makeClassifier();
 bool writeMaps(const Region &r, const Paths &p, Keys &keys, Result &result);
 bool writeDatabases(const Region &r, const Paths &p, const Keys &keys, QString &error);
 bool writeFiles(const Region &r, const Paths &p, QString &error);
+// The relief matrix and the scanned sheet the user adds from the auxiliary maps window.
+bool writeAuxiliaryMaps(const Region &r, const Paths &p, QString &error);
+// The About box's picture and texts, the authors text.
+bool writeDeployment(const Paths &p, QString &error);
 
 // A GIF picture of the image: a fixed palette of 252 colours, pixels of alpha below 128 transparent.
 // The image libraries at hand read GIF but do not write it.
