@@ -140,7 +140,6 @@ public:
     void N8Click();
     void Image1Click();
     void ShowObjectsWithInfoToolButtonClick();
-    void GeoCodingWaterActionExecute();
 
     // The deployment's "[Menus]" setting in the map's "DATA\KALDO.ini": shows the hidden menus and the
     // items of the commands that have no control otherwise (see main_menus.cpp).

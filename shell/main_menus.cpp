@@ -94,9 +94,3 @@ void TMainForm::UpdateToolsItems() {
     ToolsGeoCodingMenuItem->setEnabled(FExtendedMenus && GeoCodingAction->isEnabled());
 }
 
-// The plotting dialog has no entry point of its own yet; until it has, the window made at start stands
-// in for it.
-void TMainForm::GeoCodingWaterActionExecute() {
-    if (GeoCodingWaterForm)
-        GeoCodingWaterForm->exec();
-}

@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -124,12 +127,15 @@ private slots:
         } else if (format != "-") {
             QVERIFY(image.save(file, format.constData()));
         }
-        bool shown = false;
-        support::whenModalShown([&](QWidget *d) { shown = true, d->close(); }, 200);
-        QTest::ignoreMessage(QtWarningMsg, "whenModalShown: no modal widget appeared");
+        // A window shown in spite of the error would be closed here and counted.
+        auto shown = std::make_shared<bool>(false);
+        QTimer::singleShot(100, qApp, [shown] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                *shown = true, modal->close();
+        });
         QVERIFY(!ui::Guarded([&] { ShowImage(file); }));
-        QTest::qWait(300);
-        QVERIFY(!shown);
+        QTest::qWait(200);
+        QVERIFY(!*shown);
         QCOMPARE(FUi->messages.size(), 1);
         QVERIFY2(FUi->messages.first().text.startsWith(message), qPrintable(FUi->messages.first().text));
         QCOMPARE(FUi->messages.first().icon, ui::iconError);
