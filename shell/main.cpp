@@ -430,7 +430,6 @@ void TMainForm::bindActions() {
     on(ToolbarScaleMenuItem, &TMainForm::ToolbarScaleMenuItemClick);
     on(MapContentsMenuItem, &TMainForm::MapContentsMenuItemClick);
     on(ToolsGeoCodingMenuItem, &TMainForm::ToolsGeoCodingMenuItemClick);
-    on(GeoCodingWaterAction, &TMainForm::GeoCodingWaterActionExecute);
     on(AuthorsMenuItem, &TMainForm::AuthorsMenuItemClick);
     on(N8, &TMainForm::N8Click);
 
