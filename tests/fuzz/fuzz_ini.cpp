@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     TIniFile again(path);
-    if (again.ReadString(QStringLiteral("FuzzSection"), QStringLiteral("FuzzKey"), QString()) != QStringLiteral("v17"))
+    if (again.ReadString(QStringLiteral("FuzzSection"), QStringLiteral("FuzzKey"), QString()) !=
+        QStringLiteral("v17"))
         std::abort();
     for (qsizetype i = 0; i < sections.size(); ++i) {
         if (sections[i].compare(QStringLiteral("FuzzSection"), Qt::CaseInsensitive) == 0)

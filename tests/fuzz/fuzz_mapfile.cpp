@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.readAll() != QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)))
+    if (!f.open(QIODevice::ReadOnly) ||
+        f.readAll() != QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)))
         std::abort(); // a refused file was written to
     return 0;
 }
