@@ -49,6 +49,8 @@ QStringList semanticsList(TMapView *view) {
 TGeoCodingForm::TGeoCodingForm(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TGeoCodingForm>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("GeoCodingForm"));
+    // The designed size was measured for a narrower font: grow to what the lists and buttons need.
+    resize(size().expandedTo(sizeHint()));
     connect(ui->DataSourceNameComboBox, &QComboBox::currentIndexChanged, this,
             [this] { DataSourceNameComboBoxChange(); });
     connect(ui->ProcessButton, &QPushButton::clicked, this, [this] { ProcessButtonClick(); });

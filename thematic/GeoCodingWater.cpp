@@ -113,6 +113,8 @@ TGeoCodingWaterForm::TGeoCodingWaterForm(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TGeoCodingWaterForm>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("GeoCodingWaterForm"));
+    // The designed size was measured for a narrower font: grow to what the captions need.
+    resize(size().expandedTo(sizeHint()));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     connect(ui->CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
