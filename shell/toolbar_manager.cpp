@@ -8,6 +8,7 @@
 
 #include "objinfo/InfoClick.h"
 #include "thematic/thematic.h"
+#include "thematic/thematic_diag.h"
 
 #include "kit/view/kitview.h"
 #include "platform/numbers/numbers.h"
@@ -393,5 +394,6 @@ void TMenuCommandsInfo::ShowThematic() {
 }
 
 void TMenuCommandsInfo::ShowThematicDiagrams() {
-    // The cartodiagram dialog has no body yet; the command is accepted.
+    TMainForm *form = MainForm;
+    ShowThematicDiagramsForm(form, form->MapView(), form->FindMapFind(), form->FindMapObj());
 }

@@ -4,6 +4,7 @@
 
 #include "colorshape.h"
 #include "ui_thematic.h"
+#include "usermap.h"
 #include "utils.h"
 
 #include "kit/view/mapobj.h"
@@ -146,16 +147,7 @@ bool TThematicForm::OpenScope(bool byObjectName) {
 }
 
 int TThematicForm::CountScope() {
-    int count = 0;
-    while (!FFind->Eof()) {
-        ++count;
-        FFind->Next();
-    }
-    ui->TotalNumberOfObjectsPanel->setText(numbers::IntToStr(count));
-    FFind->First();
-    ui->ProgressBar->setMaximum(count);
-    ui->ProgressBar->setValue(0);
-    return count;
+    return CountFoundObjects(FFind, ui->TotalNumberOfObjectsPanel, ui->ProgressBar);
 }
 
 void TThematicForm::FormActivate() {
@@ -338,11 +330,7 @@ void TThematicForm::EstimateButtonClick() {
 }
 
 void TThematicForm::RunColorDialog(TColorDialog &dialog, ColorShape *shape) {
-    QColor color = toQColor(dialog.Color);
-    if (ui::ExecuteColorDialog(color, true, this)) {
-        dialog.Color = fromQColor(color);
-        shape->setBrushColor(toQColor(dialog.Color));
-    }
+    RunShapeColorDialog(dialog.Color, shape, this);
 }
 
 void TThematicForm::MonoColorShapeMouseDown() {
@@ -362,29 +350,13 @@ void TThematicForm::LegendMainLabelColorShapeMouseDown() {
 }
 
 void TThematicForm::ResultDiagramBrowseButtonClick() {
-    ui::FileDialogRequest request;
-    request.kind = ui::FileDialogRequest::Save;
-    request.title = "Оберіть ім'я створюваної карти";
-    request.filter = "Карти користувача (*.sit)|*.sit";
-    request.defaultExt = ".sit";
-    request.fileName = "Diagram.sit";
-    request.overwritePrompt = true;
-    request.owner = this;
     QString fileName;
-    if (ui::ExecuteSaveDialog(request, fileName))
+    if (BrowseResultMap(this, fileName))
         ui->ResultDiagramFileNamePanel->setText(fileName);
 }
 
 void TThematicForm::EnableLegendCheckBoxClick() {
-    const bool on = ui->EnableLegendCheckBox->isChecked();
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             ui->EnableLegendValuesCheckBox, ui->EnableLegendIndexesCheckBox, ui->LegendCellWidthEdit,
-             ui->LegendCellHeightEdit, ui->LegendCellIntervalEdit, ui->LegendObjectLabelHeightEdit,
-             ui->LegendObjectLabelColorShape, ui->LegendMainLabelHeightEdit, ui->LegendMainLabelColorShape,
-             ui->NumberOfLegendColumnsEdit, ui->LegendCellWidthLabel, ui->LegendCellHeightLabel,
-             ui->LegendCellIntervalLabel, ui->LegendObjectLabelHeightLabel, ui->LegendMainLabelHeightLabel,
-             ui->NumberOfLegendColumnsLabel})
-        w->setEnabled(on);
+    EnableLegendControls(this, ui->EnableLegendCheckBox->isChecked());
 }
 
 void TThematicForm::EnableLegendValuesCheckBoxClick() {

@@ -123,7 +123,7 @@ private:
     void SetStatus(const QString &text);
     void RunColorDialog(TColorDialog &dialog, class ColorShape *shape);
     bool WriteMap();
-    void WriteLegend(void *Map, void *Site, double s, int columns, int cellWidth, int cellHeight,
+    void WriteLegend(class TUserMapWriter &writer, int columns, int cellWidth, int cellHeight,
                      int cellInterval, int labelHeight);
 
     Ui::TThematicForm *ui;
