@@ -114,7 +114,7 @@ std::vector<TDiagramPart> PieDiagram(double Xc, double Yc, double R, const std::
     if (!(total > 0))
         return parts;
     const int m = PieArcSteps(R);
-    double a = 0; // from north (X), turning east (Y)
+    double a = 0; // from east (Y), turning north (X)
     for (size_t j = 0; j < Values.size(); ++j) {
         const double v = Values[j];
         if (v == 0)

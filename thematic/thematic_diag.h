@@ -33,7 +33,7 @@ struct TDiagramPart {
 
 // Arc steps of a pie of radius R metres: twice its whole metres, kept within 8..100.
 int PieArcSteps(double R);
-// The sectors of a pie centred on (Xc, Yc): each value's share of the full circle, clockwise from
+// The sectors of a pie centred on (Xc, Yc): each value's share of the full circle, from east turning
 // north; a zero value gets no sector, a negative one is swept backwards. Labels sit at half the
 // radius in the middle of their sector. Nothing when the values add up to 0 or less.
 std::vector<TDiagramPart> PieDiagram(double Xc, double Yc, double R, const std::vector<double> &Values);

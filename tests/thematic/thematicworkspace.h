@@ -6,6 +6,7 @@
 #include "kit/view/mapview.h"
 #include "tests/support/support.h"
 #include "thematic/thematic.h"
+#include "thematic/thematic_diag.h"
 
 #include <QDialog>
 #include <QTest>
@@ -36,17 +37,27 @@ struct Workspace {
 
 // Shows the dialog modally and runs the action once it is active (its lists filled); the dialog is
 // cancelled afterwards unless the action closed it. Returns the dialog's result.
-inline int runDialog(Workspace &ws, const std::function<void(TThematicForm *)> &action) {
-    support::whenModalShown([&action](QWidget *modal) {
-        auto *form = qobject_cast<TThematicForm *>(modal);
+template <class Form> void whenFormActive(const std::function<void(Form *)> &action) {
+    support::whenModalShown([action](QWidget *modal) {
+        auto *form = qobject_cast<Form *>(modal);
         if (form && QTest::qWaitForWindowActive(form))
             action(form);
         else
-            qWarning("the thematic dialog did not become active");
+            qWarning("the dialog did not become active");
         if (modal->isVisible())
             static_cast<QDialog *>(modal)->reject();
     });
+}
+
+inline int runDialog(Workspace &ws, const std::function<void(TThematicForm *)> &action) {
+    whenFormActive(action);
     return ShowThematicForm(nullptr, &ws.view, &ws.find, &ws.obj);
+}
+
+// The same for the cartodiagram dialog.
+inline int runDiagramDialog(Workspace &ws, const std::function<void(TThematicDiagramsForm *)> &action) {
+    whenFormActive(action);
+    return ShowThematicDiagramsForm(nullptr, &ws.view, &ws.find, &ws.obj);
 }
 
 } // namespace thematicfixture
