@@ -1,0 +1,89 @@
+// Building a cartodiagram map through the dialog: pies of five properties for every district and
+// every observation cross-section of the demo region (the main map and the cross-sections' map),
+// from pressing OK to the new map attached to the view.
+#include "demo/generator.h"
+#include "kit/view/mapobj.h"
+#include "kit/view/mapview.h"
+#include "thematic/thematic_diag.h"
+#include "ui_thematic_diag.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Region {
+    QTemporaryDir dir;
+    bool ok = false;
+    Region() { ok = dir.isValid() && demo::generateRegion(dir.path(), demo::Variant::Normal).ok; }
+    QString map(const char *name) const { return dir.filePath(QString("Maps/200000/") + name); }
+};
+
+void BM_PieDiagramsOfTheRegion(benchmark::State &state) {
+    static Region region;
+    if (!region.ok) {
+        state.SkipWithError("the demo region could not be made");
+        return;
+    }
+    TMapView view;
+    view.resize(800, 600);
+    view.MapOpen(region.map("Admin.sit"), true);
+    view.MapSites()->Append(region.map("Stvors.sit"));
+    TMapObj obj;
+    TMapFind find;
+    obj.SetMapView(&view);
+    find.SetMapView(&view);
+    find.SetMapObj(&obj);
+
+    const int codes[] = {demo::sem::Population, demo::sem::AreaKm2, demo::sem::Nitrates, demo::sem::Phosphates,
+                         demo::sem::Ammonium};
+    int run = 0, diagrams = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TThematicDiagramsForm form(nullptr, &view, &find, &obj);
+        form.FObjectCodes = std::make_unique<QStringList>();
+        form.FormActivate();
+        auto *ui = form.Form();
+        const QString target = region.map("Bench.sit").replace("Bench", QString("Bench%1").arg(run++));
+        ui->ResultDiagramFileNamePanel->setText(target);
+        for (int i = 0; i < ui->SemanticsListBox->count(); ++i)
+            for (int code : codes)
+                if (DiagramPropertyCode(ui->SemanticsListBox->item(i)->text()) == code)
+                    ui->SemanticsListBox->item(i)->setSelected(true);
+        ui->PageControl->setCurrentIndex(1);
+        ui->EnableLegendCheckBox->setChecked(true);
+        ui->EnableLegendValuesCheckBox->setChecked(true);
+        ui->MapTitleEdit->setText("Діаграми");
+        state.ResumeTiming();
+
+        form.OKButtonClick();
+
+        state.PauseTiming();
+        if (form.result() != QDialog::Accepted) {
+            state.SkipWithError("the build did not finish");
+            break;
+        }
+        diagrams = ui->TotalNumberOfObjectsPanel->text().toInt();
+        view.MapSites()->Delete(target);
+        QFile::remove(target);
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = diagrams;
+}
+BENCHMARK(BM_PieDiagramsOfTheRegion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
