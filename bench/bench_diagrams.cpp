@@ -5,12 +5,16 @@
 #include "kit/view/mapobj.h"
 #include "kit/view/mapview.h"
 #include "thematic/thematic_diag.h"
-#include "ui_thematic_diag.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -38,25 +42,25 @@ void BM_PieDiagramsOfTheRegion(benchmark::State &state) {
     find.SetMapView(&view);
     find.SetMapObj(&obj);
 
-    const int codes[] = {demo::sem::Population, demo::sem::AreaKm2, demo::sem::Nitrates, demo::sem::Phosphates,
-                         demo::sem::Ammonium};
+    const int codes[] = {demo::sem::Population, demo::sem::AreaKm2, demo::sem::Nitrates,
+                         demo::sem::Phosphates, demo::sem::Ammonium};
     int run = 0, diagrams = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TThematicDiagramsForm form(nullptr, &view, &find, &obj);
         form.FObjectCodes = std::make_unique<QStringList>();
         form.FormActivate();
-        auto *ui = form.Form();
         const QString target = region.map("Bench.sit").replace("Bench", QString("Bench%1").arg(run++));
-        ui->ResultDiagramFileNamePanel->setText(target);
-        for (int i = 0; i < ui->SemanticsListBox->count(); ++i)
+        form.findChild<QLabel *>("ResultDiagramFileNamePanel")->setText(target);
+        auto *list = form.findChild<QListWidget *>("SemanticsListBox");
+        for (int i = 0; i < list->count(); ++i)
             for (int code : codes)
-                if (DiagramPropertyCode(ui->SemanticsListBox->item(i)->text()) == code)
-                    ui->SemanticsListBox->item(i)->setSelected(true);
-        ui->PageControl->setCurrentIndex(1);
-        ui->EnableLegendCheckBox->setChecked(true);
-        ui->EnableLegendValuesCheckBox->setChecked(true);
-        ui->MapTitleEdit->setText("Діаграми");
+                if (DiagramPropertyCode(list->item(i)->text()) == code)
+                    list->item(i)->setSelected(true);
+        form.findChild<QTabWidget *>("PageControl")->setCurrentIndex(1);
+        form.findChild<QCheckBox *>("EnableLegendCheckBox")->setChecked(true);
+        form.findChild<QCheckBox *>("EnableLegendValuesCheckBox")->setChecked(true);
+        form.findChild<QLineEdit *>("MapTitleEdit")->setText("Діаграми");
         state.ResumeTiming();
 
         form.OKButtonClick();
@@ -66,7 +70,7 @@ void BM_PieDiagramsOfTheRegion(benchmark::State &state) {
             state.SkipWithError("the build did not finish");
             break;
         }
-        diagrams = ui->TotalNumberOfObjectsPanel->text().toInt();
+        diagrams = form.findChild<QLabel *>("TotalNumberOfObjectsPanel")->text().toInt();
         view.MapSites()->Delete(target);
         QFile::remove(target);
         state.ResumeTiming();

@@ -1,10 +1,11 @@
 #include "CreateInfoDoc.h"
 
+#include "DocsStore.h"
 #include "DocumentsF.h"
 #include "ui_CreateInfoDoc.h"
 
 #include "platform/db/ado.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 #include "platform/ui/ui.h"
 #include "shell/datamodule.h"
 #include "shell/door.h"
@@ -61,7 +62,7 @@ void inputError(QWidget *owner, const QString &text) {
 } // namespace
 
 bool ShellCopy(const QString &Source, const QString &Destination) {
-    return shell::ShellCopy(Source, Destination);
+    return desktop::ShellCopy(Source, Destination);
 }
 
 QString MaterialsFolder() {

@@ -1,5 +1,6 @@
 #include "InfoClick.h"
 
+#include "DocsStore.h"
 #include "DocumentsF.h"
 #include "InfoForms.h"
 #include "more_object_inf.h"

@@ -5,7 +5,7 @@
 #include "kit/view/kitview.h"
 #include "platform/ini/inifile.h"
 #include "platform/numbers/numbers.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 
 #include <algorithm>
 
@@ -108,7 +108,7 @@ bool TExtMapTypes::OpenMapByValue(const QString &Value, int &ZoomOutScale) {
     for (const auto &map : FMaps) {
         if (map->FValue != Value) // letter case counts
             continue;
-        MainForm->MapView()->SetMapFileName(shell::ResolvePath(MainForm->FMapFolder, map->FPath));
+        MainForm->MapView()->SetMapFileName(desktop::ResolvePath(MainForm->FMapFolder, map->FPath));
         ZoomOutScale = map->FZoomOutScale;
         return true;
     }

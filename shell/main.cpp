@@ -16,7 +16,7 @@
 #include "platform/db/ado.h"
 #include "platform/numbers/numbers.h"
 #include "platform/registry/registry.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 #include "platform/ui/ui.h"
 
 #include <QActionGroup>
@@ -660,7 +660,7 @@ void TMainForm::ToolsGeoCodingMenuItemClick() {
 }
 
 void TMainForm::ContestDocumentClick(const QString &DocumentName) {
-    shell::ShellOpen(shell::ResolvePath(FProgramFolder, DocumentName));
+    desktop::ShellOpen(desktop::ResolvePath(FProgramFolder, DocumentName));
 }
 
 void TMainForm::N8Click() {
@@ -669,7 +669,7 @@ void TMainForm::N8Click() {
 }
 
 void TMainForm::Image1Click() {
-    shell::ShellOpen(kMakersWebPage);
+    desktop::ShellOpen(kMakersWebPage);
 }
 
 // Marks the map objects that have documents attached. The search holds one object, so the last
@@ -720,7 +720,7 @@ QString TMainForm::fileNamePart(const QString &path) {
 }
 
 void TMainForm::OpenMap(const QString &RelativePath) {
-    const QString mapPath = shell::ResolvePath(FProgramFolder, RelativePath);
+    const QString mapPath = desktop::ResolvePath(FProgramFolder, RelativePath);
     MapView()->SetMapFileName(mapPath);
     if (MapView()->MapFileName().isEmpty())
         return;
@@ -814,7 +814,7 @@ void TMainForm::InitLayersAndDatabases() {
         item->setCheckState(FLayerVisible[i] ? Qt::Checked : Qt::Unchecked);
         FFillingLayerList = false;
 
-        FLayerFiles[i] = shell::ResolvePath(FMapFolder, FLayerFiles[i]);
+        FLayerFiles[i] = desktop::ResolvePath(FMapFolder, FLayerFiles[i]);
         FLayerObjCount[i] = 0;
         if (MapViewForObjectCount->MapOpen(FLayerFiles[i], true)) {
             TMapLists *sheets = MapViewForObjectCount->MapLists();
@@ -915,7 +915,7 @@ void TMainForm::CenterMap() {
 }
 
 void TMainForm::OpenLegend() {
-    LegendMapView->MapOpen(shell::ResolvePath(FMapFolder, FLegendFile), true);
+    LegendMapView->MapOpen(desktop::ResolvePath(FMapFolder, FLegendFile), true);
     LegendMapView->SetViewScale(FLegendScale);
 }
 
@@ -1001,7 +1001,7 @@ void TMainForm::SaveRecentProjects() {
 }
 
 QString TMainForm::MapFolderPath(const QString &RelativeName) const {
-    return shell::ResolvePath(FMapFolder, RelativeName);
+    return desktop::ResolvePath(FMapFolder, RelativeName);
 }
 
 void TMainForm::ShowShortInfo(const QString &TypeText, const QString &NameText) {

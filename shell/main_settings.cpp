@@ -10,7 +10,7 @@
 #include "kit/view/kitview.h"
 #include "platform/ini/inifile.h"
 #include "platform/numbers/numbers.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 
 #include <QFileInfo>
 #include <QListWidget>
@@ -120,7 +120,7 @@ void TMainForm::OpenProject(const QString &FileName) {
             continue;
         }
         // A name without a folder is found in the current directory.
-        MapView()->SetMapFileName(shell::ResolvePath(map));
+        MapView()->SetMapFileName(desktop::ResolvePath(map));
         if (MapView()->MapFileName().isEmpty())
             continue;
         FMainMapFileName = MapView()->MapFileName();

@@ -12,7 +12,7 @@
 
 #include "kit/view/kitview.h"
 #include "platform/numbers/numbers.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 #include "platform/ui/ui.h"
 
 #include <QAction>
@@ -229,7 +229,7 @@ void TStandardToolbarInfo::RefreshMap() {
 
 void TStandardToolbarInfo::ShowHelp() {
     // The shell reports a missing file or handler itself, if at all.
-    shell::ShellOpen(shell::ResolvePath(MainForm->FProgramFolder, QStringLiteral("yasnohai.chm")));
+    desktop::ShellOpen(desktop::ResolvePath(MainForm->FProgramFolder, QStringLiteral("yasnohai.chm")));
 }
 
 void TStandardToolbarInfo::ShowAbout() {

@@ -4,6 +4,8 @@
 #include "thematic_diag.h"
 
 #include "colorshape.h"
+#include "labelpoint.h"
+#include "thematic.h"
 #include "ui_thematic_diag.h"
 #include "usermap.h"
 #include "utils.h"
@@ -600,7 +602,6 @@ void TThematicDiagramsForm::WriteDiagrams(TUserMapWriter &writer, int count) {
     const TextBlock labelBlock = LabelTextBlock(ShapeColor(ui->LegendObjectLabelColorShape),
                                                 numbers::StrToInt(ui->LegendObjectLabelHeightEdit->text()));
 
-    TFoundObject found;
     std::vector<double> v(n), scales(n);
     for (int done = 0; done < count && !FFind->Eof(); ++done) {
         double total = 0;
@@ -609,7 +610,7 @@ void TThematicDiagramsForm::WriteDiagrams(TUserMapWriter &writer, int count) {
             total += v[j];
         }
         double Xc = 0, Yc = 0;
-        HOBJ object = total > 0 ? found.Handle(FMapView, FObj) : nullptr;
+        HOBJ object = total > 0 ? FObj->Handle() : nullptr;
         // An object whose label point cannot be found gets no diagram rather than one at some other
         // object's place.
         if (object && GetLabelPoint(writer.Map(), object, Xc, Yc)) {

@@ -2,7 +2,7 @@
 // objects' label points into a new user map, with their labels, a legend and a title.
 #pragma once
 
-#include "thematic.h"
+#include "colours.h"
 
 #include <QDialog>
 #include <QPointF>

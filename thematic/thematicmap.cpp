@@ -79,10 +79,9 @@ bool TThematicForm::WriteMap() {
         SetStatus("Нанесення об'єктів...");
         const TextBlock labelBlock =
             LabelTextBlock(ShapeColor(ui->LegendObjectLabelColorShape), objectLabelHeight);
-        TFoundObject found;
         double X = 0, Y = 0;
         for (int done = 0; done < count && !FFind->Eof(); ++done) {
-            HOBJ object = found.Handle(FMapView, FObj);
+            HOBJ object = FObj->Handle();
             TMapSemantic *sem = FObj->Semantic();
             FSemIndex = sem->IndexOf(FSemCode);
             const QString text = FSemIndex > 0 ? sem->Value(FSemIndex) : QString();

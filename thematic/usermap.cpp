@@ -24,11 +24,6 @@ constexpr int kPlaneMetric = KIT_METRIC_PLANE_DOUBLE;
 constexpr double kTitleX = 5714283.602692;
 constexpr double kTitleY = 3282178.436872;
 
-void put32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
 void putText(HOBJ t, const QString &text, int subject) {
     mapPutText(t, text.toUtf8().constData(), subject);
 }
@@ -37,16 +32,15 @@ void putText(HOBJ t, const QString &text, int subject) {
 
 TextBlock MakeTextBlock(TColor color, uint32_t heightMkm, uint32_t weight, uint16_t align) {
     TextBlock b{};
-    put32(&b[0], color);
-    put32(&b[4], 0xFFFFFFFF);
-    put32(&b[8], 0xFFFFFFFF);
-    put32(&b[12], heightMkm);
-    put32(&b[16], weight);
-    b[20] = uint8_t(align);
-    b[21] = uint8_t(align >> 8);
-    b[24] = 0;
-    b[25] = 1;
-    b[30] = 0xFF;
+    b.Color = color;
+    b.Outline = 0xFFFFFFFF;
+    b.Background = 0xFFFFFFFF;
+    b.Height = heightMkm;
+    b.Weight = weight;
+    b.Align = align;
+    b.Flag24 = 0;
+    b.Flag25 = 1;
+    b.Flag30 = 0xFF;
     return b;
 }
 
@@ -60,16 +54,13 @@ TColor ShapeColor(const ColorShape *shape) {
 }
 
 void AppendFill(HOBJ obj, TColor color) {
-    uint8_t block[4];
-    put32(block, color);
-    mapAppendDraw(obj, KIT_DRAW_FILL, block);
+    const KITFILLBLOCK block{color};
+    mapAppendDraw(obj, KIT_DRAW_FILL, &block);
 }
 
 void AppendLine(HOBJ obj, TColor color, uint32_t thickness) {
-    uint8_t block[8];
-    put32(block, color);
-    put32(block + 4, thickness);
-    mapAppendDraw(obj, KIT_DRAW_LINE, block);
+    const KITLINEBLOCK block{color, thickness};
+    mapAppendDraw(obj, KIT_DRAW_LINE, &block);
 }
 
 // ---- TUserMapWriter ---------------------------------------------------------------------------
@@ -93,20 +84,20 @@ TUserMapWriter::~TUserMapWriter() {
 bool TUserMapWriter::Create(const QString &rscPath) {
     // The new user map takes the main map's description: its datum, coordinate system, scale and
     // projection.
-    uint8_t record[KIT_SITE_RECORD_SIZE] = {};
-    put32(record, KIT_SITE_RECORD_SIZE);
+    KITSITERECORD record{};
+    record.Length = sizeof record;
     const QByteArray mapName = cp1251::fromUnicode(QStringLiteral("ОФОРМЛЕНИЕ")).left(31);
-    std::memcpy(record + 4, mapName.constData(), size_t(mapName.size()));
-    uint8_t description[KIT_MAP_INFO_SIZE] = {};
-    uint8_t sheet[KIT_SHEET_INFO_SIZE] = {};
-    mapGetMapInfo(map_, 1, description, sheet);
-    std::memcpy(record + 36, description + 72, 4);
-    std::memcpy(record + 40, description + 52, 4);
-    std::memcpy(record + 44, description + 36, 4);
-    std::memcpy(record + 48, description + 96, 32);
+    std::memcpy(record.Name, mapName.constData(), size_t(mapName.size()));
+    KITMAPINFO description{};
+    KITSHEETINFO sheet{};
+    mapGetMapInfo(map_, 1, &description, &sheet);
+    record.Datum = description.Datum;
+    record.CoordinateSystem = description.CoordinateSystem;
+    record.Scale = description.Scale;
+    std::memcpy(record.Projection, description.Projection, sizeof record.Projection);
 
     site_ =
-        mapCreateAndAppendSite(map_, fileName_.toUtf8().constData(), rscPath.toUtf8().constData(), record);
+        mapCreateAndAppendSite(map_, fileName_.toUtf8().constData(), rscPath.toUtf8().constData(), &record);
     if (!site_)
         return false;
     mapLogAccess(map_, site_, 0);
@@ -128,7 +119,7 @@ HOBJ TUserMapWriter::CreateText(const TextBlock &block) {
     if (!t)
         return t;
     mapRegisterDrawObject(t, 0, 3);
-    mapAppendDraw(t, KIT_DRAW_TEXT, block.data());
+    mapAppendDraw(t, KIT_DRAW_TEXT, &block);
     return t;
 }
 
@@ -325,21 +316,6 @@ int CountFoundObjects(TMapFind *find, QLabel *total, QProgressBar *progress) {
     progress->setMaximum(count);
     progress->setValue(0);
     return count;
-}
-
-struct TFoundObject::Impl {
-    kit::ObjectHandle loaded;
-};
-
-TFoundObject::TFoundObject() : d(std::make_unique<Impl>()) {}
-TFoundObject::~TFoundObject() = default;
-
-HOBJ TFoundObject::Handle(TMapView *view, TMapObj *obj) {
-    HOBJ handle = HOBJ(obj->Handle());
-    if (kit::objectOf(handle))
-        return handle;
-    // The holder hands out no live handle: load the object by its site and key.
-    return d->loaded.load(view->Document(), obj->SiteNumber(), obj->Key()) ? d->loaded.handle() : nullptr;
 }
 
 void RunShapeColorDialog(TColor &dialogColor, ColorShape *shape, QWidget *owner) {

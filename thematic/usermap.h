@@ -4,13 +4,12 @@
 // take the same way (the result file, the legend settings, the object walk).
 #pragma once
 
-#include "thematic.h"
+#include "colours.h"
 
 #include "kit/gisacces.h"
 
 #include <QString>
 
-#include <array>
 #include <functional>
 #include <memory>
 
@@ -22,8 +21,8 @@ class QProgressBar;
 class QWidget;
 class ColorShape;
 
-// The 32-byte text block of a text object's drawing.
-using TextBlock = std::array<uint8_t, KIT_TEXT_BLOCK_SIZE>;
+// The text block of a text object's drawing.
+using TextBlock = KITTEXTBLOCK;
 TextBlock MakeTextBlock(TColor color, uint32_t heightMkm, uint32_t weight, uint16_t align);
 // Object labels and legend texts: the colour and height (sheet millimetres) the dialog gives them.
 TextBlock LabelTextBlock(TColor color, int heightMm);
@@ -112,18 +111,6 @@ void EnableLegendControls(QWidget *form, bool on);
 // Counts the objects a search found, shows the count, returns to the first one and sets the
 // progress bar to step through them.
 int CountFoundObjects(TMapFind *find, QLabel *total, QProgressBar *progress);
-// The core's handle of the object the search holds (loaded through the holder when needed); null
-// when there is none.
-class TFoundObject {
-public:
-    TFoundObject();
-    ~TFoundObject();
-    HOBJ Handle(TMapView *view, TMapObj *obj);
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
-};
 
 // Runs a colour dialog that keeps its own last colour; a confirmed colour also goes to the shape.
 void RunShapeColorDialog(TColor &dialogColor, ColorShape *shape, QWidget *owner);

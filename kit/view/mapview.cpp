@@ -1,7 +1,9 @@
 #include "mapview.h"
+#include "kit/core/bridge.h"
+#include "version.h"
 
 #include "kit/core/document.h"
-#include "kit/render/geometry.h"
+#include "kit/render/viewgeometry.h"
 #include "kit/render/picture.h"
 #include "kit/render/renderer.h"
 #include "mapobj.h"

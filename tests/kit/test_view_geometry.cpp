@@ -1,6 +1,6 @@
 // Geometry of the map view: pixel size and picture size at a scale, plane <-> picture conversion,
 // scroll clamping and centring a point at a scale, on an offscreen TMapView.
-#include "kit/render/geometry.h"
+#include "kit/render/viewgeometry.h"
 #include "kit/view/kitview.h"
 #include "viewfixture.h"
 

@@ -10,7 +10,7 @@
 #include "kit/view/kitview.h"
 #include "platform/db/ado.h"
 #include "platform/registry/registry.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 #include "support/support.h"
 
 #include <QAction>
@@ -55,7 +55,7 @@ private slots:
         FRegistry = std::make_unique<support::RegistryRedirect>();
         FUi = std::make_unique<support::ScriptedUi>();
         FFolder = std::make_unique<support::TempProgramFolder>();
-        QVERIFY(shell::ShellCopy(FTemplate.path(), FFolder->path()));
+        QVERIFY(desktop::ShellCopy(FTemplate.path(), FFolder->path()));
         FMapFolder = FFolder->path() + "Maps/200000/";
         SetProgramFolder(FFolder->path());
         FSavedDirectory = QDir::currentPath();
