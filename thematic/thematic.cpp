@@ -68,7 +68,8 @@ TThematicForm::TThematicForm(QWidget *Owner, TMapView *MapView, TMapFind *FindMa
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->horizontalHeader()->setFixedHeight(20);
 
-    ui->ResultDiagramFileNamePanel->installEventFilter(this);
+    BrowseOnPanelPress(ui->ResultDiagramFileNamePanel, [this] { ResultDiagramBrowseButtonClick(); });
+    FillOnFirstActivation(this, [this] { FormActivate(); });
 
     connect(ui->ResultDiagramBrowseButton, &QPushButton::clicked, this,
             &TThematicForm::ResultDiagramBrowseButtonClick);
@@ -94,27 +95,6 @@ TThematicForm::TThematicForm(QWidget *Owner, TMapView *MapView, TMapFind *FindMa
 
 TThematicForm::~TThematicForm() {
     delete ui;
-}
-
-bool TThematicForm::event(QEvent *e) {
-    // The dialog becomes the active window again whenever one of its own message boxes or
-    // colour and file dialogs closes; the lists are filled once, when it first becomes active,
-    // so that returning from those does not rescan the map or reset the user's choices.
-    if (e->type() == QEvent::WindowActivate && !FActivated) {
-        FActivated = true;
-        ui::Guarded([this] { FormActivate(); });
-    } else if (e->type() == QEvent::Hide) {
-        FActivated = false;
-    }
-    return QDialog::event(e);
-}
-
-bool TThematicForm::eventFilter(QObject *watched, QEvent *e) {
-    if (watched == ui->ResultDiagramFileNamePanel && e->type() == QEvent::MouseButtonPress) {
-        ResultDiagramBrowseButtonClick();
-        return true;
-    }
-    return QDialog::eventFilter(watched, e);
 }
 
 void TThematicForm::SetStatus(const QString &text) {

@@ -213,7 +213,8 @@ TThematicDiagramsForm::TThematicDiagramsForm(QWidget *Owner, TMapView *MapView, 
     limits->hide();
 
     ui->PageControl->setCurrentIndex(kDataPage);
-    ui->ResultDiagramFileNamePanel->installEventFilter(this);
+    BrowseOnPanelPress(ui->ResultDiagramFileNamePanel, [this] { ResultDiagramBrowseButtonClick(); });
+    FillOnFirstActivation(this, [this] { FormActivate(); });
 
     connect(ui->SemanticsListBox, &QListWidget::itemSelectionChanged, this,
             &TThematicDiagramsForm::SemanticsListBoxClick);
@@ -257,27 +258,6 @@ TThematicDiagramsForm::TThematicDiagramsForm(QWidget *Owner, TMapView *MapView, 
 
 TThematicDiagramsForm::~TThematicDiagramsForm() {
     delete ui;
-}
-
-bool TThematicDiagramsForm::event(QEvent *e) {
-    // The dialog becomes the active window again whenever one of its message boxes or colour and
-    // file dialogs closes; the lists are filled when it first becomes active, so that returning
-    // from those neither rescans the map nor repeats the layer names.
-    if (e->type() == QEvent::WindowActivate && !FActivated) {
-        FActivated = true;
-        ui::Guarded([this] { FormActivate(); });
-    } else if (e->type() == QEvent::Hide) {
-        FActivated = false;
-    }
-    return QDialog::event(e);
-}
-
-bool TThematicDiagramsForm::eventFilter(QObject *watched, QEvent *e) {
-    if (watched == ui->ResultDiagramFileNamePanel && e->type() == QEvent::MouseButtonPress) {
-        ResultDiagramBrowseButtonClick();
-        return true;
-    }
-    return QDialog::eventFilter(watched, e);
 }
 
 void TThematicDiagramsForm::OpenSelection() {

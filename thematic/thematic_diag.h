@@ -101,10 +101,6 @@ public:
     // The entries the drop-down editor of the limit column offers.
     QStringList GDKComboItems() const { return FGDKItems; }
 
-protected:
-    bool event(QEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
-
 private:
     bool CheckInput();
     bool Build();
@@ -125,7 +121,6 @@ private:
     // The selection the grids were last built for.
     QStringList FGridEntries;
     bool FGridsBuilt = false;
-    bool FActivated = false;
 };
 
 // Opens the cartodiagram dialog on the given view and search context, modally; returns the

@@ -8,6 +8,8 @@
 #include "platform/text/cp1251.h"
 #include "platform/ui/ui.h"
 
+#include <QDialog>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -316,6 +318,45 @@ int CountFoundObjects(TMapFind *find, QLabel *total, QProgressBar *progress) {
     progress->setMaximum(count);
     progress->setValue(0);
     return count;
+}
+
+namespace {
+
+// Calls a handler for the events a predicate picks; the event is consumed when `consume` says so.
+class EventHook : public QObject {
+public:
+    EventHook(QObject *target, std::function<bool(QEvent *)> handle)
+        : QObject(target), handle_(std::move(handle)) {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override { return handle_(e); }
+
+private:
+    std::function<bool(QEvent *)> handle_;
+};
+
+} // namespace
+
+void FillOnFirstActivation(QDialog *dialog, const std::function<void()> &fill) {
+    auto activated = std::make_shared<bool>(false);
+    new EventHook(dialog, [activated, fill](QEvent *e) {
+        if (e->type() == QEvent::WindowActivate && !*activated) {
+            *activated = true;
+            ui::Guarded(fill);
+        } else if (e->type() == QEvent::Hide) {
+            *activated = false;
+        }
+        return false;
+    });
+}
+
+void BrowseOnPanelPress(QWidget *panel, const std::function<void()> &browse) {
+    new EventHook(panel, [browse](QEvent *e) {
+        if (e->type() != QEvent::MouseButtonPress)
+            return false;
+        browse();
+        return true;
+    });
 }
 
 void RunShapeColorDialog(TColor &dialogColor, ColorShape *shape, QWidget *owner) {

@@ -19,6 +19,7 @@ class TMapObj;
 class QLabel;
 class QProgressBar;
 class QWidget;
+class QDialog;
 class ColorShape;
 
 // The text block of a text object's drawing.
@@ -111,6 +112,13 @@ void EnableLegendControls(QWidget *form, bool on);
 // Counts the objects a search found, shows the count, returns to the first one and sets the
 // progress bar to step through them.
 int CountFoundObjects(TMapFind *find, QLabel *total, QProgressBar *progress);
+
+// The lists of a builder's dialog are filled when it first becomes the active window after being
+// shown. It becomes active again whenever one of its message boxes or colour and file dialogs
+// closes; returning from those must neither rescan the map nor reset the user's choices.
+void FillOnFirstActivation(QDialog *dialog, const std::function<void()> &fill);
+// A press on the result file's panel browses, as its button does.
+void BrowseOnPanelPress(QWidget *panel, const std::function<void()> &browse);
 
 // Runs a colour dialog that keeps its own last colour; a confirmed colour also goes to the shape.
 void RunShapeColorDialog(TColor &dialogColor, ColorShape *shape, QWidget *owner);
