@@ -9,6 +9,8 @@
 #include "thematic/thematic_diag.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QMap>
 #include <QTest>
 
 #include <functional>
@@ -58,6 +60,22 @@ inline int runDialog(Workspace &ws, const std::function<void(TThematicForm *)> &
 inline int runDiagramDialog(Workspace &ws, const std::function<void(TThematicDiagramsForm *)> &action) {
     whenFormActive(action);
     return ShowThematicDiagramsForm(nullptr, &ws.view, &ws.find, &ws.obj);
+}
+
+// How many pixels of the picture have each of the colours.
+inline QMap<QRgb, int> countColours(const QImage &picture, const std::vector<TColor> &colors) {
+    QMap<QRgb, int> pixels;
+    for (TColor c : colors)
+        pixels.insert(qRgb(ColorRed(c), ColorGreen(c), ColorBlue(c)), 0);
+    for (int y = 0; y < picture.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            auto it = pixels.find(line[x] | 0xFF000000u);
+            if (it != pixels.end())
+                ++*it;
+        }
+    }
+    return pixels;
 }
 
 } // namespace thematicfixture
