@@ -144,24 +144,12 @@ void TThematicForm::FormActivate() {
     } else {
         CountScope();
         SetStatus("Заповнення списків об'єктів карти та їх семантик");
-        while (!FFind->Eof()) {
-            const QString name = FObj->Name();
-            if (ui->ObjectNameComboBox->findText(name, Qt::MatchFixedString) < 0) {
-                FObjectCodes->append(numbers::IntToStr(FObj->Code()));
-                ui->ObjectNameComboBox->addItem(name);
-            }
-            TMapSemantic *sem = FObj->Semantic();
-            for (int j = 1, count = sem->Count(); j <= count; ++j) {
-                const int code = sem->Code(j);
-                if (FMapView->MapSemantics()->TypeByCode(code) != 1)
-                    continue;
-                const QString item = numbers::IntToStr(code) + " - " + sem->Name(j);
-                if (ui->SemanticsComboBox->findText(item, Qt::MatchFixedString) < 0)
-                    ui->SemanticsComboBox->addItem(item);
-            }
-            FFind->Next();
-            StepProgress();
-        }
+        CollectKindsAndProperties(FMapView, FFind, FObj, ui->ObjectNameComboBox, *FObjectCodes,
+                                  ui->ProgressBar, [this](int code, const QString &name) {
+                                      const QString item = numbers::IntToStr(code) + " - " + name;
+                                      if (ui->SemanticsComboBox->findText(item, Qt::MatchFixedString) < 0)
+                                          ui->SemanticsComboBox->addItem(item);
+                                  });
         ui->ProgressBar->setValue(0);
         SetStatus(QString());
         FFind->Select()->Clear();

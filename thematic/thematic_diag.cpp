@@ -294,24 +294,13 @@ void TThematicDiagramsForm::FormActivate() {
         ui->TotalNumberOfObjectsPanel->setText("0");
     } else {
         CountFoundObjects(FFind, ui->TotalNumberOfObjectsPanel, ui->ProgressBar);
-        while (!FFind->Eof()) {
-            const QString name = FObj->Name();
-            if (ui->ObjectNameComboBox->findText(name, Qt::MatchFixedString) < 0) {
-                FObjectCodes->append(numbers::IntToStr(FObj->Code()));
-                ui->ObjectNameComboBox->addItem(name);
-            }
-            TMapSemantic *sem = FObj->Semantic();
-            for (int j = 1, count = sem->Count(); j <= count; ++j) {
-                const int code = sem->Code(j);
-                if (FMapView->MapSemantics()->TypeByCode(code) != 1)
-                    continue;
-                const QString entry = DiagramPropertyEntry(sem->Name(j), code);
+        CollectKindsAndProperties(
+            FMapView, FFind, FObj, ui->ObjectNameComboBox, *FObjectCodes, ui->ProgressBar,
+            [this](int code, const QString &name) {
+                const QString entry = DiagramPropertyEntry(name, code);
                 if (ui->SemanticsListBox->findItems(entry, Qt::MatchFixedString).isEmpty())
                     ui->SemanticsListBox->addItem(entry);
-            }
-            FFind->Next();
-            ui->ProgressBar->setValue(ui->ProgressBar->value() + 1);
-        }
+            });
         ui->ProgressBar->setValue(0);
         FFind->Select()->Clear();
         FFind->SetActive(false);

@@ -8,6 +8,7 @@
 #include "platform/text/cp1251.h"
 #include "platform/ui/ui.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
@@ -318,6 +319,26 @@ int CountFoundObjects(TMapFind *find, QLabel *total, QProgressBar *progress) {
     progress->setMaximum(count);
     progress->setValue(0);
     return count;
+}
+
+void CollectKindsAndProperties(TMapView *view, TMapFind *find, TMapObj *obj, QComboBox *kinds,
+                               QStringList &codes, QProgressBar *progress,
+                               const std::function<void(int code, const QString &name)> &property) {
+    while (!find->Eof()) {
+        const QString name = obj->Name();
+        if (kinds->findText(name, Qt::MatchFixedString) < 0) {
+            codes.append(numbers::IntToStr(obj->Code()));
+            kinds->addItem(name);
+        }
+        TMapSemantic *sem = obj->Semantic();
+        for (int j = 1, count = sem->Count(); j <= count; ++j) {
+            const int code = sem->Code(j);
+            if (view->MapSemantics()->TypeByCode(code) == 1)
+                property(code, sem->Name(j));
+        }
+        find->Next();
+        progress->setValue(progress->value() + 1);
+    }
 }
 
 namespace {

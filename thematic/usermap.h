@@ -9,6 +9,7 @@
 #include "kit/gisacces.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 class TMapView;
 class TMapFind;
 class TMapObj;
+class QComboBox;
 class QLabel;
 class QProgressBar;
 class QWidget;
@@ -112,6 +114,13 @@ void EnableLegendControls(QWidget *form, bool on);
 // Counts the objects a search found, shows the count, returns to the first one and sets the
 // progress bar to step through them.
 int CountFoundObjects(TMapFind *find, QLabel *total, QProgressBar *progress);
+
+// Walks the objects the search found to its end: each kind name not yet in `kinds` (letter case
+// ignored) is appended there with its kind code to `codes`, so the two stay parallel; each numeric
+// property of an object is handed to `property`; the progress bar steps with each object.
+void CollectKindsAndProperties(TMapView *view, TMapFind *find, TMapObj *obj, QComboBox *kinds,
+                               QStringList &codes, QProgressBar *progress,
+                               const std::function<void(int code, const QString &name)> &property);
 
 // The lists of a builder's dialog are filled when it first becomes the active window after being
 // shown. It becomes active again whenever one of its message boxes or colour and file dialogs
