@@ -144,7 +144,9 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
                                           {{"RiverLayer", "3"},
                                            {"StvorLayer", "7"},
                                            {"DischargeLayer", "2"},
-                                           {"WithdrawalLayer", "2"}}}}))
+                                           {"WithdrawalLayer", "2"}}},
+                                         // The demo opens every tool to its users.
+                                         {"Menus", {{"ShowHidden", "1"}}}}))
         error = "cannot write KALDO.ini";
 
     // Detail maps: the town plan of the regional centre replaces the main map when the view zooms
@@ -179,14 +181,6 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
                   {{"Maps", {{"MapsCount", "1"}, {"Map1", QDir::toNativeSeparators(p.maps + "Admin.sit")}}}}))
         error = "cannot write demo.psm";
 
-    writeBytes(
-        p.program + "Authors.rtf",
-        rtf("Автори",
-            {"Програма екологічного моніторингу регіону для учнівських конкурсних робіт і водогосподарських "
-             "організацій області.",
-             "Розробка: команда KALDO.",
-             "Картографічна основа і бази даних: демонстраційний регіон «Ясногайська область»."}),
-        error);
     writeBytes(
         p.program + "position.doc",
         rtf("Положення про конкурс екологічних робіт учнівської молоді",

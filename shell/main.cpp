@@ -10,6 +10,7 @@
 
 #include "objinfo/PrepareWork.h"
 #include "thematic/GeoCoding.h"
+#include "thematic/GeoCodingWater.h"
 
 #include "kit/gisacces.h"
 #include "kit/view/kitview.h"
@@ -121,6 +122,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), ui(std::make_unique
     }
     bindComponents();
     bindActions();
+    CreateDeploymentMenuItems();
     FormCreate();
 }
 
@@ -659,6 +661,10 @@ void TMainForm::ToolsGeoCodingMenuItemClick() {
     ShowGeoCodingForm();
 }
 
+void TMainForm::GeoCodingWaterActionExecute() {
+    ShowGeoCodingWaterForm();
+}
+
 void TMainForm::ContestDocumentClick(const QString &DocumentName) {
     desktop::ShellOpen(desktop::ResolvePath(FProgramFolder, DocumentName));
 }
@@ -731,6 +737,7 @@ void TMainForm::OpenMap(const QString &RelativePath) {
     // The map folder is also the process's current folder: the file dialogs of the attach and
     // package commands open there, and names the user types without a folder are found there.
     QDir::setCurrent(FMapFolder);
+    ApplyMenuSetting();
     CenterMap();
     InitLayersAndDatabases();
     SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(MapView()->ViewScale()));

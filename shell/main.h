@@ -135,10 +135,18 @@ public:
     void ExportMenuItemClick();
     void AuthorsMenuItemClick();
     void ToolsGeoCodingMenuItemClick();
+    void GeoCodingWaterActionExecute();
     void ContestDocumentClick(const QString &DocumentName);
     void N8Click();
     void Image1Click();
     void ShowObjectsWithInfoToolButtonClick();
+
+    // The deployment's "[Menus]" setting in the map's "DATA\KALDO.ini": shows the hidden menus and the
+    // items of the commands that have no control otherwise (see main_menus.cpp).
+    void CreateDeploymentMenuItems();
+    void ApplyMenuSetting();
+    void UpdateToolsItems();
+    bool FExtendedMenus = false;
 
     // --- fields ----------------------------------------------------------------------------------
     QString FProgramFolder;
@@ -294,6 +302,11 @@ public:
     QAction *N7 = nullptr;
     QAction *N10 = nullptr;
     QAction *N8 = nullptr;
+    // Items of the deployment's "[Menus]" setting.
+    QAction *OpenPackageMenuItem = nullptr;
+    QAction *OptionsMenuItem = nullptr;
+    QAction *ProgramMapContentsMenuItem = nullptr;
+    QAction *ToolsGeoCodingWaterMenuItem = nullptr;
 
 signals:
     // The window was closed (the close was not refused).

@@ -127,6 +127,7 @@ void TMainForm::OpenProject(const QString &FileName) {
         MapView()->SetMapView(true);
         AddToRecent(FileName);
         FMapFolder = QFileInfo(FMainMapFileName).absolutePath() + QLatin1Char('/');
+        ApplyMenuSetting();
         CenterMap();
         // The layers are listed but stay unattached until a check mark changes; the saved scale and
         // place apply instead of the fixed starting view.

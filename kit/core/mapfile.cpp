@@ -15,6 +15,7 @@
 #include "mapfile.h"
 #include "document.h"
 #include "gpkgblob.h"
+#include "semindex.h"
 #include "sqlitedb.h"
 
 #include <QDir>
@@ -308,6 +309,12 @@ bool MapFile::endBatch() {
         return true;
     d->rw.exec("ROLLBACK");
     return false;
+}
+
+std::vector<int64_t> MapFile::keysWithSemantic(int code, const std::string &value) const {
+    if (!semanticIndex_)
+        semanticIndex_ = std::make_unique<SemanticIndex>(*this);
+    return semanticIndex_->keys(*this, code, value);
 }
 
 namespace {
@@ -664,6 +671,8 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
             d->objects.emplace(o.key, std::move(p));
         }
         ++sheets_[size_t(o.sheet - 1)].objectCount;
+        if (semanticIndex_)
+            semanticIndex_->touch(o.key);
     }
     d->objectsFrameDirty = true;
     return true;
@@ -684,6 +693,8 @@ bool MapFile::remove(int64_t key) {
         --sheets_[size_t(p->sheet - 1)].objectCount;
     d->objects.erase(it);
     ++removals_;
+    if (semanticIndex_)
+        semanticIndex_->touch(key);
     d->objectsFrameDirty = true;
     return true;
 }

@@ -50,6 +50,9 @@ public:
     void query(const Frame &area, const std::function<void(const MapObject &, const Frame &)> &visit) const;
     // Keys in ascending order (a snapshot for searches).
     std::vector<int64_t> keys() const;
+    // Keys, in ascending order, of the objects carrying the semantic with exactly this value (through
+    // an index made on the first call and kept up to date).
+    std::vector<int64_t> keysWithSemantic(int code, const std::string &value) const;
     // Grows with every removal: while it stays the same, a pointer to an object stays valid (a commit
     // replaces an object in place).
     uint64_t removals() const { return removals_; }
@@ -92,6 +95,7 @@ private:
     uint64_t removals_ = 0;
     std::vector<Sheet> sheets_;
     std::unique_ptr<Impl> d;
+    mutable std::unique_ptr<class SemanticIndex> semanticIndex_;
 };
 
 } // namespace kit

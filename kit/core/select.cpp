@@ -202,6 +202,11 @@ bool Search::start() {
                       [](const MapObject *a, const MapObject *b) { return a->key < b->key; });
             for (const MapObject *o : hits)
                 entries_.push_back(Entry{map, o->key, o});
+        } else if (const SemanticCondition *equal = indexedCondition()) {
+            // Only the objects carrying the asked value can pass: the map's index names them.
+            for (int64_t key : map->keysWithSemantic(equal->code, equal->value))
+                if (const MapObject *o = map->objectByKey(key))
+                    entries_.push_back(Entry{map, key, o});
         } else {
             entries_.reserve(entries_.size() + map->objectCount());
             map->forEachObject([&](const MapObject &o) { entries_.push_back(Entry{map, o.key, &o}); });
@@ -209,6 +214,13 @@ bool Search::start() {
         removalsAtStart_.emplace_back(map, map->removals());
     }
     return seek(0);
+}
+
+const SemanticCondition *Search::indexedCondition() const {
+    for (const SemanticCondition &c : select_.semantics())
+        if (c.operation == kSemanticEqual)
+            return &c;
+    return nullptr;
 }
 
 const MapObject *Search::lookUp(const Entry &e) const {

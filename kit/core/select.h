@@ -155,6 +155,8 @@ private:
         const MapObject *object; // valid while the map's removal count is that of the snapshot
     };
     const MapObject *lookUp(const Entry &e) const;
+    // A semantic condition whose candidates a map's index can name; nullptr when there is none.
+    const SemanticCondition *indexedCondition() const;
     bool seek(size_t from);
     int siteOf(const MapFile *map) const;
 

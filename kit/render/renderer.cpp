@@ -882,18 +882,21 @@ private:
 constexpr qint64 kParallelPixels = 256 * 1024;
 constexpr int kMinBandHeight = 64;
 
-// Draws the images and the sites of one area with the painter's (0, 0) at its top-left corner.
+// Draws the sites and the images of one area with the painter's (0, 0) at its top-left corner.
 void drawContent(QPainter &painter, const RenderRequest &request, std::vector<LabelRequest> &labels,
                  QRect ownRows) {
     painter.setRenderHint(QPainter::Antialiasing, request.antialias);
     painter.setRenderHint(QPainter::TextAntialiasing, request.antialias);
     painter.setClipRect(QRect(QPoint(0, 0), request.area.size()));
     Painter p(painter, request, &labels, ownRows);
-    p.drawImages();
+    // Matrices and rasters lie over the main map, whose areas cover the whole ground, and under the
+    // user maps.
     for (int site = 0; site <= request.doc->siteCount(); ++site) {
         const MapFile *map = request.doc->site(site);
         if (map && request.doc->siteShown(site))
             p.drawSite(site, *map);
+        if (site == 0)
+            p.drawImages();
     }
 }
 

@@ -154,6 +154,31 @@ private slots:
         QCOMPARE(walk(s), (QStringList{"0:1", "0:4", "0:5", "0:6", "1:1", "1:2", "1:3"}));
     }
 
+    // A semantic-equal search takes its candidates from the maps' index, which follows every commit
+    // and removal: a value given, changed away or removed is found exactly where it now is.
+    void semanticSearchFollowsChanges() {
+        auto named = [&](const char *name) {
+            Search s(doc.get());
+            s.select().appendSemantic(9, kSemanticEqual, name);
+            return walk(s);
+        };
+        QCOMPARE(named("Дніпро"), (QStringList{"0:1", "1:1"}));
+        MapFile *main = doc->site(0);
+        MapObject renamed = *main->objectByKey(4);
+        renamed.semantics = {{9, "Дніпро"}};
+        QVERIFY(main->commit(renamed));
+        MapObject away = *main->objectByKey(1);
+        away.semantics = {{9, "Десна"}};
+        QVERIFY(main->commit(away));
+        MapObject added = line(31440000, 0, 0, "Дніпро");
+        QVERIFY(main->commit(added)); // key 6
+        QCOMPARE(named("Дніпро"), (QStringList{"0:4", "0:6", "1:1"}));
+        QVERIFY(main->remove(6));
+        QCOMPARE(named("Дніпро"), (QStringList{"0:4", "1:1"}));
+        QCOMPARE(named("Десна"), (QStringList{"0:1"}));
+        QCOMPARE(named("дніпро"), QStringList{});
+    }
+
     void detachedSiteIsSkipped() {
         Search s(doc.get());
         QVERIFY(s.start());
