@@ -178,8 +178,10 @@ public:
     QStringList FCityMaps;
     QStringList FCityValues;
 
+    // The region capture: the corners in view pixels in click order (Left, Top the first, Right,
+    // Bottom the second; not sorted), and the view's scroll position at the second corner.
     int FCaptureState = csIdle;
-    QRect FCaptureRect;
+    QRect FCaptureRect{QPoint(0, 0), QPoint(0, 0)};
     int FCaptureMapLeft = 0, FCaptureMapTop = 0;
     QWidget *FCaptureForm = nullptr;
 
@@ -316,10 +318,10 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool takeScrollKey(QObject *watched, QEvent *event);
     void bindComponents();
     void bindActions();
     void linkMenuItem(QAction *item, QAction *action, bool ownCaption);

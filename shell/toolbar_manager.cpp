@@ -230,8 +230,9 @@ void TStandardToolbarInfo::RefreshMap() {
 }
 
 void TStandardToolbarInfo::ShowHelp() {
-    // The shell reports a missing file or handler itself, if at all.
-    desktop::ShellOpen(desktop::ResolvePath(MainForm->FProgramFolder, QStringLiteral("yasnohai.chm")));
+    // The help is an HTML document, so that the browser every desktop has shows it. The shell
+    // reports a missing file or handler itself, if at all.
+    desktop::ShellOpen(desktop::ResolvePath(MainForm->FProgramFolder, QStringLiteral("yasnohai.html")));
 }
 
 void TStandardToolbarInfo::ShowAbout() {

@@ -37,6 +37,9 @@ public:
 
     // The map's frame: its declared frame joined with the frame of its objects.
     Frame frame() const;
+    // The frame with the ground the texts of its own-drawn text objects may cover beyond their
+    // points (a legend's heading centred near the frame's edge): what a picture of the map must span.
+    Frame drawnFrame() const;
     const std::vector<Sheet> &sheets() const { return sheets_; }
 
     // Objects in key order.
@@ -88,6 +91,7 @@ public:
 
 private:
     MapFile();
+    void refreshFrames() const;
     std::string path_, name_, classifierPath_;
     int scale_ = 0;
     std::array<uint8_t, 32> projection_{};

@@ -161,7 +161,7 @@ private slots:
                               "Maps/200000/DATA/hydroposts.mdb",
                               "demo.psm",
                               "Authors.rtf",
-                              "yasnohai.chm",
+                              "yasnohai.html",
                               "position.doc",
                               "conditions.doc",
                               "calendar.doc",
@@ -475,7 +475,10 @@ private slots:
             const QString package = QString::fromLatin1(psm.readAll());
             const auto line = QRegularExpression("Map1=(.*)\r\n").match(package);
             QVERIFY(line.hasMatch());
-            QVERIFY(QFile::exists(QDir::fromNativeSeparators(line.captured(1))));
+            // Relative to the package's own folder, so the program folder can move.
+            const QString mainMap = line.captured(1).replace('\\', '/');
+            QCOMPARE(mainMap, QString("Maps/200000/Admin.sit"));
+            QVERIFY(QFile::exists(folder + "/" + mainMap));
         }
     }
 

@@ -216,6 +216,31 @@ private slots:
         QCOMPARE(walk(s), (QStringList{"0:5", "1:2"}));
     }
 
+    // The count and the semantic codes of a walk read the hits that pass the selection, each code
+    // once in the order met, and leave the walk where it stood.
+    void hitCountAndSemanticCodes() {
+        MapObject extra = point(94100011, 300, 300);
+        extra.semantics = {{340, "7"}, {9, "Точка"}, {105, "12"}, {340, "8"}};
+        QVERIFY(doc->site(1)->commit(extra)); // 1:3
+        Search s(doc.get());
+        QCOMPARE(s.hitCount(), size_t(0));
+        QVERIFY(s.semanticCodes().empty());
+        QVERIFY(s.start());
+        QVERIFY(s.next());
+        QCOMPARE(s.hitCount(), size_t(8));
+        std::vector<size_t> told;
+        QCOMPARE(s.semanticCodes([&](size_t n) { told.push_back(n); }), (std::vector<int>{9, 340, 105}));
+        QCOMPARE(told.back(), size_t(8));
+        QCOMPARE(QString("%1:%2").arg(s.site()).arg(s.key()), QString("0:2"));
+        // Only what passes: the points of site 1.
+        s.select().setSiteEnabled(0, false);
+        s.select().setLocal(-1, false);
+        s.select().setLocal(LOCAL_POINT, true);
+        QVERIFY(s.start());
+        QCOMPARE(s.hitCount(), size_t(2));
+        QCOMPARE(s.semanticCodes(), (std::vector<int>{340, 9, 105}));
+    }
+
     void noDocument() {
         Search s;
         QVERIFY(!s.start());

@@ -237,7 +237,7 @@ private slots:
         FProgram = std::make_unique<Program>();
         QVERIFY(MainForm->ExecuteCommand(cmHelp));
         QCOMPARE(FProgram->dialogs.shellOpened,
-                 QStringList{FProgram->folder.programFolder() + "yasnohai.chm"});
+                 QStringList{FProgram->folder.programFolder() + "yasnohai.html"});
         QVERIFY(FProgram->dialogs.messages.isEmpty());
     }
 
