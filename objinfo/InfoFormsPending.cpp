@@ -4,30 +4,6 @@
 
 #include "platform/ui/ui.h"
 
-int ShowReservoirInfo(const QString &, TMapObj *, TMapView *) {
-    return ui::mrCancel;
-}
-
-int ShowPondInfo(int, TMapObj *, TMapView *) {
-    return ui::mrCancel;
-}
-
-int ShowStvorInfo(const QString &, TMapObj *, TMapView *) {
-    return ui::mrCancel;
-}
-
-int ShowDistrictInfo(const QString &, TMapObj *, TMapView *) {
-    return ui::mrCancel;
-}
-
 int ShowDocInfo(const QString &, TMapObj *, TMapView *) {
-    return ui::mrCancel;
-}
-
-int ShowSoilInfo(const QString &, TMapObj *, TMapView *) {
-    return ui::mrCancel;
-}
-
-int ShowAllObjectsInfo(TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
