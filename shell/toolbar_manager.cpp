@@ -10,6 +10,7 @@
 
 #include "objinfo/InfoClick.h"
 #include "thematic/thematic.h"
+#include "thematic/thematic_diag.h"
 
 #include "kit/view/kitview.h"
 #include "platform/numbers/numbers.h"
@@ -396,5 +397,6 @@ void TMenuCommandsInfo::ShowThematic() {
 }
 
 void TMenuCommandsInfo::ShowThematicDiagrams() {
-    // The cartodiagram dialog has no body yet; the command is accepted.
+    TMainForm *form = MainForm;
+    ShowThematicDiagramsForm(form, form->MapView(), form->FindMapFind(), form->FindMapObj());
 }

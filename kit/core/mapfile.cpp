@@ -114,6 +114,7 @@ struct MapFile::Impl {
     mutable bool objectsFrameDirty = true;
     Frame contentsExtent; // what gpkg_contents says, kept so that commits only write it when it grows
     int64_t nextKey = 1;
+    int batch = 0; // open batches: commits go into one outer transaction until the last one ends
 
     sql::Database rw; // opened on the first change
     std::vector<sql::Statement> st;
@@ -134,8 +135,17 @@ struct MapFile::Impl {
     };
 
     bool openForWriting(const std::string &path);
-    bool begin() { return rw.exec("BEGIN IMMEDIATE"); }
+    // Each change is all or nothing: its own transaction, or inside a batch a savepoint of the
+    // batch's transaction.
+    bool begin() { return rw.exec(batch ? "SAVEPOINT kit_change" : "BEGIN IMMEDIATE"); }
     bool finish(bool ok) {
+        if (batch) {
+            if (ok && rw.exec("RELEASE kit_change"))
+                return true;
+            rw.exec("ROLLBACK TO kit_change");
+            rw.exec("RELEASE kit_change");
+            return false;
+        }
         if (ok && rw.exec("COMMIT"))
             return true;
         rw.exec("ROLLBACK");
@@ -278,7 +288,31 @@ bool MapFile::Impl::growExtent(const Frame &f) {
 }
 
 MapFile::MapFile() : d(std::make_unique<Impl>()) {}
-MapFile::~MapFile() = default;
+MapFile::~MapFile() {
+    // What a batch still open had stored stays stored.
+    if (d && d->batch)
+        d->rw.exec("COMMIT");
+}
+
+bool MapFile::beginBatch() {
+    if (!d->openForWriting(path_))
+        return false;
+    if (d->batch == 0 && !d->rw.exec("BEGIN IMMEDIATE"))
+        return false;
+    ++d->batch;
+    return true;
+}
+
+bool MapFile::endBatch() {
+    if (d->batch == 0)
+        return false;
+    if (--d->batch > 0)
+        return true;
+    if (d->rw.exec("COMMIT"))
+        return true;
+    d->rw.exec("ROLLBACK");
+    return false;
+}
 
 std::vector<int64_t> MapFile::keysWithSemantic(int code, const std::string &value) const {
     if (!semanticIndex_)
