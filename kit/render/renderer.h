@@ -50,5 +50,4 @@ inline double sheetMmToPixels(double mm) {
     return mm / (ViewGeometry::kPixelMetresOfSheet * 1000.0);
 }
 
-
 } // namespace kit

@@ -1,0 +1,111 @@
+#include "bandscheduler.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <latch>
+#include <mutex>
+
+namespace kit {
+
+namespace {
+
+// Below this many pixels a picture is drawn in one piece; above it in bands, one per thread. (More
+// bands balance the threads better at small scales but draw each large area once per band it
+// crosses, which costs more at large scales than it gains at small ones.)
+constexpr qint64 kParallelPixels = 256 * 1024;
+constexpr int kMinBandHeight = 64;
+
+// The image the painter draws on, when the bands can draw into its rows themselves: a plain
+// 32-bit image of the picture's size, painted without a transform.
+QImage *directImage(QPainter &painter, QSize size) {
+    QPaintDevice *dev = painter.device();
+    if (!dev || dev->devType() != QInternal::Image || !painter.transform().isIdentity())
+        return nullptr;
+    auto *img = static_cast<QImage *>(dev);
+    // Shared pixels would be copied on the bands' first write, away from the painter's own.
+    return img->format() == QImage::Format_RGB32 && img->size() == size && img->isDetached() ? img : nullptr;
+}
+
+} // namespace
+
+void paintInBands(QPainter &painter, const RenderRequest &request, std::vector<LabelRequest> &labels) {
+    const QSize size = request.area.size();
+    const int threads =
+        std::max(1, std::min(QThread::idealThreadCount(), QThreadPool::globalInstance()->maxThreadCount()));
+    const int bands = std::min(threads, size.height() / kMinBandHeight);
+    // Horizontal bands drawn at once on the pool's threads, straight into the rows of the
+    // picture when the painter draws on a plain image, else into one image copied in after.
+    QImage *target = nullptr;
+    QImage whole;
+    if (threads > 1 && bands > 1 && qint64(size.width()) * size.height() >= kParallelPixels) {
+        target = directImage(painter, size);
+        if (!target) {
+            whole = QImage(size, QImage::Format_RGB32);
+            if (!whole.isNull()) {
+                whole.fill(request.background);
+                target = &whole;
+            }
+        }
+    }
+    if (!target) {
+        paintContent(painter, request, labels, QRect());
+    } else {
+        // Each band keeps the labels anchored in its rows, in drawing order.
+        uchar *bits = target->bits();
+        const qsizetype bpl = target->bytesPerLine();
+        std::vector<std::vector<LabelRequest>> bandLabels(static_cast<size_t>(bands));
+        std::vector<QRect> rows(static_cast<size_t>(bands));
+        for (int i = 0; i < bands; ++i) {
+            const int top = size.height() * i / bands, bottom = size.height() * (i + 1) / bands;
+            rows[size_t(i)] = QRect(0, top, size.width(), bottom - top);
+        }
+        std::atomic<int> next{0};
+        // A failure in any band (out of memory) stops the others and is raised here once every
+        // thread is done with the picture.
+        std::exception_ptr failure;
+        std::mutex failureLock;
+        const auto work = [&] {
+            try {
+                for (int i; (i = next.fetch_add(1)) < bands;) {
+                    const QRect own = rows[size_t(i)];
+                    QImage img(bits + own.top() * bpl, own.width(), own.height(), bpl, QImage::Format_RGB32);
+                    QPainter bp(&img);
+                    RenderRequest band = request;
+                    band.area = own.translated(request.area.topLeft());
+                    paintContent(bp, band, bandLabels[size_t(i)], QRect(0, 0, own.width(), own.height()));
+                }
+            } catch (...) {
+                next = bands;
+                const std::lock_guard<std::mutex> hold(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        };
+        const int helpers = std::min(threads, bands) - 1;
+        std::latch done(helpers);
+        for (int k = 0; k < helpers; ++k)
+            QThreadPool::globalInstance()->start([&] {
+                work();
+                done.count_down();
+            });
+        work(); // the calling thread takes its share
+        done.wait();
+        if (failure)
+            std::rethrow_exception(failure);
+        if (target == &whole)
+            painter.drawImage(QPoint(0, 0), whole);
+        for (int i = 0; i < bands; ++i)
+            for (LabelRequest &l : bandLabels[size_t(i)]) {
+                l.at += QPointF(0, rows[size_t(i)].top());
+                labels.push_back(std::move(l));
+            }
+    }
+}
+
+} // namespace kit

@@ -1,0 +1,17 @@
+// The band scheduler: a large picture is drawn as horizontal bands at once on the thread pool, a
+// small one in one piece on the calling thread.
+#pragma once
+
+#include "mappainter.h"
+
+#include <vector>
+
+class QPainter;
+
+namespace kit {
+
+// Draws the request's content (no background, no labels, no highlights) and hands back its labels
+// in drawing order, band after band, with their anchors in pixels of the whole area.
+void paintInBands(QPainter &painter, const RenderRequest &request, std::vector<LabelRequest> &labels);
+
+} // namespace kit
