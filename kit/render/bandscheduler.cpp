@@ -54,7 +54,7 @@ void paintInBands(QPainter &painter, const RenderRequest &request, std::vector<L
         }
     }
     if (!target) {
-        paintContent(painter, request, labels, QRect());
+        paintContent(painter, request, labels);
     } else {
         // Each band keeps the labels anchored in its rows, in drawing order.
         uchar *bits = target->bits();
@@ -78,7 +78,7 @@ void paintInBands(QPainter &painter, const RenderRequest &request, std::vector<L
                     QPainter bp(&img);
                     RenderRequest band = request;
                     band.area = own.translated(request.area.topLeft());
-                    paintContent(bp, band, bandLabels[size_t(i)], QRect(0, 0, own.width(), own.height()));
+                    paintContent(bp, band, bandLabels[size_t(i)]);
                 }
             } catch (...) {
                 next = bands;
@@ -101,10 +101,8 @@ void paintInBands(QPainter &painter, const RenderRequest &request, std::vector<L
         if (target == &whole)
             painter.drawImage(QPoint(0, 0), whole);
         for (int i = 0; i < bands; ++i)
-            for (LabelRequest &l : bandLabels[size_t(i)]) {
-                l.at += QPointF(0, rows[size_t(i)].top());
+            for (LabelRequest &l : bandLabels[size_t(i)])
                 labels.push_back(std::move(l));
-            }
     }
 }
 

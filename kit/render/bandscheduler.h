@@ -10,8 +10,8 @@ class QPainter;
 
 namespace kit {
 
-// Draws the request's content (no background, no labels, no highlights) and hands back its labels
-// in drawing order, band after band, with their anchors in pixels of the whole area.
+// Draws the request's content (no background, no labels, no highlights) and hands back the labels
+// anchored in its area, band after band.
 void paintInBands(QPainter &painter, const RenderRequest &request, std::vector<LabelRequest> &labels);
 
 } // namespace kit

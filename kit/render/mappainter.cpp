@@ -20,10 +20,13 @@ namespace kit {
 
 namespace {
 
-// Plane -> pixels of the requested area.
+// Plane -> pixels of the requested area. A point is taken to pixels of the whole picture first and
+// then moved by the area's whole-pixel offset, which is exact: every part of a picture (a band, a
+// strip scrolled into view) puts a point on the same fraction of a pixel, so the parts join without
+// a seam.
 struct Transform {
-    double ox = 0, oy = 0, inv = 1;
-    QPointF operator()(const PointD &p) const { return {(p.y - oy) * inv, (ox - p.x) * inv}; }
+    double ox = 0, oy = 0, inv = 1, left = 0, top = 0;
+    QPointF operator()(const PointD &p) const { return {(p.y - oy) * inv - left, (ox - p.x) * inv - top}; }
 };
 
 // A bounding box in pixels that may still be empty.
@@ -136,15 +139,18 @@ struct TextLook {
 
 class Painter {
 public:
-    // Labels whose anchor lies in `ownRows` (pixels of the area) go to `labels`.
+    // Labels whose anchor lies in `ownRect` (pixels of the whole picture; null: the area) go to
+    // `labels`.
     Painter(QPainter &p, const RenderRequest &r, std::vector<LabelRequest> *labels = nullptr,
-            QRect ownRows = QRect())
-        : p_(p), r_(r), labels_(labels), ownRows_(ownRows) {
+            QRect ownRect = QRect())
+        : p_(p), r_(r), labels_(labels), ownRect_(ownRect.isNull() ? r.area : ownRect) {
         const ViewGeometry &g = r.geometry;
         s_ = g.pixelSize();
         t_.inv = 1.0 / s_;
-        t_.oy = g.frame().y1 + r.area.left() * s_;
-        t_.ox = g.frame().x2 - r.area.top() * s_;
+        t_.oy = g.frame().y1;
+        t_.ox = g.frame().x2;
+        t_.left = r.area.left();
+        t_.top = r.area.top();
         mapScale_ = r.doc ? std::max(1, r.doc->main().scale()) : g.scale();
         font_.setFamily(QStringLiteral("DejaVu Sans"));
         // Opaque 32-bit images without a transform are drawn into directly where a shape allows
@@ -239,6 +245,8 @@ public:
             if (i + 4 < n)
                 for (const Subject &sub : items_[i + 4].obj->subjects)
                     __builtin_prefetch(sub.points.data());
+            site_ = site;
+            rank_ = int(keyOf(items_[i]));
             drawObject(*items_[i].obj, items_[i].kind);
         }
     }
@@ -442,6 +450,10 @@ private:
     // Strokes a polyline (closed: back to its start) as the runs of it that cross the clip
     // rectangle: a border many screens long is stroked only where it is seen.
     void strokeVisible(const QPolygonF &poly, bool closed, const PixBox &box) {
+        if (p_.pen().style() != Qt::SolidLine) {
+            strokeDashed(poly, closed);
+            return;
+        }
         const QRectF clip = clipRect();
         if (!large(box, clip)) {
             closed ? p_.drawPolygon(poly) : p_.drawPolyline(poly);
@@ -466,6 +478,74 @@ private:
         }
         if (!run_.isEmpty())
             p_.drawPolyline(run_);
+    }
+
+    // Strokes a dashed line as its dashes, each a solid piece measured along the line from its first
+    // point: the dashes fall in the same places whatever part of the picture is drawn (the painter's
+    // own dashing starts again where its clipping cuts the line). Only dashes crossing the clip
+    // rectangle are stroked.
+    void strokeDashed(const QPolygonF &poly, bool closed) {
+        const QPen pen = p_.pen();
+        const QList<qreal> pattern = pen.dashPattern();
+        if (pattern.isEmpty())
+            return;
+        const double unit = std::max(1.0, pen.widthF());
+        const QRectF clip = clipRect();
+        QPen solid = pen;
+        solid.setStyle(Qt::SolidLine);
+        // Drawn by the canvas where it can: the painter's own strokes shift by a pixel where its
+        // clipping cuts them.
+        const bool own = canvas_ && pen.color().alpha() == 255;
+        const bool aa = p_.testRenderHint(QPainter::Antialiasing);
+        if (!own)
+            p_.setPen(solid);
+        const auto flush = [&] {
+            if (run_.size() >= 2) {
+                if (own)
+                    strokeOwn(run_, false, solid, pen.color().rgb(), aa);
+                else
+                    p_.drawPolyline(run_);
+            }
+            run_.clear();
+        };
+        run_.clear();
+        qsizetype k = 0;
+        double left = pattern[0] * unit;
+        const auto piece = [&](const QPointF &a, const QPointF &b) {
+            const bool seen = std::max(a.x(), b.x()) >= clip.left() && std::min(a.x(), b.x()) <= clip.right() &&
+                              std::max(a.y(), b.y()) >= clip.top() && std::min(a.y(), b.y()) <= clip.bottom();
+            if (!seen) {
+                flush();
+                return;
+            }
+            if (run_.isEmpty())
+                run_.append(a);
+            run_.append(b);
+        };
+        const qsizetype n = poly.size();
+        const qsizetype segments = closed ? n : n - 1;
+        for (qsizetype i = 0; i < segments; ++i) {
+            QPointF a = poly[i];
+            const QPointF b = poly[(i + 1) % n];
+            double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+            while (len > 0) {
+                const double t = std::min(left, len);
+                const QPointF c = t == len ? b : a + (b - a) * (t / len);
+                if (k % 2 == 0)
+                    piece(a, c);
+                a = c;
+                len -= t;
+                left -= t;
+                if (left <= 0) {
+                    k = (k + 1) % pattern.size();
+                    left = std::max(pattern[k] * unit, 0.01);
+                    flush();
+                }
+            }
+        }
+        flush();
+        if (!own)
+            p_.setPen(pen);
     }
 
     // Cuts a polygon to the clip rectangle (one edge of it at a time), so a district larger than
@@ -608,8 +688,9 @@ private:
         if (it == sprites_.end())
             it = sprites_.emplace(&st, symbolSprite(st, r)).first;
         const QImage &sprite = it->second;
-        const QPoint at(int(std::lround(c.x())) - sprite.width() / 2,
-                        int(std::lround(c.y())) - sprite.height() / 2);
+        // Rounded the same way on either side of the area's edge (a symbol cut by a strip's edge).
+        const QPoint at(int(std::floor(c.x() + 0.5)) - sprite.width() / 2,
+                        int(std::floor(c.y() + 0.5)) - sprite.height() / 2);
         if (canvas_)
             canvas_->blendSprite(sprite, at);
         else
@@ -665,13 +746,27 @@ private:
         if (st.labelSemantic == 0 || !labels_)
             return;
         const double px = sheetMmToPixels(st.textHeight);
-        if (px < 5 || (!ownRows_.isNull() && (at.y() < ownRows_.top() || at.y() >= ownRows_.bottom() + 1)))
+        if (px < 5)
+            return;
+        // Each label belongs to the one part of the picture that holds its anchor.
+        at += r_.area.topLeft();
+        if (at.x() < ownRect_.left() || at.x() >= ownRect_.right() + 1 || at.y() < ownRect_.top() ||
+            at.y() >= ownRect_.bottom() + 1)
             return;
         for (const Semantic &s : obj.semantics)
             if (s.code == st.labelSemantic) {
-                if (!s.value.empty())
-                    labels_->push_back(
-                        {&s.value, at, besidePoint, px, st.textWeight, colorFromRef(st.textColor)});
+                if (!s.value.empty()) {
+                    LabelRequest &l = labels_->emplace_back();
+                    l.text = &s.value;
+                    l.at = at;
+                    l.besidePoint = besidePoint;
+                    l.pixelHeight = px;
+                    l.weight = st.textWeight;
+                    l.color = colorFromRef(st.textColor);
+                    l.site = site_;
+                    l.rank = rank_;
+                    l.key = obj.key;
+                }
                 return;
             }
     }
@@ -791,7 +886,8 @@ private:
     std::vector<Item> items_, sorted_;
     std::vector<size_t> starts_;
     std::vector<LabelRequest> *labels_;
-    QRect ownRows_;
+    QRect ownRect_;
+    int site_ = 0, rank_ = 0; // of the object being drawn
     std::unordered_map<const Style *, QImage> sprites_;
     std::unordered_map<const Style *, Looks> looks_;
     std::optional<raster::Canvas> canvas_;
@@ -800,11 +896,11 @@ private:
 } // namespace
 
 void paintContent(QPainter &painter, const RenderRequest &request, std::vector<LabelRequest> &labels,
-                  QRect ownRows) {
+                  QRect ownRect) {
     painter.setRenderHint(QPainter::Antialiasing, request.antialias);
     painter.setRenderHint(QPainter::TextAntialiasing, request.antialias);
     painter.setClipRect(QRect(QPoint(0, 0), request.area.size()));
-    Painter p(painter, request, &labels, ownRows);
+    Painter p(painter, request, &labels, ownRect);
     p.drawImages();
     for (int site = 0; site <= request.doc->siteCount(); ++site) {
         const MapFile *map = request.doc->site(site);

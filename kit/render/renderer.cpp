@@ -1,11 +1,11 @@
 #include "renderer.h"
 
 #include "bandscheduler.h"
-#include "labelplacer.h"
 #include "mappainter.h"
 
 #include <QPainter>
 
+#include <algorithm>
 #include <vector>
 
 namespace kit {
@@ -18,7 +18,15 @@ void renderMap(QPainter &painter, const RenderRequest &request) {
     if (request.drawMap) {
         std::vector<LabelRequest> labels;
         paintInBands(painter, request, labels);
-        placeLabels(painter, labels, request.area.size(), request.antialias);
+        std::sort(labels.begin(), labels.end());
+        if (request.labelsOut) {
+            for (LabelRequest &l : labels)
+                l.keepText();
+            request.labelsOut->insert(request.labelsOut->end(), std::make_move_iterator(labels.begin()),
+                                      std::make_move_iterator(labels.end()));
+        } else {
+            placeLabels(painter, labels, request.area, request.antialias);
+        }
     }
     paintHighlights(painter, request);
 }
