@@ -38,12 +38,17 @@ void paintInBands(QPainter &painter, const RenderRequest &request, std::vector<L
     const QSize size = request.area.size();
     const int threads =
         std::max(1, std::min(QThread::idealThreadCount(), QThreadPool::globalInstance()->maxThreadCount()));
-    const int bands = std::min(threads, size.height() / kMinBandHeight);
-    // Horizontal bands drawn at once on the pool's threads, straight into the rows of the
-    // picture when the painter draws on a plain image, else into one image copied in after.
+    // A strip scrolled into view is small but costs what crosses it: the objects of its length, so
+    // it is cut across its length, into pieces side by side when it runs along the picture's top or
+    // bottom.
+    const bool strip = std::min(size.width(), size.height()) < kMinBandHeight;
+    const bool sideBySide = strip && size.width() > size.height();
+    const int bands = std::min(threads, (sideBySide ? size.width() : size.height()) / kMinBandHeight);
+    // Bands drawn at once on the pool's threads, straight into the picture when the painter draws
+    // on a plain image, else into one image copied in after.
     QImage *target = nullptr;
     QImage whole;
-    if (threads > 1 && bands > 1 && qint64(size.width()) * size.height() >= kParallelPixels) {
+    if (threads > 1 && bands > 1 && (strip || qint64(size.width()) * size.height() >= kParallelPixels)) {
         target = directImage(painter, size);
         if (!target) {
             whole = QImage(size, QImage::Format_RGB32);
@@ -56,14 +61,19 @@ void paintInBands(QPainter &painter, const RenderRequest &request, std::vector<L
     if (!target) {
         paintContent(painter, request, labels);
     } else {
-        // Each band keeps the labels anchored in its rows, in drawing order.
+        // Each band keeps the labels anchored in it, in drawing order.
         uchar *bits = target->bits();
         const qsizetype bpl = target->bytesPerLine();
         std::vector<std::vector<LabelRequest>> bandLabels(static_cast<size_t>(bands));
         std::vector<QRect> rows(static_cast<size_t>(bands));
         for (int i = 0; i < bands; ++i) {
-            const int top = size.height() * i / bands, bottom = size.height() * (i + 1) / bands;
-            rows[size_t(i)] = QRect(0, top, size.width(), bottom - top);
+            if (sideBySide) {
+                const int left = size.width() * i / bands, right = size.width() * (i + 1) / bands;
+                rows[size_t(i)] = QRect(left, 0, right - left, size.height());
+            } else {
+                const int top = size.height() * i / bands, bottom = size.height() * (i + 1) / bands;
+                rows[size_t(i)] = QRect(0, top, size.width(), bottom - top);
+            }
         }
         std::atomic<int> next{0};
         // A failure in any band (out of memory) stops the others and is raised here once every
@@ -74,7 +84,8 @@ void paintInBands(QPainter &painter, const RenderRequest &request, std::vector<L
             try {
                 for (int i; (i = next.fetch_add(1)) < bands;) {
                     const QRect own = rows[size_t(i)];
-                    QImage img(bits + own.top() * bpl, own.width(), own.height(), bpl, QImage::Format_RGB32);
+                    QImage img(bits + own.top() * bpl + own.left() * qsizetype(sizeof(QRgb)), own.width(),
+                               own.height(), bpl, QImage::Format_RGB32);
                     QPainter bp(&img);
                     RenderRequest band = request;
                     band.area = own.translated(request.area.topLeft());

@@ -1,5 +1,5 @@
-// The band scheduler: a large picture is drawn as horizontal bands at once on the thread pool, a
-// small one in one piece on the calling thread.
+// The band scheduler: a large picture, or a strip scrolled into view, is drawn as bands at once on
+// the thread pool; a small one in one piece on the calling thread.
 #pragma once
 
 #include "mappainter.h"
