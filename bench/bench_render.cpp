@@ -2,7 +2,7 @@
 // several million points). The large map is made once into the build folder (bench/data/) by the
 // demo generator's large variant when it is built, else by the synthetic maker below.
 #include "kit/core/document.h"
-#include "kit/render/geometry.h"
+#include "kit/render/viewgeometry.h"
 #include "kit/render/pick.h"
 #include "kit/view/kitview.h"
 #ifdef KALDO_HAVE_DEMO

@@ -17,9 +17,11 @@
 #pragma once
 
 #ifdef __cplusplus
+#include <cstddef>
 #include <cstdint>
 extern "C" {
 #else
+#include <stddef.h>
 #include <stdint.h>
 #endif
 
@@ -65,6 +67,88 @@ enum {
     KIT_TEXT_BLOCK_SIZE = 32,
 };
 
+// ---- Byte blocks ---------------------------------------------------------------------------------
+// Every block is little-endian and packed as laid out here; the sizes and offsets are checked below.
+// Names inside the site record, the map description and the sheet description are Windows-1251,
+// NUL-terminated.
+
+// The record that describes a new map file (mapCreateAndAppendSite): 80 bytes.
+typedef struct KITSITERECORD {
+    int32_t Length;            // [0]  80
+    char Name[32];             // [4]  the map's name
+    int32_t Datum;             // [36] as the map description's Datum
+    int32_t CoordinateSystem;  // [40] as the map description's CoordinateSystem
+    int32_t Scale;             // [44] scale denominator
+    uint8_t Projection[32];    // [48] as the map description's Projection
+} KITSITERECORD;
+
+// The description of a map (mapGetMapInfo): 128 bytes, the rest 0.
+typedef struct KITMAPINFO {
+    int32_t Length;           // [0]  128
+    char Name[32];            // [4]  the map's name
+    int32_t Scale;            // [36] scale denominator
+    uint8_t Reserved1[12];    // [40]
+    int32_t CoordinateSystem; // [52] 1: plane rectangular, metres
+    uint8_t Reserved2[16];    // [56]
+    int32_t Datum;            // [72]
+    uint8_t Reserved3[20];    // [76]
+    uint8_t Projection[32];   // [96]
+} KITMAPINFO;
+
+// The description of a sheet (mapGetMapInfo): 544 bytes, the rest 0.
+typedef struct KITSHEETINFO {
+    int32_t Length;          // [0]  544
+    char Name[32];           // [4]  the sheet's name
+    int32_t ObjectCount;     // [36] objects on the sheet
+    uint8_t Reserved[504];   // [40]
+} KITSHEETINFO;
+
+// The parameters of a text element (mapAppendDraw with KIT_DRAW_TEXT): 32 bytes.
+typedef struct KITTEXTBLOCK {
+    uint32_t Color;      // [0]  0x00BBGGRR
+    uint32_t Outline;    // [4]  0xFFFFFFFF: none
+    uint32_t Background; // [8]  0xFFFFFFFF: none
+    uint32_t Height;     // [12] micrometres of the map sheet
+    uint32_t Weight;     // [16] 400 normal, 700 bold
+    uint16_t Align;      // [20] alignment flags
+    uint8_t Reserved1[2];
+    uint8_t Flag24;      // [24]
+    uint8_t Flag25;      // [25]
+    uint8_t Reserved2[4];
+    uint8_t Flag30;      // [30]
+    uint8_t Reserved3;
+} KITTEXTBLOCK;
+
+// The parameters of a line element (KIT_DRAW_LINE) and of a fill element (KIT_DRAW_FILL).
+typedef struct KITLINEBLOCK {
+    uint32_t Color;     // [0] 0x00BBGGRR
+    uint32_t Thickness; // [4] micrometres of the map sheet
+} KITLINEBLOCK;
+typedef struct KITFILLBLOCK {
+    uint32_t Color; // [0] 0x00BBGGRR
+} KITFILLBLOCK;
+
+#ifdef __cplusplus
+#define KIT_STATIC_ASSERT(condition, message) static_assert(condition, message)
+#else
+#define KIT_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
+KIT_STATIC_ASSERT(sizeof(KITSITERECORD) == 80, "site record is 80 bytes");
+KIT_STATIC_ASSERT(offsetof(KITSITERECORD, Datum) == 36 && offsetof(KITSITERECORD, CoordinateSystem) == 40 &&
+                      offsetof(KITSITERECORD, Scale) == 44 && offsetof(KITSITERECORD, Projection) == 48,
+                  "site record layout");
+KIT_STATIC_ASSERT(sizeof(KITMAPINFO) == 128, "map description is 128 bytes");
+KIT_STATIC_ASSERT(offsetof(KITMAPINFO, Scale) == 36 && offsetof(KITMAPINFO, CoordinateSystem) == 52 &&
+                      offsetof(KITMAPINFO, Datum) == 72 && offsetof(KITMAPINFO, Projection) == 96,
+                  "map description layout");
+KIT_STATIC_ASSERT(sizeof(KITSHEETINFO) == 544 && offsetof(KITSHEETINFO, ObjectCount) == 36, "sheet layout");
+KIT_STATIC_ASSERT(sizeof(KITTEXTBLOCK) == 32, "text block is 32 bytes");
+KIT_STATIC_ASSERT(offsetof(KITTEXTBLOCK, Height) == 12 && offsetof(KITTEXTBLOCK, Weight) == 16 &&
+                      offsetof(KITTEXTBLOCK, Align) == 20 && offsetof(KITTEXTBLOCK, Flag24) == 24 &&
+                      offsetof(KITTEXTBLOCK, Flag25) == 25 && offsetof(KITTEXTBLOCK, Flag30) == 30,
+                  "text block layout");
+KIT_STATIC_ASSERT(sizeof(KITLINEBLOCK) == 8 && sizeof(KITFILLBLOCK) == 4, "drawing element blocks");
+
 // ---- Start, version, language ------------------------------------------------------------------
 int mapGisAccessStart(void);                // a token for mapGetMapApiVersion
 int mapGetMapApiVersion(int startToken);    // KIT_API_VERSION (see mapSetReportedApiVersion)
@@ -74,6 +158,11 @@ int mapGetMapAccessLanguage(void);
 // the refusal of an old library can be tried. The environment variable KALDO_KIT_API_VERSION does the
 // same for a whole process.
 void mapSetReportedApiVersion(int version);
+// The kit's own messages (a library or an export that cannot be found, ...) go to this function,
+// UTF-8; the program sets it at start to show them in its message boxes. Without one they are
+// written to the standard error stream. 0 removes it.
+typedef void (*KITMESSAGEHOOK)(const char *text);
+void mapSetMessageHook(KITMESSAGEHOOK hook);
 
 // ---- Maps and sites ----------------------------------------------------------------------------
 int mapGetMapScale(HMAP map);                // the main map's own scale denominator (> 0), 0 without a map
@@ -210,57 +299,4 @@ int mapSelectSemanticAppend(HSELECT select, int code, int operation, const char 
 
 #ifdef __cplusplus
 } // extern "C"
-
-#include "kit/core/model.h"
-
-#include <stdexcept>
-#include <string>
-
-namespace kit {
-class MapDocument;
-class MapFile;
-class SelectContext;
-
-// The handle of a document, and back (nullptr for an unknown handle).
-HMAP mapHandleOf(MapDocument *doc);
-MapDocument *documentOf(HMAP map);
-HSITE siteHandleOf(MapDocument *doc, int number);
-HSELECT selectHandleOf(SelectContext *select);
-SelectContext *selectOf(HSELECT select);
-
-// An object handle. Components own one to hand the object they hold to the core API; every live
-// ObjectHandle is a valid HOBJ (they register themselves), a destroyed one is refused.
-struct ObjectHandle {
-    ObjectHandle();
-    ~ObjectHandle();
-    ObjectHandle(const ObjectHandle &other);
-    ObjectHandle &operator=(const ObjectHandle &other) = default;
-
-    MapDocument *doc = nullptr;
-    MapFile *map = nullptr; // the site the object belongs to
-    MapObject obj;          // the working copy
-    bool deleted = false;   // deleted through this handle
-
-    // Loads a stored object of a site; false (and the handle unchanged) when the site or key is unknown.
-    bool load(MapDocument *doc, int site, int64_t key);
-    // The object's site number in its document, -1 when the site is gone.
-    int site() const;
-    HOBJ handle() { return reinterpret_cast<HOBJ>(this); }
-};
-ObjectHandle *objectOf(HOBJ obj); // nullptr for a handle that is not live
-
-// Raised when a component is created while the library reports a version below the one required.
-class EGisAccessVersion : public std::runtime_error {
-public:
-    explicit EGisAccessVersion(const std::string &message) : std::runtime_error(message) {}
-};
-// Throws EGisAccessVersion (in the kit's language) when mapGetMapApiVersion(mapGisAccessStart()) is
-// below KIT_API_MIN_VERSION. Every component and map window calls it when created.
-void mapCheckAccessVersion();
-
-// The kit's own texts in the language chosen by mapSetMapAccessLanguage (UTF-8).
-enum class KitText { IncorrectVersion, CannotLoadLibrary, CannotFindProcedure };
-std::string kitText(KitText text);
-
-} // namespace kit
 #endif

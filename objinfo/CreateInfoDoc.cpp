@@ -1,13 +1,14 @@
 #include "CreateInfoDoc.h"
 
+#include "DocsStore.h"
 #include "DocumentsF.h"
 #include "ui_CreateInfoDoc.h"
 
 #include "platform/db/ado.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 #include "platform/ui/ui.h"
 #include "shell/datamodule.h"
-#include "shell/main.h"
+#include "shell/door.h"
 
 #include <QAction>
 #include <QDir>
@@ -61,11 +62,11 @@ void inputError(QWidget *owner, const QString &text) {
 } // namespace
 
 bool ShellCopy(const QString &Source, const QString &Destination) {
-    return shell::ShellCopy(Source, Destination);
+    return desktop::ShellCopy(Source, Destination);
 }
 
 QString MaterialsFolder() {
-    QString folder = MainForm ? MainForm->FProgramFolder : QString();
+    QString folder = MainDoor() ? MainDoor()->ProgramFolder() : QString();
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
     return folder + QStringLiteral("Materials");

@@ -1,4 +1,5 @@
 #include "DocumentsF.h"
+#include "DocsStore.h"
 
 #include "CreateInfoDoc.h"
 #include "ui_DocumentsF.h"
@@ -6,10 +7,10 @@
 #include "kit/view/mapobj.h"
 #include "kit/view/mapview.h"
 #include "platform/db/ado.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 #include "platform/ui/ui.h"
 #include "shell/datamodule.h"
-#include "shell/main.h"
+#include "shell/door.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -18,90 +19,6 @@
 #include <QSqlQuery>
 #include <QTreeWidget>
 
-namespace {
-
-constexpr int kInfoPointCode = 94100011;
-constexpr int kPointLocal = 2;
-constexpr int kIdSemantic = 340;
-constexpr int kSemanticEqual = 2;
-const QString kInfoSiteName = QStringLiteral("Інформація про об'єкти");
-
-} // namespace
-
-QString InfoObjectFileName(const QString &SiteFileName) {
-    QString name = SiteFileName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-int FindInfoSite() {
-    if (!MainForm || !MainForm->MapView)
-        return -1;
-    TMapSites *sites = MainForm->MapView->MapSites();
-    const int count = sites->Count();
-    for (int site = 0; site <= count; ++site)
-        if (sites->Name(site) == kInfoSiteName)
-            return site;
-    return -1;
-}
-
-bool InfoPointExists(int Site, const QString &Id) {
-    if (!MainForm || !MainForm->FindMapFind)
-        return false;
-    TMapFind *find = MainForm->FindMapFind;
-    find->SetActive(false);
-    TMapSelect *select = find->Select();
-    select->Clear();
-    // Without an information site the point is looked for on every map (site -1 means all of them):
-    // a point placed while no information map was attached lies in the main map.
-    select->SetMapNumber(Site);
-    select->SetSiteEnabled(-1, false);
-    select->SetSiteEnabled(Site, true);
-    select->SetExcode(-1, -1, false);
-    select->SetExcode(kInfoPointCode, kPointLocal, true);
-    select->AppendSemantic(kIdSemantic, kSemanticEqual, Id);
-    find->SetActive(true);
-    return !find->Eof();
-}
-
-int NextDocsId(const QString &Statement) {
-    TADOQuery *query = DM->DocsADOQuery;
-    query->Close();
-    query->SetSQL(Statement);
-    query->Open();
-    int maximum = 0;
-    if (!query->Eof() && query->FieldCount() > 0 && !query->Fields(0)->IsNull())
-        maximum = query->Fields(0)->AsInteger();
-    query->Close();
-    return maximum + 1;
-}
-
-TDocsTransaction::TDocsTransaction(TADOConnection *Connection) : FConnection(Connection) {
-    FConnection->Open();
-    // IMMEDIATE takes the write lock at once, before the maximum id is read.
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
-}
-
-TDocsTransaction::~TDocsTransaction() {
-    if (FDone)
-        return;
-    try {
-        exec(QStringLiteral("ROLLBACK"));
-    } catch (...) {
-        // The error that got us here is the one to report.
-    }
-}
-
-void TDocsTransaction::Commit() {
-    exec(QStringLiteral("COMMIT"));
-    FDone = true;
-}
-
-void TDocsTransaction::exec(const QString &sql) {
-    QSqlQuery query(FConnection->Database());
-    if (!query.exec(sql))
-        throw EDatabaseError(query.lastError().text());
-}
 
 TDocumentsFrame::TDocumentsFrame(QWidget *parent)
     : QFrame(parent), ui(std::make_unique<Ui::TDocumentsFrame>()) {
@@ -182,7 +99,7 @@ void TDocumentsFrame::Load(const QString &SiteFileName, const QString &ObjectKey
 
 void TDocumentsFrame::OpenButtonClick() {
     if (QTreeWidgetItem *item = selectedItem())
-        shell::ShellOpen(item->text(1));
+        desktop::ShellOpen(item->text(1));
 }
 
 void TDocumentsFrame::FindOrCreateInfoObject(QString &Id) {

@@ -1,5 +1,6 @@
 #include "InfoClick.h"
 
+#include "DocsStore.h"
 #include "DocumentsF.h"
 #include "InfoForms.h"
 #include "more_object_inf.h"
@@ -12,8 +13,7 @@
 #include "platform/numbers/numbers.h"
 #include "platform/ui/ui.h"
 #include "shell/datamodule.h"
-#include "shell/main.h"
-#include "shell/toolbar_manager.h"
+#include "shell/door.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -43,8 +43,8 @@ int infoPointSite(TMapView *view) {
     return target;
 }
 
-void placeInfoPoint(int X, int Y) {
-    TMapView *view = MainForm->MapView;
+void placeInfoPoint(TMapView *view, int X, int Y) {
+    TMainDoor *door = MainDoor();
     ui::MessageBox(QStringLiteral("Виберіть об'єкт, до якого відноситься інформація."), QString(),
                    ui::iconInformation, ui::mbOK);
 
@@ -69,36 +69,34 @@ void placeInfoPoint(int X, int Y) {
     command->Execute();
 
     const int site = infoPointSite(view);
-    TMapPoint *point = MainForm->MapPoint;
+    TMapPoint *point = door->MapPoint();
     point->SetPlaceIn(PP_PICTURE);
     point->SetPoint(X + view->MapLeft(), Y + view->MapTop());
 
-    TMapObj *obj = MainForm->MapObj;
+    TMapObj *obj = door->MapObj();
     obj->SetStyle(OS_NORMAL);
-    if (!obj->Create(site, kPointMetric, MainForm->FInfoPointCode, kPointLocal))
+    if (!obj->Create(site, kPointMetric, door->Codes().InfoPoint, kPointLocal))
         return;
     obj->Metric()->Append(*point);
-    obj->Semantic()->Append(MainForm->FIdSemantic, QString::number(id));
+    obj->Semantic()->Append(door->Codes().IdSemantic, QString::number(id));
     if (obj->Commit())
         transaction.Commit();
 }
 
-void identifyObject(int X, int Y) {
-    TMapView *view = MainForm->MapView;
+void identifyObject(TMapView *view, int X, int Y) {
+    TMainDoor *door = MainDoor();
     TMapObj picked;
     picked.SetMapView(view);
     picked.SetStyle(OS_NOVIEW);
     if (!picked.PickObject(X, Y, PICK_RADIUS))
         return;
 
-    MainForm->TypeObjectLabeledEdit->setText(picked.Name());
-    MainForm->NameLabeledEdit->setText(picked.Semantic()->ValueByCode(kNameSemantic));
-    MainForm->repaint();
+    door->ShowShortInfo(picked.Name(), picked.Semantic()->ValueByCode(kNameSemantic));
 
     const int scale = mapScale(view);
     const int left = view->MapLeft();
     const int top = view->MapTop();
-    if (!MainForm->MObjInf->isChecked())
+    if (!door->MoreInfoOn())
         return;
 
     const TInfoTarget target = InfoTargetOf(&picked);
@@ -110,25 +108,25 @@ void identifyObject(int X, int Y) {
             Upcasts->show();
         break;
     case iwRiver:
-        ShowRiverInfo(target.Key, &picked);
+        ShowRiverInfo(target.Key, &picked, view);
         break;
     case iwReservoir:
-        ShowReservoirInfo(target.Key, &picked);
+        ShowReservoirInfo(target.Key, &picked, view);
         break;
     case iwPond:
-        ShowPondInfo(target.Number, &picked);
+        ShowPondInfo(target.Number, &picked, view);
         break;
     case iwStvor:
-        ShowStvorInfo(target.Key, &picked);
+        ShowStvorInfo(target.Key, &picked, view);
         break;
     case iwDistrict:
-        ShowDistrictInfo(target.Key, &picked);
+        ShowDistrictInfo(target.Key, &picked, view);
         break;
     case iwDocInfo:
-        ShowDocInfo(target.Key, &picked);
+        ShowDocInfo(target.Key, &picked, view);
         break;
     case iwSoil:
-        ShowSoilInfo(target.Key, &picked);
+        ShowSoilInfo(target.Key, &picked, view);
         break;
     case iwObjectCard:
         BigObjInf->SetKey(picked.Excode(), target.Number);
@@ -137,11 +135,11 @@ void identifyObject(int X, int Y) {
             BigObjInf->show();
         break;
     case iwAllObjects:
-        ShowAllObjectsInfo(&picked);
+        ShowAllObjectsInfo(&picked, view);
         break;
     }
 
-    TToolbarManager::SetScaleAboutCentre(scale);
+    door->SetScaleAboutCentre(scale);
     view->SetMapLeft(left);
     view->SetMapTop(top);
 }
@@ -151,6 +149,7 @@ void identifyObject(int X, int Y) {
 TInfoTarget InfoTargetOf(TMapObj *Obj) {
     TMapSemantic *semantic = Obj->Semantic();
     const int code = Obj->Excode();
+    const TObjectCodes &codes = MainDoor()->Codes();
     TInfoTarget target;
     auto text = [&](TInfoWindow window, int property) {
         target.Window = window;
@@ -161,25 +160,25 @@ TInfoTarget InfoTargetOf(TMapObj *Obj) {
         target.Window = iwEmissions;
         return target;
     }
-    if (code == MainForm->FRiverCode)
-        return text(iwRiver, MainForm->FNameSemantic);
-    if (code == MainForm->FReservoirCode)
-        return text(iwReservoir, MainForm->FNameSemantic);
-    if (code == MainForm->FPondCode) {
+    if (code == codes.River)
+        return text(iwRiver, codes.NameSemantic);
+    if (code == codes.Reservoir)
+        return text(iwReservoir, codes.NameSemantic);
+    if (code == codes.Pond) {
         target.Window = iwPond;
-        target.Number = semantic->IndexOf(MainForm->FPondNumberSemantic) == 0
+        target.Number = semantic->IndexOf(codes.PondNumberSemantic) == 0
                             ? -1
-                            : numbers::StrToInt(semantic->ValueByCode(MainForm->FPondNumberSemantic));
+                            : numbers::StrToInt(semantic->ValueByCode(codes.PondNumberSemantic));
         return target;
     }
-    if (code == MainForm->FStvorCode)
-        return text(iwStvor, MainForm->FStvorNumberSemantic);
-    if (code == MainForm->FDistrictCode)
-        return text(iwDistrict, MainForm->FIdSemantic);
-    if (code == MainForm->FInfoPointCode)
-        return text(iwDocInfo, MainForm->FIdSemantic);
-    if (code == MainForm->FSoilPlaceCode)
-        return text(iwSoil, MainForm->FIdSemantic);
+    if (code == codes.Stvor)
+        return text(iwStvor, codes.StvorNumberSemantic);
+    if (code == codes.District)
+        return text(iwDistrict, codes.IdSemantic);
+    if (code == codes.InfoPoint)
+        return text(iwDocInfo, codes.IdSemantic);
+    if (code == codes.SoilPlace)
+        return text(iwSoil, codes.IdSemantic);
     int recordId = 0;
     if (numbers::TryStrToInt(semantic->ValueByCode(kRecordIdSemantic), recordId)) {
         target.Window = iwObjectCard;
@@ -190,11 +189,18 @@ TInfoTarget InfoTargetOf(TMapObj *Obj) {
     return target;
 }
 
-void InfoClickMouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
-    if (!MainForm || !MainForm->MapView || !MainForm->MapView->MapView())
+void InfoClickMouseUp(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+    TMainDoor *door = MainDoor();
+    if (!door)
         return;
-    if (MainForm->NewInfoObjectAction->isChecked())
-        placeInfoPoint(X, Y);
+    // The click came from the view it names; a caller without one means the main map view.
+    TMapView *view = qobject_cast<TMapView *>(Sender);
+    if (!view)
+        view = door->MapView();
+    if (!view || !view->MapView())
+        return;
+    if (door->PlacingInfoPoint())
+        placeInfoPoint(view, X, Y);
     else
-        identifyObject(X, Y);
+        identifyObject(view, X, Y);
 }

@@ -7,31 +7,31 @@
 
 #include "platform/ui/ui.h"
 
-int ShowReservoirInfo(const QString &, TMapObj *) {
+int ShowReservoirInfo(const QString &, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 
-int ShowPondInfo(int, TMapObj *) {
+int ShowPondInfo(int, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 
-int ShowStvorInfo(const QString &, TMapObj *) {
+int ShowStvorInfo(const QString &, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 
-int ShowDistrictInfo(const QString &, TMapObj *) {
+int ShowDistrictInfo(const QString &, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 
-int ShowDocInfo(const QString &, TMapObj *) {
+int ShowDocInfo(const QString &, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 
-int ShowSoilInfo(const QString &, TMapObj *) {
+int ShowSoilInfo(const QString &, TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 
-int ShowAllObjectsInfo(TMapObj *) {
+int ShowAllObjectsInfo(TMapObj *, TMapView *) {
     return ui::mrCancel;
 }
 

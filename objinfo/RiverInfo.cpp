@@ -4,11 +4,12 @@
 #include "ui_RiverInfo.h"
 
 #include "kit/view/mapobj.h"
+#include "kit/render/picture.h"
 #include "kit/view/mapview.h"
 #include "platform/db/ado.h"
 #include "platform/numbers/numbers.h"
 #include "platform/ui/ui.h"
-#include "shell/main.h"
+#include "shell/door.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -55,7 +56,7 @@ void TPaintBox::paintEvent(QPaintEvent *) {
     OnPaint(painter);
 }
 
-TObjectPictureParams ObjectPictureParams(TObjectPictureKind Kind, TMapObj *Obj) {
+TObjectPictureParams ObjectPictureParams(TObjectPictureKind Kind, TMapObj *Obj, TMapView *View) {
     switch (Kind) {
     case opRiver:
         return {10, Obj ? Obj->TopScale() : 0, true};
@@ -65,7 +66,7 @@ TObjectPictureParams ObjectPictureParams(TObjectPictureKind Kind, TMapObj *Obj) 
     case opPond:
         break;
     }
-    return {50, MainForm && MainForm->MapView ? MainForm->MapView->ViewScale() : 0, false};
+    return {50, View ? View->ViewScale() : 0, false};
 }
 
 int RefitObjectPicture(QSize Bitmap, int PrintScale, QSize PaintBox, const std::function<QSize(int)> &Paint,
@@ -94,10 +95,9 @@ int RefitObjectPicture(QSize Bitmap, int PrintScale, QSize PaintBox, const std::
     return PrintScale;
 }
 
-void MakeObjectPicture(TMapObj *Obj, int Margin, int InitialPrintScale, QWidget *PaintBox,
+void MakeObjectPicture(TMapObj *Obj, TMapView *view, int Margin, int InitialPrintScale, QWidget *PaintBox,
                        TObjectPicture &Picture) {
     Picture = TObjectPicture();
-    TMapView *view = MainForm->MapView;
     Obj->SetPlaceOut(PP_PICTURE);
     double left = 0, bottom = 0, right = 0, top = 0;
     const bool hasFrame = Obj->Frame(left, bottom, right, top);
@@ -109,28 +109,30 @@ void MakeObjectPicture(TMapObj *Obj, int Margin, int InitialPrintScale, QWidget 
     if (!hasFrame || InitialPrintScale <= 0)
         return;
     area->SetFrame(left - Margin, top - Margin, right + Margin, bottom + Margin);
-    view->SetPrintScale(InitialPrintScale);
-    view->PaintPrint(Picture.Bitmap);
-    if (!PaintBox || Picture.Bitmap.isNull())
-        return;
 
-    Picture.SavedViewScale = view->ViewScale();
-    Picture.ViewScaleSaved = true;
-    auto repaint = [&](int printScale) {
-        view->SetViewScale(printScale);
-        view->SetPrintScale(printScale);
+    // Each painting is a request of its own: the view keeps showing what it showed.
+    auto paint = [&](int printScale) {
         Picture.Bitmap = QImage();
-        view->PaintPrint(Picture.Bitmap);
+        Picture.Bitmap = kit::makePicture(view->PrintRequest(printScale));
         return Picture.Bitmap.size();
     };
-    QSize size;
-    RefitObjectPicture(Picture.Bitmap.size(), InitialPrintScale, PaintBox->size(), repaint, size,
-                       Picture.ImageLeft, Picture.ImageTop);
+    int printScale = InitialPrintScale;
+    paint(printScale);
+    if (PaintBox && !Picture.Bitmap.isNull()) {
+        Picture.SavedViewScale = view->ViewScale();
+        Picture.ViewScaleSaved = true;
+        QSize size;
+        printScale = RefitObjectPicture(Picture.Bitmap.size(), InitialPrintScale, PaintBox->size(), paint, size,
+                                        Picture.ImageLeft, Picture.ImageTop);
+    }
+    // The end state of the painting: the print scale it was made at.
+    view->SetPrintScale(printScale);
 }
 
-void MakeObjectPicture(TObjectPictureKind Kind, TMapObj *Obj, QWidget *PaintBox, TObjectPicture &Picture) {
-    const TObjectPictureParams params = ObjectPictureParams(Kind, Obj);
-    MakeObjectPicture(Obj, params.Margin, params.InitialPrintScale, params.Refit ? PaintBox : nullptr,
+void MakeObjectPicture(TObjectPictureKind Kind, TMapObj *Obj, TMapView *View, QWidget *PaintBox,
+                       TObjectPicture &Picture) {
+    const TObjectPictureParams params = ObjectPictureParams(Kind, Obj, View);
+    MakeObjectPicture(Obj, View, params.Margin, params.InitialPrintScale, params.Refit ? PaintBox : nullptr,
                       Picture);
 }
 
@@ -322,9 +324,10 @@ void TRiverInfoForm::GoButtonClick() {
     FactorsADOQuery->Close();
 }
 
-int ShowRiverInfo(const QString &RiverName, TMapObj *Obj) {
-    auto form = std::make_unique<TRiverInfoForm>(MainForm);
-    TMapView *view = MainForm->MapView;
+int ShowRiverInfo(const QString &RiverName, TMapObj *Obj, TMapView *View) {
+    TMainDoor *door = MainDoor();
+    auto form = std::make_unique<TRiverInfoForm>(door->Window());
+    TMapView *view = View;
     TObjectPicture picture;
     auto finish = [&] {
         form->ADOConnection->Close();
@@ -337,7 +340,7 @@ int ShowRiverInfo(const QString &RiverName, TMapObj *Obj) {
 
     int result = ui::mrCancel;
     try {
-        form->ADOConnection->SetConnectionString(MainForm->FMainDbConnStr);
+        form->ADOConnection->SetConnectionString(door->MainDbConnStr());
         if (form->ADOConnection->ConnectionString().isEmpty()) {
             ui::MessageBox(QStringLiteral("Вкажіть коректну строку підключення до бази!"), QString(),
                            ui::iconError, ui::mbOK, form.get());
@@ -379,7 +382,7 @@ int ShowRiverInfo(const QString &RiverName, TMapObj *Obj) {
             factors->Close();
             form->QFComboBox->setCurrentIndex(form->GoButton->isEnabled() ? 0 : -1);
 
-            MakeObjectPicture(opRiver, Obj, form->RiverMapImage, picture);
+            MakeObjectPicture(opRiver, Obj, view, form->RiverMapImage, picture);
             form->FMapBitmap = picture.Bitmap;
             form->FImageLeft = picture.ImageLeft;
             form->FImageTop = picture.ImageTop;

@@ -25,6 +25,7 @@ class TADOQuery;
 class TADOTable;
 class TDocumentsFrame;
 class TMapObj;
+class TMapView;
 
 namespace Ui {
 class TRiverInfoForm;
@@ -41,15 +42,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// The object map picture: the object's frame widened by a margin, painted from the main map view's
-// print area at a print scale, and optionally refitted to a paint box.
+// The object map picture: the object's frame widened by a margin, painted at a print scale through
+// the view's print request, and optionally refitted to a paint box. The picture is made without
+// changing what the view shows; afterwards the view's print area, print scale and output
+// coordinates are those of the last painting.
 struct TObjectPicture {
     QImage Bitmap;
     // With the refit: the picture's top-left corner that centres it in the paint box.
     int ImageLeft = 0;
     int ImageTop = 0;
-    // With the refit: the view scale in force before it; the caller sets the view and print scale
-    // back to it when its form closes.
+    // With the refit: the view scale in force when the picture was made; the caller sets the view
+    // and print scale back to it when its form closes.
     bool ViewScaleSaved = false;
     int SavedViewScale = 0;
 };
@@ -63,13 +66,14 @@ struct TObjectPictureParams {
 };
 // River: margin 10, the object's top scale, refitted. Cross-section: margin 10, 1:100000, refitted.
 // Reservoir and pond: margin 50, the view's current scale, as painted.
-TObjectPictureParams ObjectPictureParams(TObjectPictureKind Kind, TMapObj *Obj);
+TObjectPictureParams ObjectPictureParams(TObjectPictureKind Kind, TMapObj *Obj, TMapView *View);
 
-// Paints the picture of the object that Obj holds. With a paint box the picture is refitted to the
-// box less 50 pixels each way, which changes the main view's scale (saved in the result).
-void MakeObjectPicture(TMapObj *Obj, int Margin, int InitialPrintScale, QWidget *PaintBox,
+// Paints the picture of the object that Obj holds on View. With a paint box the picture is refitted
+// to the box less 50 pixels each way.
+void MakeObjectPicture(TMapObj *Obj, TMapView *View, int Margin, int InitialPrintScale, QWidget *PaintBox,
                        TObjectPicture &Picture);
-void MakeObjectPicture(TObjectPictureKind Kind, TMapObj *Obj, QWidget *PaintBox, TObjectPicture &Picture);
+void MakeObjectPicture(TObjectPictureKind Kind, TMapObj *Obj, TMapView *View, QWidget *PaintBox,
+                       TObjectPicture &Picture);
 
 // The refit arithmetic on its own: Paint paints at a print scale and returns the bitmap's size. Returns
 // the final print scale; Size, Left and Top receive the final size and the centring offsets.
@@ -141,5 +145,6 @@ private:
 };
 
 // Creates the form over the main window, fills it for the river named RiverName (the clicked
-// object held by Obj), shows it modally, frees it; the modal result (2 without a connection string).
-int ShowRiverInfo(const QString &RiverName, TMapObj *Obj);
+// object held by Obj on View), shows it modally, frees it; the modal result (2 without a connection
+// string).
+int ShowRiverInfo(const QString &RiverName, TMapObj *Obj, TMapView *View);

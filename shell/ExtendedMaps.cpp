@@ -5,7 +5,7 @@
 #include "kit/view/kitview.h"
 #include "platform/ini/inifile.h"
 #include "platform/numbers/numbers.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 
 #include <algorithm>
 
@@ -76,7 +76,7 @@ bool TExtMapTypes::TryZoom(const QPoint &Point, int NewScale, int &ZoomOutScale)
     // The main map's scale, place and attached maps are what the return from a detail map restores.
     MainForm->SaveMapSettings();
 
-    TMapView *view = MainForm->MapView;
+    TMapView *view = MainForm->MapView();
     TMapObj found;
     found.SetMapView(view);
     found.SetStyle(OS_NOVIEW);
@@ -108,7 +108,7 @@ bool TExtMapTypes::OpenMapByValue(const QString &Value, int &ZoomOutScale) {
     for (const auto &map : FMaps) {
         if (map->FValue != Value) // letter case counts
             continue;
-        MainForm->MapView->SetMapFileName(shell::ResolvePath(MainForm->FMapFolder, map->FPath));
+        MainForm->MapView()->SetMapFileName(desktop::ResolvePath(MainForm->FMapFolder, map->FPath));
         ZoomOutScale = map->FZoomOutScale;
         return true;
     }
@@ -147,7 +147,7 @@ bool TExtendedMaps::TryZoom(const QPoint &Point, int NewScale) {
             if (!type->TryZoom(Point, NewScale, FZoomOutScale))
                 continue;
             FOnMainMap = false;
-            if (MainForm->MapView->MapFileName().isEmpty()) {
+            if (MainForm->MapView()->MapFileName().isEmpty()) {
                 // The detail map could not be opened. Rather than leave an empty view (every zoom
                 // command is off without a map, so there would be no way back), the main map comes
                 // back as it was saved a moment ago and the zoom goes on there.
@@ -166,9 +166,9 @@ bool TExtendedMaps::TryZoom(const QPoint &Point, int NewScale) {
 
 void TExtendedMaps::returnToMainMap() {
     TMainForm *form = MainForm;
-    form->MapView->SetMapFileName(form->FMainMapFileName);
+    form->MapView()->SetMapFileName(form->FMainMapFileName);
     // Reloads this configuration too, which marks the main map as shown again.
     form->LoadMapSettings(true);
-    form->SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(form->MapView->ViewScale()));
+    form->SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(form->MapView()->ViewScale()));
     form->UpdateObjectCount();
 }

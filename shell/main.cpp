@@ -16,7 +16,7 @@
 #include "platform/db/ado.h"
 #include "platform/numbers/numbers.h"
 #include "platform/registry/registry.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 #include "platform/ui/ui.h"
 
 #include <QActionGroup>
@@ -34,6 +34,10 @@
 #include <cmath>
 
 TMainForm *MainForm = nullptr;
+
+TMainDoor *MainDoor() {
+    return MainForm;
+}
 
 namespace {
 
@@ -158,7 +162,7 @@ void TMainForm::bindComponents() {
     NameLabeledEdit = ui->NameLabeledEdit;
     LegendMapView = ui->LegendMapView;
     MapViewForObjectCount = ui->MapViewForObjectCount;
-    MapView = ui->MapView;
+    FMapView = ui->MapView;
     MainMenu = ui->MainMenu;
     FileMenu = ui->FileMenu;
     ViewMenu = ui->ViewMenu;
@@ -236,45 +240,45 @@ void TMainForm::bindComponents() {
 
     // The map views: the main one draws through its display selection on the button face colour,
     // the legend on silver.
-    QPalette palette = MapView->palette();
+    QPalette palette = MapView()->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    MapView->setPalette(palette);
-    MapView->setAutoFillBackground(true);
-    MapView->SetPlaceOut(PP_PLANE);
-    MapView->setFocusPolicy(Qt::StrongFocus);
+    MapView()->setPalette(palette);
+    MapView()->setAutoFillBackground(true);
+    MapView()->SetPlaceOut(PP_PLANE);
+    MapView()->setFocusPolicy(Qt::StrongFocus);
     palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     LegendMapView->setPalette(palette);
     LegendMapView->setAutoFillBackground(true);
 
     // The kit components of the window, bound to the main map view.
-    FindMapObj = new TMapObj(this);
-    FindMapObj->setObjectName(QStringLiteral("FindMapObj"));
-    FindMapObj->SetMapView(MapView);
-    FindMapObj->SetStyle(OS_NOVIEW);
-    FindMapObj->SetColorImage(Qt::red);
-    FindMapObj->SetColorImageUp(Qt::blue);
-    FindMapFind = new TMapFind(this);
-    FindMapFind->setObjectName(QStringLiteral("FindMapFind"));
-    FindMapFind->SetMapView(MapView);
-    FindMapFind->SetMapObj(FindMapObj);
+    FFindMapObj = new TMapObj(this);
+    FindMapObj()->setObjectName(QStringLiteral("FindMapObj"));
+    FindMapObj()->SetMapView(FMapView);
+    FindMapObj()->SetStyle(OS_NOVIEW);
+    FindMapObj()->SetColorImage(Qt::red);
+    FindMapObj()->SetColorImageUp(Qt::blue);
+    FFindMapFind = new TMapFind(this);
+    FindMapFind()->setObjectName(QStringLiteral("FindMapFind"));
+    FindMapFind()->SetMapView(FMapView);
+    FindMapFind()->SetMapObj(FindMapObj());
 
-    MapObj = new TMapObj(this);
-    MapObj->setObjectName(QStringLiteral("MapObj"));
-    MapObj->SetMapView(MapView);
-    MapObj->SetStyle(OS_NOVIEW);
-    MapFind = new TMapFind(this);
-    MapFind->setObjectName(QStringLiteral("MapFind"));
-    MapFind->SetMapView(MapView);
-    MapFind->SetMapObj(MapObj);
-    MapPoint = new TMapPoint(this);
-    MapPoint->setObjectName(QStringLiteral("MapPoint"));
-    MapPoint->SetMapView(MapView);
-    MapPoint->SetPlaceIn(PP_PICTURE);
-    MapPoint->SetPlaceOut(PP_PLANE);
+    FMapObj = new TMapObj(this);
+    MapObj()->setObjectName(QStringLiteral("MapObj"));
+    MapObj()->SetMapView(FMapView);
+    MapObj()->SetStyle(OS_NOVIEW);
+    FMapFind = new TMapFind(this);
+    MapFind()->setObjectName(QStringLiteral("MapFind"));
+    MapFind()->SetMapView(FMapView);
+    MapFind()->SetMapObj(MapObj());
+    FMapPoint = new TMapPoint(this);
+    MapPoint()->setObjectName(QStringLiteral("MapPoint"));
+    MapPoint()->SetMapView(FMapView);
+    MapPoint()->SetPlaceIn(PP_PICTURE);
+    MapPoint()->SetPlaceOut(PP_PLANE);
 
     MapSelectDialog = new TMapSelectDialog(this);
     MapSelectDialog->setObjectName(QStringLiteral("MapSelectDialog"));
-    MapSelectDialog->SetMapView(MapView);
+    MapSelectDialog->SetMapView(FMapView);
 
     OpenPackageDialog.Title = QStringLiteral("Open Package Map");
     OpenPackageDialog.Filter = QStringLiteral("Package of maps (*.psm)|*.psm|All files (*.*)|*.*");
@@ -453,11 +457,11 @@ void TMainForm::bindActions() {
             ui::Guarded([&] { MapsCheckListBoxClickCheck(); });
     });
 
-    connect(MapView, &TMapView::OnMouseUp, this,
+    connect(FMapView, &TMapView::OnMouseUp, this,
             [this](QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
                 ui::Guarded([&] { MapViewMouseUp(sender, button, shift, x, y); });
             });
-    connect(MapView, &TMapView::OnMouseMove, this,
+    connect(FMapView, &TMapView::OnMouseMove, this,
             [this](QObject *sender, Qt::KeyboardModifiers shift, int x, int y) {
                 ui::Guarded([&] { MapViewMouseMove(sender, shift, x, y); });
             });
@@ -469,11 +473,11 @@ void TMainForm::FormCreate() {
     FSavedLayersList.reset();
     FSavedTypesList.reset();
     LoadRecentProjects();
-    MapView->SetViewFilter(true);
+    MapView()->SetViewFilter(true);
     IncreaseScaleMenuItem->setShortcut(QKeySequence(Qt::Key_Period));
     DecreaseScaleMenuItem->setShortcut(QKeySequence(Qt::Key_Comma));
     FToolbarManager = new TToolbarManager();
-    FProgramFolder = ProgramFolder();
+    FProgramFolder = ::ProgramFolder();
     FExtendedMaps = new TExtendedMaps();
 }
 
@@ -541,32 +545,32 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TMainForm::FormKeyDown(int Key, Qt::KeyboardModifiers) {
-    if (!MapView->MapView())
+    if (!MapView()->MapView())
         return;
     switch (Key) {
     case Qt::Key_Left:
-        MapView->SetMapLeft(MapView->MapLeft() - 25);
+        MapView()->SetMapLeft(MapView()->MapLeft() - 25);
         break;
     case Qt::Key_Right:
-        MapView->SetMapLeft(MapView->MapLeft() + 25);
+        MapView()->SetMapLeft(MapView()->MapLeft() + 25);
         break;
     case Qt::Key_Up:
-        MapView->SetMapTop(MapView->MapTop() - 25);
+        MapView()->SetMapTop(MapView()->MapTop() - 25);
         break;
     case Qt::Key_Down:
-        MapView->SetMapTop(MapView->MapTop() + 25);
+        MapView()->SetMapTop(MapView()->MapTop() + 25);
         break;
     case Qt::Key_Home:
-        MapView->SetMapLeft(MapView->MapLeft() - 125);
+        MapView()->SetMapLeft(MapView()->MapLeft() - 125);
         break;
     case Qt::Key_End:
-        MapView->SetMapLeft(MapView->MapLeft() + 125);
+        MapView()->SetMapLeft(MapView()->MapLeft() + 125);
         break;
     case Qt::Key_PageUp:
-        MapView->SetMapTop(MapView->MapTop() - 125);
+        MapView()->SetMapTop(MapView()->MapTop() - 125);
         break;
     case Qt::Key_PageDown:
-        MapView->SetMapTop(MapView->MapTop() + 125);
+        MapView()->SetMapTop(MapView()->MapTop() + 125);
         break;
     default:
         break;
@@ -631,9 +635,9 @@ void TMainForm::ScaleMenuItemClick(int Scale) {
 
 void TMainForm::MapContentsMenuItemClick() {
     MapSelectDialog->SetCaption(QStringLiteral("Склад відображення"));
-    if (MapSelectDialog->Execute(MapView->ViewSelect()) == 1)
-        MapView->SetViewFilter(true);
-    MapView->Refresh();
+    if (MapSelectDialog->Execute(MapView()->ViewSelect()) == 1)
+        MapView()->SetViewFilter(true);
+    MapView()->Refresh();
 }
 
 // The same dialog as the menu item: a cancelled dialog leaves the display filter as it was.
@@ -656,7 +660,7 @@ void TMainForm::ToolsGeoCodingMenuItemClick() {
 }
 
 void TMainForm::ContestDocumentClick(const QString &DocumentName) {
-    shell::ShellOpen(shell::ResolvePath(FProgramFolder, DocumentName));
+    desktop::ShellOpen(desktop::ResolvePath(FProgramFolder, DocumentName));
 }
 
 void TMainForm::N8Click() {
@@ -665,7 +669,7 @@ void TMainForm::N8Click() {
 }
 
 void TMainForm::Image1Click() {
-    shell::ShellOpen(kMakersWebPage);
+    desktop::ShellOpen(kMakersWebPage);
 }
 
 // Marks the map objects that have documents attached. The search holds one object, so the last
@@ -679,8 +683,8 @@ void TMainForm::ShowObjectsWithInfoToolButtonClick() {
         // The documents name a map by its file name without the folder.
         const QString fileName = query->FieldByName(QStringLiteral("filename"))->AsString();
         int site = -1;
-        for (int n = 0; n <= MapView->MapSites()->Count(); ++n) {
-            if (QFileInfo(MapView->MapSites()->FileName(n)).fileName() == QFileInfo(fileName).fileName()) {
+        for (int n = 0; n <= MapView()->MapSites()->Count(); ++n) {
+            if (QFileInfo(MapView()->MapSites()->FileName(n)).fileName() == QFileInfo(fileName).fileName()) {
                 site = n;
                 break;
             }
@@ -693,17 +697,17 @@ void TMainForm::ShowObjectsWithInfoToolButtonClick() {
             query->FieldByName(QStringLiteral("code"))->AsString().trimmed().toLongLong(&keyValid);
         if (!keyValid)
             continue;
-        FindMapFind->SetActive(false);
-        TMapSelect *select = FindMapFind->Select();
+        FindMapFind()->SetActive(false);
+        TMapSelect *select = FindMapFind()->Select();
         select->Clear();
         select->SetMapNumber(site);
         select->SetSiteEnabled(-1, false);
         select->SetSiteEnabled(site, true);
         select->SetKey(-1, false);
         select->SetKey(key, true);
-        FindMapFind->SetActive(true);
-        if (FindMapObj->HasObject())
-            FindMapObj->SetStyle(OS_SELECT);
+        FindMapFind()->SetActive(true);
+        if (FindMapObj()->HasObject())
+            FindMapObj()->SetStyle(OS_SELECT);
     }
 }
 
@@ -716,19 +720,20 @@ QString TMainForm::fileNamePart(const QString &path) {
 }
 
 void TMainForm::OpenMap(const QString &RelativePath) {
-    const QString mapPath = shell::ResolvePath(FProgramFolder, RelativePath);
-    QDir::setCurrent(folderOf(mapPath));
-    MapView->SetMapFileName(fileNamePart(mapPath));
-    if (MapView->MapFileName().isEmpty())
+    const QString mapPath = desktop::ResolvePath(FProgramFolder, RelativePath);
+    MapView()->SetMapFileName(mapPath);
+    if (MapView()->MapFileName().isEmpty())
         return;
-    FMainMapFileName = MapView->MapFileName();
-    MapView->SetMapView(true);
+    FMainMapFileName = MapView()->MapFileName();
+    MapView()->SetMapView(true);
     AddToRecent(RelativePath);
     FMapFolder = folderOf(mapPath);
+    // The map folder is also the process's current folder: the file dialogs of the attach and
+    // package commands open there, and names the user types without a folder are found there.
     QDir::setCurrent(FMapFolder);
     CenterMap();
     InitLayersAndDatabases();
-    SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(MapView->ViewScale()));
+    SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(MapView()->ViewScale()));
     UpdateObjectCount();
     // The map was just reopened with nothing attached, so one pass attaches every layer in list order
     // and a layer that cannot be attached is reported once.
@@ -738,12 +743,12 @@ void TMainForm::OpenMap(const QString &RelativePath) {
     OpenLegend();
     NewInfoObjectAction->setEnabled(true);
 
-    const int px = MapView->width() / 2;
-    const int py = MapView->height() / 2;
+    const int px = MapView()->width() / 2;
+    const int py = MapView()->height() / 2;
     double x = 0, y = 0;
-    MapView->PlaneToPicture(kStartX, kStartY, x, y);
-    MapView->SetMapLeft(int(std::lround(x)) - px);
-    MapView->SetMapTop(int(std::lround(y)) - py);
+    MapView()->PlaneToPicture(kStartX, kStartY, x, y);
+    MapView()->SetMapLeft(int(std::lround(x)) - px);
+    MapView()->SetMapTop(int(std::lround(y)) - py);
 
     // Zero start values for the information objects and documents, where none are kept yet.
     TRegistry registry;
@@ -768,28 +773,28 @@ void TMainForm::InitLayersAndDatabases() {
     FLegendFile = QStringLiteral("legend\\legend.sit");
     FLegendScale = 2400000;
 
-    FRiverCode = 31440000;
-    FReservoirCode = 31131001;
-    FPondCode = 31132100;
-    FStvorCode = 94100000;
-    FDistrictCode = 85100000;
-    FSoilPlaceCode = 94100010;
-    FInfoPointCode = 94100011;
+    FCodes.River = 31440000;
+    FCodes.Reservoir = 31131001;
+    FCodes.Pond = 31132100;
+    FCodes.Stvor = 94100000;
+    FCodes.District = 85100000;
+    FCodes.SoilPlace = 94100010;
+    FCodes.InfoPoint = 94100011;
 
-    FNameSemantic = 9;
-    FSearchNameSemantic = 9;
-    FIdSemantic = 340;
-    FPondNumberSemantic = 111;
-    FStvorNumberSemantic = 101;
-    FRiverCodeSemantic = 105;
-    FEnterpriseSemantic = 153;
+    FCodes.NameSemantic = 9;
+    FGeocoding.SearchNameSemantic = 9;
+    FCodes.IdSemantic = 340;
+    FCodes.PondNumberSemantic = 111;
+    FCodes.StvorNumberSemantic = 101;
+    FCodes.RiverCodeSemantic = 105;
+    FGeocoding.EnterpriseSemantic = 153;
 
     // The hydrography layer holds the rivers together with the discharge and withdrawal points plotted
     // on them; the cross-sections have their own layer.
-    FWithdrawalLayer = 3;
-    FDischargeLayer = 3;
-    FRiverLayer = 3;
-    FStvorLayer = 7;
+    FGeocoding.WithdrawalLayer = 3;
+    FGeocoding.DischargeLayer = 3;
+    FGeocoding.RiverLayer = 3;
+    FGeocoding.StvorLayer = 7;
 
     {
         const QSignalBlocker blocker(MapsCheckListBox);
@@ -809,7 +814,7 @@ void TMainForm::InitLayersAndDatabases() {
         item->setCheckState(FLayerVisible[i] ? Qt::Checked : Qt::Unchecked);
         FFillingLayerList = false;
 
-        FLayerFiles[i] = shell::ResolvePath(FMapFolder, FLayerFiles[i]);
+        FLayerFiles[i] = desktop::ResolvePath(FMapFolder, FLayerFiles[i]);
         FLayerObjCount[i] = 0;
         if (MapViewForObjectCount->MapOpen(FLayerFiles[i], true)) {
             TMapLists *sheets = MapViewForObjectCount->MapLists();
@@ -825,8 +830,6 @@ void TMainForm::InitLayersAndDatabases() {
 }
 
 void TMainForm::ApplyLayers() {
-    const QString savedDirectory = QDir::currentPath();
-    QDir::setCurrent(FMapFolder);
     int n = 0;
     for (int i = 1; i <= FLayerCount; ++i) {
         if (FLayerVisible[i]) {
@@ -835,29 +838,28 @@ void TMainForm::ApplyLayers() {
             // until the user checks it anew.
             if (!FLayerFailed[i] && !AddMap(FLayerFiles[i]))
                 FLayerFailed[i] = true;
-            if (FWithdrawalLayer == i)
-                FWithdrawalSite = n;
-            if (FDischargeLayer == i)
-                FDischargeSite = n;
-            if (FStvorLayer == i)
-                FStvorSite = n;
-            if (FRiverLayer == i)
-                FRiverSite = n;
+            if (FGeocoding.WithdrawalLayer == i)
+                FGeocoding.WithdrawalSite = n;
+            if (FGeocoding.DischargeLayer == i)
+                FGeocoding.DischargeSite = n;
+            if (FGeocoding.StvorLayer == i)
+                FGeocoding.StvorSite = n;
+            if (FGeocoding.RiverLayer == i)
+                FGeocoding.RiverSite = n;
         } else {
-            MapView->MapSites()->Delete(FLayerFiles[i]);
-            if (FWithdrawalLayer == i)
-                FWithdrawalSite = 0;
-            if (FDischargeLayer == i)
-                FDischargeSite = 0;
-            if (FStvorLayer == i)
-                FStvorSite = 0;
-            if (FRiverLayer == i)
-                FRiverSite = 0;
+            MapView()->MapSites()->Delete(FLayerFiles[i]);
+            if (FGeocoding.WithdrawalLayer == i)
+                FGeocoding.WithdrawalSite = 0;
+            if (FGeocoding.DischargeLayer == i)
+                FGeocoding.DischargeSite = 0;
+            if (FGeocoding.StvorLayer == i)
+                FGeocoding.StvorSite = 0;
+            if (FGeocoding.RiverLayer == i)
+                FGeocoding.RiverSite = 0;
         }
     }
-    QDir::setCurrent(savedDirectory);
     UpdateObjectCount();
-    MapView->Refresh();
+    MapView()->Refresh();
 }
 
 void TMainForm::MapsCheckListBoxClickCheck() {
@@ -876,14 +878,14 @@ bool TMainForm::AddMap(const QString &FileName) {
     bool result = false;
     if (ext == QLatin1String(".mtr") || ext == QLatin1String(".mtw") || ext == QLatin1String(".sit") ||
         ext == QLatin1String(".rsw")) {
-        const QString path = shell::ResolvePath(FileName);
+        const QString path = MapFolderPath(FileName);
         int number = 0;
         if (ext == QLatin1String(".sit"))
-            number = MapView->MapSites()->Append(path);
+            number = MapView()->MapSites()->Append(path);
         else if (ext == QLatin1String(".rsw"))
-            number = MapView->MapRsts()->Append(path);
+            number = MapView()->MapRsts()->Append(path);
         else
-            number = MapView->MapMtrs()->Append(path);
+            number = MapView()->MapMtrs()->Append(path);
         result = number != 0;
         if (!result)
             ui::MessageBox(QStringLiteral("Карта '") + FileName + QStringLiteral("' не може бути відкрита"),
@@ -898,7 +900,7 @@ bool TMainForm::AddMap(const QString &FileName) {
 
 void TMainForm::UpdateObjectCount() {
     qint64 total = 0;
-    TMapLists *sheets = MapView->MapLists();
+    TMapLists *sheets = MapView()->MapLists();
     for (int sheet = 1; sheet <= sheets->Count(); ++sheet)
         total += sheets->ObjectCount(sheet);
     for (int i = 1; i <= FLayerCount; ++i)
@@ -908,12 +910,12 @@ void TMainForm::UpdateObjectCount() {
 }
 
 void TMainForm::CenterMap() {
-    MapView->SetMapLeft(std::max(0, (MapView->MapWidth() - MapView->width()) / 2));
-    MapView->SetMapTop(std::max(0, (MapView->MapHeight() - MapView->height()) / 2));
+    MapView()->SetMapLeft(std::max(0, (MapView()->MapWidth() - MapView()->width()) / 2));
+    MapView()->SetMapTop(std::max(0, (MapView()->MapHeight() - MapView()->height()) / 2));
 }
 
 void TMainForm::OpenLegend() {
-    LegendMapView->MapOpen(shell::ResolvePath(FMapFolder, FLegendFile), true);
+    LegendMapView->MapOpen(desktop::ResolvePath(FMapFolder, FLegendFile), true);
     LegendMapView->SetViewScale(FLegendScale);
 }
 
@@ -996,4 +998,26 @@ void TMainForm::SaveRecentProjects() {
         registry.WriteString(QStringLiteral("CurrentLanguage"), FCurrentLanguage);
         registry.CloseKey();
     }
+}
+
+QString TMainForm::MapFolderPath(const QString &RelativeName) const {
+    return desktop::ResolvePath(FMapFolder, RelativeName);
+}
+
+void TMainForm::ShowShortInfo(const QString &TypeText, const QString &NameText) {
+    TypeObjectLabeledEdit->setText(TypeText);
+    NameLabeledEdit->setText(NameText);
+    repaint();
+}
+
+bool TMainForm::MoreInfoOn() const {
+    return MObjInf->isChecked();
+}
+
+void TMainForm::SetScaleAboutCentre(int Scale) {
+    TToolbarManager::SetScaleAboutCentre(Scale);
+}
+
+bool TMainForm::PlacingInfoPoint() const {
+    return NewInfoObjectAction->isChecked();
 }

@@ -12,6 +12,8 @@
 #include <array>
 #include <memory>
 
+#include "door.h"
+
 class QAction;
 class QActionGroup;
 class QFrame;
@@ -54,7 +56,7 @@ struct TOpenDialog {
     QString FileName;
 };
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TMainDoor {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget *parent = nullptr);
@@ -64,12 +66,12 @@ public:
     void OpenMap(const QString &RelativePath);
     void InitLayersAndDatabases();
     void ApplyLayers();
-    void UpdateObjectCount();
+    void UpdateObjectCount() override;
     void CenterMap();
     void OpenLegend();
     void OpenDatabases();
     void CloseDatabases();
-    bool AddMap(const QString &FileName);
+    bool AddMap(const QString &FileName) override;
     void SetStatusScale(const QString &Text);
 
     // The per-map settings file beside the main map, and map packages.
@@ -88,7 +90,28 @@ public:
 
     // Text of a status bar panel (0 hints, 1 scale, 2 object count, 3 free).
     QString StatusPanelText(int Panel) const;
-    void SetStatusPanelText(int Panel, const QString &Text);
+    void SetStatusPanelText(int Panel, const QString &Text) override;
+
+    // --- the door ---------------------------------------------------------------------------------
+    QWidget *Window() override { return this; }
+    TMapView *MapView() const override { return FMapView; }
+    TMapFind *FindMapFind() const override { return FFindMapFind; }
+    TMapObj *FindMapObj() const override { return FFindMapObj; }
+    TMapObj *MapObj() const override { return FMapObj; }
+    TMapFind *MapFind() const override { return FMapFind; }
+    TMapPoint *MapPoint() const override { return FMapPoint; }
+    QString ProgramFolder() const override { return FProgramFolder; }
+    QString MapFolder() const override { return FMapFolder; }
+    QString MapFolderPath(const QString &RelativeName) const override;
+    QString MainDbConnStr() const override { return FMainDbConnStr; }
+    QString DocsDbConnStr() const override { return FDocsDbConnStr; }
+    QString SoilDbConnStr() const override { return FSoilDbConnStr; }
+    const TObjectCodes &Codes() const override { return FCodes; }
+    const TGeocodingLayers &GeocodingLayers() const override { return FGeocoding; }
+    void ShowShortInfo(const QString &TypeText, const QString &NameText) override;
+    bool MoreInfoOn() const override;
+    bool PlacingInfoPoint() const override;
+    void SetScaleAboutCentre(int Scale) override;
 
     // Event handlers bound by the form description.
     void FormCreate();
@@ -124,15 +147,9 @@ public:
     QString FDocsDbConnStr;
     QString FSoilDbConnStr;
 
-    int FSearchNameSemantic = 0;
-    int FEnterpriseSemantic = 0;
-    int FWithdrawalLayer = 0, FDischargeLayer = 0, FRiverLayer = 0, FStvorLayer = 0;
-    int FWithdrawalSite = 0, FDischargeSite = 0, FRiverSite = 0, FStvorSite = 0;
-
-    int FInfoPointCode = 0, FRiverCode = 0, FReservoirCode = 0, FPondCode = 0, FStvorCode = 0;
-    int FDistrictCode = 0, FSoilPlaceCode = 0;
-    int FPondNumberSemantic = 0, FStvorNumberSemantic = 0, FIdSemantic = 0, FRiverCodeSemantic = 0;
-    int FNameSemantic = 0;
+    // The classifier and semantic codes, and the water geocoding's layers and sites.
+    TObjectCodes FCodes;
+    TGeocodingLayers FGeocoding;
 
     QString FLegendFile;
     int FLegendScale = 0;
@@ -167,12 +184,7 @@ public:
     std::array<QString, 5> FRecentProjects;
     QString FCurrentLanguage;
 
-    // --- kit components ------------------------------------------------------------------------
-    TMapObj *FindMapObj = nullptr;
-    TMapFind *FindMapFind = nullptr;
-    TMapObj *MapObj = nullptr;
-    TMapFind *MapFind = nullptr;
-    TMapPoint *MapPoint = nullptr;
+    // --- kit components (the shared ones are reached through the door) -------------------------
     TMapSelectDialog *MapSelectDialog = nullptr;
     TOpenDialog OpenPackageDialog;
 
@@ -206,7 +218,6 @@ public:
     QLineEdit *NameLabeledEdit = nullptr;
     TMapView *LegendMapView = nullptr;
     TMapView *MapViewForObjectCount = nullptr;
-    TMapView *MapView = nullptr;
     QMenuBar *MainMenu = nullptr;
     QMenu *FileMenu = nullptr;
     QMenu *ViewMenu = nullptr;
@@ -302,6 +313,12 @@ private:
     static QString fileNamePart(const QString &path);
 
     std::unique_ptr<Ui::TMainForm> ui;
+    TMapView *FMapView = nullptr;
+    TMapObj *FFindMapObj = nullptr;
+    TMapFind *FFindMapFind = nullptr;
+    TMapObj *FMapObj = nullptr;
+    TMapFind *FMapFind = nullptr;
+    TMapPoint *FMapPoint = nullptr;
     std::array<QLabel *, 4> FStatusPanels{};
     QActionGroup *FInfoModeGroup = nullptr;
     // Layers whose file could not be attached in this opening of the map.

@@ -10,7 +10,7 @@
 #include "kit/view/kitview.h"
 #include "platform/ini/inifile.h"
 #include "platform/numbers/numbers.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 
 #include <QFileInfo>
 #include <QListWidget>
@@ -42,10 +42,10 @@ void TMainForm::LoadMapSettings(bool WithAdditionalMaps) {
     if (FMapFolder.isEmpty())
         return;
     const TIniFile ini(MapSettingsFileName());
-    MapView->SetViewScale(ini.ReadInteger(kGeneral, QStringLiteral("MapScale"), 100000));
-    MapView->SetPlaceOut(PP_PICTURE);
-    MapView->SetMapTop(ini.ReadInteger(kGeneral, QStringLiteral("MapTop"), 100));
-    MapView->SetMapLeft(ini.ReadInteger(kGeneral, QStringLiteral("MapLeft"), 100));
+    MapView()->SetViewScale(ini.ReadInteger(kGeneral, QStringLiteral("MapScale"), 100000));
+    MapView()->SetPlaceOut(PP_PICTURE);
+    MapView()->SetMapTop(ini.ReadInteger(kGeneral, QStringLiteral("MapTop"), 100));
+    MapView()->SetMapLeft(ini.ReadInteger(kGeneral, QStringLiteral("MapLeft"), 100));
     if (FExtendedMaps)
         FExtendedMaps->Load(ini);
     LoadCities(ini);
@@ -74,10 +74,10 @@ void TMainForm::SaveMapPosition() {
     if (FMapFolder.isEmpty())
         return;
     TIniFile ini(MapSettingsFileName());
-    ini.WriteInteger(kGeneral, QStringLiteral("MapScale"), MapView->ViewScale());
-    MapView->SetPlaceOut(PP_PICTURE);
-    ini.WriteInteger(kGeneral, QStringLiteral("MapTop"), MapView->MapTop());
-    ini.WriteInteger(kGeneral, QStringLiteral("MapLeft"), MapView->MapLeft());
+    ini.WriteInteger(kGeneral, QStringLiteral("MapScale"), MapView()->ViewScale());
+    MapView()->SetPlaceOut(PP_PICTURE);
+    ini.WriteInteger(kGeneral, QStringLiteral("MapTop"), MapView()->MapTop());
+    ini.WriteInteger(kGeneral, QStringLiteral("MapLeft"), MapView()->MapLeft());
 }
 
 void TMainForm::SaveMapSettings() {
@@ -92,13 +92,13 @@ void TMainForm::SaveMapSettings() {
     };
     // Site 0 is the main map itself; then user maps, matrices and rasters, numbered without gaps.
     // Higher "Map" keys of an earlier, longer list stay in the file; the count bounds the reading.
-    TMapSites *sites = MapView->MapSites();
+    TMapSites *sites = MapView()->MapSites();
     for (int s = 1; s <= sites->Count(); ++s)
         write(sites->FileName(s));
-    TMapMtrs *matrices = MapView->MapMtrs();
+    TMapMtrs *matrices = MapView()->MapMtrs();
     for (int m = 1; m <= matrices->Count(); ++m)
         write(matrices->Name(m));
-    TMapRsts *rasters = MapView->MapRsts();
+    TMapRsts *rasters = MapView()->MapRsts();
     for (int r = 1; r <= rasters->Count(); ++r)
         write(rasters->Name(r));
     ini.WriteInteger(kAdditionalMaps, QStringLiteral("AdditionalMapsCount"), i);
@@ -120,11 +120,11 @@ void TMainForm::OpenProject(const QString &FileName) {
             continue;
         }
         // A name without a folder is found in the current directory.
-        MapView->SetMapFileName(shell::ResolvePath(map));
-        if (MapView->MapFileName().isEmpty())
+        MapView()->SetMapFileName(desktop::ResolvePath(map));
+        if (MapView()->MapFileName().isEmpty())
             continue;
-        FMainMapFileName = MapView->MapFileName();
-        MapView->SetMapView(true);
+        FMainMapFileName = MapView()->MapFileName();
+        MapView()->SetMapView(true);
         AddToRecent(FileName);
         FMapFolder = QFileInfo(FMainMapFileName).absolutePath() + QLatin1Char('/');
         CenterMap();
@@ -132,7 +132,7 @@ void TMainForm::OpenProject(const QString &FileName) {
         // place apply instead of the fixed starting view.
         InitLayersAndDatabases();
         LoadMapSettings(false);
-        SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(MapView->ViewScale()));
+        SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(MapView()->ViewScale()));
         UpdateObjectCount();
         OpenDatabases();
     }

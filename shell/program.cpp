@@ -133,6 +133,10 @@ int RunProgram() {
 int ProgramMain(int argc, char **argv) {
     // The kit speaks Russian in its own messages.
     mapSetMapAccessLanguage(2);
+    // The kit's own messages are shown in the program's message boxes.
+    mapSetMessageHook([](const char *text) {
+        ui::MessageBox(QString::fromUtf8(text), QString(), ui::iconError);
+    });
     TApplication application(argc, argv);
     return RunProgram();
 }

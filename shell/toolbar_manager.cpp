@@ -11,7 +11,7 @@
 
 #include "kit/view/kitview.h"
 #include "platform/numbers/numbers.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 #include "platform/ui/ui.h"
 
 #include <QAction>
@@ -25,7 +25,7 @@
 namespace {
 
 void setEnabledByMap(std::initializer_list<QAction *> actions) {
-    const bool shown = MainForm->MapView->MapView();
+    const bool shown = MainForm->MapView()->MapView();
     for (QAction *action : actions)
         if (action)
             action->setEnabled(shown);
@@ -53,7 +53,7 @@ void centreAt(TMapView *view, TMapPoint &point, double px, double py, int scale)
 }
 
 void zoomAboutCentre(int newScale) {
-    TMapView *view = MainForm->MapView;
+    TMapView *view = MainForm->MapView();
     const int cx = view->width() / 2;
     const int cy = view->height() / 2;
     if (detailMapsTakeZoom(cx, cy, newScale))
@@ -126,7 +126,7 @@ void TToolbarManager::ScrollBy(int DX, int DY) {
     auto amplify = [](int d) { return d < 0 ? d - 6 : (d > 0 ? d + 6 : 0); };
     DX = amplify(DX);
     DY = amplify(DY);
-    TMapView *view = MainForm->MapView;
+    TMapView *view = MainForm->MapView();
     view->SetPlaceOut(PP_PICTURE);
     view->SetMapTop(view->MapTop() + DY);
     view->SetMapLeft(view->MapLeft() + DX);
@@ -216,19 +216,19 @@ void TStandardToolbarInfo::CloseMap() {
         form->SaveMapSettings();
     form->SetStatusScale(QString());
     form->CloseDatabases();
-    form->MapView->SetMapFileName(QString());
-    form->MapView->SetMapView(false);
+    form->MapView()->SetMapFileName(QString());
+    form->MapView()->SetMapView(false);
     form->MapsCheckListBox->clear();
 }
 
 void TStandardToolbarInfo::RefreshMap() {
-    if (MainForm->MapView->MapView())
-        MainForm->MapView->Refresh();
+    if (MainForm->MapView()->MapView())
+        MainForm->MapView()->Refresh();
 }
 
 void TStandardToolbarInfo::ShowHelp() {
     // The shell reports a missing file or handler itself, if at all.
-    shell::ShellOpen(shell::ResolvePath(MainForm->FProgramFolder, QStringLiteral("yasnohai.chm")));
+    desktop::ShellOpen(desktop::ResolvePath(MainForm->FProgramFolder, QStringLiteral("yasnohai.chm")));
 }
 
 void TStandardToolbarInfo::ShowAbout() {
@@ -283,26 +283,26 @@ void TEditToolbarInfo::MouseUp(QObject *Sender, Qt::MouseButton Button, Qt::Keyb
 }
 
 void TEditToolbarInfo::ZoomIn() {
-    if (!MainForm->MapView->MapView())
+    if (!MainForm->MapView()->MapView())
         return;
     ZoomAtCursor(0.5);
-    MainForm->MapView->Repaint();
+    MainForm->MapView()->Repaint();
 }
 
 void TEditToolbarInfo::ZoomOut() {
-    if (!MainForm->MapView->MapView())
+    if (!MainForm->MapView()->MapView())
         return;
     ZoomAtCursor(2);
-    MainForm->MapView->Repaint();
+    MainForm->MapView()->Repaint();
 }
 
 void TEditToolbarInfo::RepaintMap() {
-    if (MainForm->MapView->MapView())
-        MainForm->MapView->Repaint();
+    if (MainForm->MapView()->MapView())
+        MainForm->MapView()->Repaint();
 }
 
 void TEditToolbarInfo::ZoomAtCursor(double Factor) {
-    TMapView *view = MainForm->MapView;
+    TMapView *view = MainForm->MapView();
     const QPoint cursor = view->mapFromGlobal(QCursor::pos());
     const int x = cursor.x();
     const int y = cursor.y();
@@ -329,7 +329,7 @@ void TEditToolbarInfo::ZoomAtCursor(double Factor) {
 }
 
 void TEditToolbarInfo::ZoomAtCentre(double Factor) {
-    zoomAboutCentre(TToolbarManager::ScaleByFactor(MainForm->MapView->ViewScale(), Factor));
+    zoomAboutCentre(TToolbarManager::ScaleByFactor(MainForm->MapView()->ViewScale(), Factor));
 }
 
 // --- TMenuCommandsInfo ---------------------------------------------------------------------------------
@@ -375,11 +375,11 @@ void TMenuCommandsInfo::UpdateActions() {
 void TMenuCommandsInfo::FindByName() {
     if (FindByNameForm)
         FindByNameForm->exec();
-    MainForm->MapView->Repaint();
+    MainForm->MapView()->Repaint();
 }
 
 void TMenuCommandsInfo::ClearFindMark() {
-    MainForm->FindMapObj->SetStyle(OS_NOVIEW);
+    MainForm->FindMapObj()->SetStyle(OS_NOVIEW);
 }
 
 void TMenuCommandsInfo::ShowOptions() {
@@ -389,7 +389,7 @@ void TMenuCommandsInfo::ShowOptions() {
 
 void TMenuCommandsInfo::ShowThematic() {
     TMainForm *form = MainForm;
-    ShowThematicForm(form, form->MapView, form->FindMapFind, form->FindMapObj);
+    ShowThematicForm(form, form->MapView(), form->FindMapFind(), form->FindMapObj());
 }
 
 void TMenuCommandsInfo::ShowThematicDiagrams() {

@@ -1,5 +1,5 @@
 // Colour and rounding routines of the thematic builders.
-#include "thematic.h"
+#include "colours.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // The point at which a thematic label or diagram is placed on a map object.
-#include "thematic.h"
+#include "labelpoint.h"
 
 #include "kit/gisacces.h"
 

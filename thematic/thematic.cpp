@@ -10,7 +10,7 @@
 #include "kit/view/mapview.h"
 #include "platform/numbers/numbers.h"
 #include "platform/ui/ui.h"
-#include "shell/main.h"
+#include "shell/door.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -413,5 +413,6 @@ int ShowThematicForm(QWidget *Owner, TMapView *MapView, TMapFind *FindMapFind, T
 }
 
 int ShowThematicForm() {
-    return ShowThematicForm(MainForm, MainForm->MapView, MainForm->FindMapFind, MainForm->FindMapObj);
+    TMainDoor *door = MainDoor();
+    return ShowThematicForm(door->Window(), door->MapView(), door->FindMapFind(), door->FindMapObj());
 }

@@ -2,34 +2,8 @@
 // user map, and the colour, rounding and label-point routines it shares with the cartodiagrams.
 #pragma once
 
-#include <cstdint>
-
-// A colour as the maps store it: red in bits 0..7, green 8..15, blue 16..23, top byte 0.
-using TColor = uint32_t;
-
-// Composes a colour from three components, keeping the low 8 bits of each, so that a component
-// outside 0..255 wraps (256 becomes 0, -1 becomes 255).
-TColor ComposeColor(int R, int G, int B);
-inline int ColorRed(TColor c) {
-    return int(c & 0xFF);
-}
-inline int ColorGreen(TColor c) {
-    return int((c >> 8) & 0xFF);
-}
-inline int ColorBlue(TColor c) {
-    return int((c >> 16) & 0xFF);
-}
-
-// RGB (each 0..255) to HSL, each component the unit-range value times 255 cut toward zero.
-void RGBToHSL(int R, int G, int B, int &H, int &S, int &L);
-// HSL back to RGB. Nothing is clamped: a lightness beyond 255 gives components outside 0..255,
-// which wrap when the colour is composed.
-void HSLToRGB(int H, int S, int L, int &R, int &G, int &B);
-double HueToRGB(double V1, double V2, double VH);
-
-// Rounds to p decimals, halves going up for positive values and the fraction being cut for
-// negative ones (1.26 -> 1.3, -1.26 -> -1.2).
-double RoundToPrecision(double Value, int p);
+#include "colours.h"
+#include "labelpoint.h"
 
 // ---------------------------------------------------------------------------------------------
 // The thematic map dialog.
@@ -52,11 +26,6 @@ namespace Ui {
 class TThematicForm;
 }
 
-// The label point of a map object in plane metres: the middle of a line's first segment, else
-// the middle of the longest chord that a cut at constant X through the frame centre makes across
-// the object (the frame centre when the cut finds no chord). false when the object cannot be
-// measured; X and Y then hold whatever the failed step left (see the routine).
-bool GetLabelPoint(void *Map, void *Object, double &X, double &Y);
 
 // Works on the map a view shows, through the shared search context (a TMapFind bound to that
 // view which loads each hit into its TMapObj). In the program these are the main window's.

@@ -6,7 +6,6 @@
 #include "ui_thematic.h"
 #include "utils.h"
 
-#include "kit/core/document.h"
 #include "kit/gisacces.h"
 #include "kit/view/mapobj.h"
 #include "kit/view/mapview.h"
@@ -31,39 +30,30 @@ constexpr int kDrawText = 142;
 constexpr double kTitleX = 5714283.602692;
 constexpr double kTitleY = 3282178.436872;
 
-void put32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-using TextBlock = std::array<uint8_t, 32>;
+using TextBlock = KITTEXTBLOCK;
 
 TextBlock makeTextBlock(TColor color, uint32_t heightMkm, uint32_t weight, uint16_t align) {
     TextBlock b{};
-    put32(&b[0], color);
-    put32(&b[4], 0xFFFFFFFF);
-    put32(&b[8], 0xFFFFFFFF);
-    put32(&b[12], heightMkm);
-    put32(&b[16], weight);
-    b[20] = uint8_t(align);
-    b[21] = uint8_t(align >> 8);
-    b[24] = 0;
-    b[25] = 1;
-    b[30] = 0xFF;
+    b.Color = color;
+    b.Outline = 0xFFFFFFFF;
+    b.Background = 0xFFFFFFFF;
+    b.Height = heightMkm;
+    b.Weight = weight;
+    b.Align = align;
+    b.Flag24 = 0;
+    b.Flag25 = 1;
+    b.Flag30 = 0xFF;
     return b;
 }
 
 void appendFill(HOBJ obj, TColor color) {
-    uint8_t block[4];
-    put32(block, color);
-    mapAppendDraw(obj, kDrawFill, block);
+    const KITFILLBLOCK block{color};
+    mapAppendDraw(obj, kDrawFill, &block);
 }
 
 void appendLine(HOBJ obj, TColor color, uint32_t thickness) {
-    uint8_t block[8];
-    put32(block, color);
-    put32(block + 4, thickness);
-    mapAppendDraw(obj, kDrawLine, block);
+    const KITLINEBLOCK block{color, thickness};
+    mapAppendDraw(obj, kDrawLine, &block);
 }
 
 // A new text object of the site drawn with the given text block (steps shared by labels, the legend and the
@@ -73,7 +63,7 @@ HOBJ createText(HMAP map, HSITE site, const TextBlock &block) {
     if (!t)
         return t;
     mapRegisterDrawObject(t, 0, 3);
-    mapAppendDraw(t, kDrawText, block.data());
+    mapAppendDraw(t, kDrawText, &block);
     return t;
 }
 
@@ -168,20 +158,20 @@ bool TThematicForm::WriteMap() {
     const int n = FClassCount;
 
     // The new user map takes the main map's description and classifier.
-    uint8_t record[80] = {};
-    put32(record, 80);
+    KITSITERECORD record{};
+    record.Length = sizeof record;
     const QByteArray mapName = cp1251::fromUnicode(QStringLiteral("ОФОРМЛЕНИЕ")).left(31);
-    std::memcpy(record + 4, mapName.constData(), size_t(mapName.size()));
-    uint8_t description[128] = {};
-    uint8_t sheet[544] = {};
-    mapGetMapInfo(map, 1, description, sheet);
-    std::memcpy(record + 36, description + 72, 4);
-    std::memcpy(record + 40, description + 52, 4);
-    std::memcpy(record + 44, description + 36, 4);
-    std::memcpy(record + 48, description + 96, 32);
+    std::memcpy(record.Name, mapName.constData(), size_t(mapName.size()));
+    KITMAPINFO description{};
+    KITSHEETINFO sheet{};
+    mapGetMapInfo(map, 1, &description, &sheet);
+    record.Datum = description.Datum;
+    record.CoordinateSystem = description.CoordinateSystem;
+    record.Scale = description.Scale;
+    std::memcpy(record.Projection, description.Projection, sizeof record.Projection);
     const QString rsc = ThematicClassifierPath(MapRsc->FileName(), QCoreApplication::applicationFilePath());
 
-    HSITE site = mapCreateAndAppendSite(map, fileName.toUtf8().constData(), rsc.toUtf8().constData(), record);
+    HSITE site = mapCreateAndAppendSite(map, fileName.toUtf8().constData(), rsc.toUtf8().constData(), &record);
     if (!site)
         return false;
     mapLogAccess(map, site, 0);
@@ -199,11 +189,7 @@ bool TThematicForm::WriteMap() {
         for (int done = 0; done < count && !FFind->Eof(); ++done) {
             // The found object as the core's handle: the one the search's object component hands out, or one
             // loaded here by its site and key.
-            kit::ObjectHandle loaded;
-            HOBJ object = HOBJ(FObj->Handle());
-            if (!kit::objectOf(object))
-                object = loaded.load(FMapView->Document(), FObj->SiteNumber(), FObj->Key()) ? loaded.handle()
-                                                                                            : nullptr;
+            HOBJ object = FObj->Handle();
             TMapSemantic *sem = FObj->Semantic();
             FSemIndex = sem->IndexOf(FSemCode);
             const QString text = FSemIndex > 0 ? sem->Value(FSemIndex) : QString();

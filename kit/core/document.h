@@ -1,6 +1,7 @@
 // Map files (sites) and the map document a view shows.
 #pragma once
 
+#include "mapfile.h"
 #include "model.h"
 
 #include <array>
@@ -10,84 +11,6 @@
 #include <vector>
 
 namespace kit {
-
-struct Sheet {
-    std::string name;
-    int objectCount = 0;
-};
-
-// A vector map file (".sit"): a GeoPackage on disk, loaded into memory when opened.
-// Every committed change is written at once, in one SQLite transaction.
-class MapFile {
-public:
-    ~MapFile();
-
-    // Opens an existing map file; nullptr when it is not a readable map (the file is left untouched).
-    static std::unique_ptr<MapFile> open(const std::string &path);
-    // Creates (replacing an existing file) an empty map file.
-    static std::unique_ptr<MapFile> create(const std::string &path, const std::string &name,
-                                           const std::string &classifierPath, int scale,
-                                           const std::array<uint8_t, 32> &projection = {});
-
-    const std::string &path() const { return path_; }
-    const std::string &name() const { return name_; }
-    int scale() const { return scale_; }
-    const std::string &classifierPath() const { return classifierPath_; }
-    const std::array<uint8_t, 32> &projection() const { return projection_; }
-
-    // The map's frame: its declared frame joined with the frame of its objects.
-    Frame frame() const;
-    const std::vector<Sheet> &sheets() const { return sheets_; }
-
-    // Objects in key order.
-    size_t objectCount() const;
-    const MapObject *objectByKey(int64_t key) const;
-    void forEachObject(const std::function<void(const MapObject &)> &fn) const;
-    // Appends to out the objects whose frame touches the given frame (spatial index). The pointers
-    // stay valid until the object is removed or the file closed.
-    void query(const Frame &area, std::vector<const MapObject *> &out) const;
-    // The same, each object handed to `visit` with its frame as the index holds it.
-    void query(const Frame &area, const std::function<void(const MapObject &, const Frame &)> &visit) const;
-    // Keys in ascending order (a snapshot for searches).
-    std::vector<int64_t> keys() const;
-    // Grows with every removal: while it stays the same, a pointer to an object stays valid (a commit
-    // replaces an object in place).
-    uint64_t removals() const { return removals_; }
-
-    // Stores a new object (key 0: a new key is given and written into obj) or replaces the stored one
-    // with the same key. false when the file cannot be written.
-    bool commit(MapObject &obj);
-    // Stores many objects in one transaction (a bulk writer's path: one disk sync instead of one per
-    // object). All or nothing: on failure neither the file nor the memory changes.
-    bool commitAll(std::vector<MapObject> &objs);
-    // Removes the object with this key; true when it existed and the file was written.
-    bool remove(int64_t key);
-
-    // The declared frame (joined with the objects' frame by frame()).
-    Frame declaredFrame() const;
-    bool setFrame(const Frame &f);
-
-    // The description numbers a new map copies from its main map (see the map-info block of the C API).
-    // Stored in the map; their meaning beyond the scale is the kit's own.
-    struct Info {
-        int coordinateSystem = 1; // 1: plane rectangular, metres
-        int datum = 1;
-    };
-    const Info &info() const { return info_; }
-    bool setInfo(const Info &info);
-
-    struct Impl;
-
-private:
-    MapFile();
-    std::string path_, name_, classifierPath_;
-    int scale_ = 0;
-    std::array<uint8_t, 32> projection_{};
-    Info info_;
-    uint64_t removals_ = 0;
-    std::vector<Sheet> sheets_;
-    std::unique_ptr<Impl> d;
-};
 
 // A raster (".rsw") or matrix (".mtw", ".mtr") attached to a document; read through GDAL when drawn.
 struct ImageLayer {

@@ -1,5 +1,7 @@
 // The C-style core API over the kit's model.
 #include "kit/gisacces.h"
+#include "bridge.h"
+#include "kit/view/version.h"
 
 #include "document.h"
 #include "geometry.h"
@@ -12,6 +14,7 @@
 #include <QStringEncoder>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
@@ -148,14 +151,6 @@ PointD *pointOf(ObjectHandle *h, int number, int subject) {
     return &s->points[size_t(number - 1)];
 }
 
-void putU32(uint8_t *p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-uint32_t getU32(const uint8_t *p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 // A name for a Windows-1251 field of `size` bytes, NUL-terminated.
 void putCp1251(uint8_t *p, size_t size, const std::string &utf8) {
@@ -283,6 +278,15 @@ std::string kitText(KitText text) {
     return {};
 }
 
+KITMESSAGEHOOK messageHook = nullptr;
+
+void kitReport(const std::string &text) {
+    if (messageHook)
+        messageHook(text.c_str());
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 } // namespace kit
 
 // ---- Start, version, language ------------------------------------------------------------------
@@ -301,6 +305,10 @@ int mapGetMapApiVersion(int) {
 
 void mapSetReportedApiVersion(int version) {
     reportedVersion = version > 0 ? version : 0;
+}
+
+void mapSetMessageHook(KITMESSAGEHOOK hook) {
+    messageHook = hook;
 }
 
 void mapSetMapAccessLanguage(int lang) {
@@ -378,21 +386,21 @@ int mapGetMapInfo(HMAP map, int sheet, void *mapInfo, void *sheetInfo) {
     if (!doc || !mapInfo || sheet < 1 || sheet > int(doc->main().sheets().size()))
         return 0;
     const MapFile &m = doc->main();
-    auto *d = static_cast<uint8_t *>(mapInfo);
-    std::memset(d, 0, KIT_MAP_INFO_SIZE);
-    putU32(d, KIT_MAP_INFO_SIZE);
-    putCp1251(d + 4, 32, m.name());
-    putU32(d + 36, uint32_t(m.scale()));
-    putU32(d + 52, uint32_t(m.info().coordinateSystem));
-    putU32(d + 72, uint32_t(m.info().datum));
-    std::memcpy(d + 96, m.projection().data(), 32);
+    KITMAPINFO d{};
+    d.Length = KIT_MAP_INFO_SIZE;
+    putCp1251(reinterpret_cast<uint8_t *>(d.Name), sizeof d.Name, m.name());
+    d.Scale = m.scale();
+    d.CoordinateSystem = m.info().coordinateSystem;
+    d.Datum = m.info().datum;
+    std::memcpy(d.Projection, m.projection().data(), sizeof d.Projection);
+    std::memcpy(mapInfo, &d, sizeof d);
     if (sheetInfo) {
-        auto *s = static_cast<uint8_t *>(sheetInfo);
-        std::memset(s, 0, KIT_SHEET_INFO_SIZE);
-        putU32(s, KIT_SHEET_INFO_SIZE);
+        KITSHEETINFO s{};
+        s.Length = KIT_SHEET_INFO_SIZE;
         const Sheet &sh = m.sheets()[size_t(sheet - 1)];
-        putCp1251(s + 4, 32, sh.name);
-        putU32(s + 36, uint32_t(sh.objectCount));
+        putCp1251(reinterpret_cast<uint8_t *>(s.Name), sizeof s.Name, sh.name);
+        s.ObjectCount = int32_t(sh.objectCount);
+        std::memcpy(sheetInfo, &s, sizeof s);
     }
     return 1;
 }
@@ -401,19 +409,22 @@ HSITE mapCreateAndAppendSite(HMAP map, const char *fileName, const char *rscName
     MapDocument *doc = docOf(map);
     if (!doc || !fileName || !*fileName || !record)
         return nullptr;
-    const auto *r = static_cast<const uint8_t *>(record);
-    if (getU32(r) != KIT_SITE_RECORD_SIZE)
+    KITSITERECORD r;
+    std::memcpy(&r, record, sizeof r);
+    if (r.Length != KIT_SITE_RECORD_SIZE)
         return nullptr;
-    const int scale = int(getU32(r + 44));
+    const int scale = r.Scale;
     if (scale <= 0)
         return nullptr;
     MapFile::Info info;
-    info.datum = int(getU32(r + 36));
-    info.coordinateSystem = int(getU32(r + 40));
+    info.datum = r.Datum;
+    info.coordinateSystem = r.CoordinateSystem;
     std::array<uint8_t, 32> projection;
-    std::memcpy(projection.data(), r + 48, 32);
+    std::memcpy(projection.data(), r.Projection, sizeof r.Projection);
 
-    const QString path = QDir::cleanPath(QFileInfo(QString::fromUtf8(fileName)).absoluteFilePath());
+    // A relative name lies in the main map's folder; the kit never looks at the working folder.
+    const QDir mainFolder = QFileInfo(QString::fromStdString(doc->main().path())).absoluteDir();
+    const QString path = QDir::cleanPath(mainFolder.absoluteFilePath(QString::fromUtf8(fileName)));
     // Replacing the open main map under the document would destroy what the view shows.
     if (path.toStdString() == doc->main().path())
         return nullptr;
@@ -424,10 +435,10 @@ HSITE mapCreateAndAppendSite(HMAP map, const char *fileName, const char *rscName
     std::string rsc = rscName && *rscName ? std::string(rscName) : doc->classifier().path;
     if (!rsc.empty()) {
         // Kept relative to the new map, so the map and its classifier can move together.
-        const QString abs = QFileInfo(QString::fromStdString(rsc)).absoluteFilePath();
+        const QString abs = mainFolder.absoluteFilePath(QString::fromStdString(rsc));
         rsc = QFileInfo(path).absoluteDir().relativeFilePath(abs).toStdString();
     }
-    auto file = MapFile::create(path.toStdString(), getCp1251(r + 4, 32), rsc, scale, projection);
+    auto file = MapFile::create(path.toStdString(), getCp1251(reinterpret_cast<const uint8_t *>(r.Name), sizeof r.Name), rsc, scale, projection);
     if (!file || !file->setInfo(info))
         return nullptr;
     const int number = doc->appendSite(std::move(file));
@@ -844,9 +855,11 @@ int mapGetTextLengthMkm(HOBJ h, int subject) {
     int weight = 400;
     // The text block of the own drawing gives the height; without one, the kind's style does.
     for (const auto &e : o->obj.drawing)
-        if (e.code == KIT_DRAW_TEXT && e.params.size() >= 20) {
-            height = getU32(e.params.data() + 12);
-            weight = int(getU32(e.params.data() + 16));
+        if (e.code == KIT_DRAW_TEXT && e.params.size() >= sizeof(KITTEXTBLOCK)) {
+            KITTEXTBLOCK block;
+            std::memcpy(&block, e.params.data(), sizeof block);
+            height = block.Height;
+            weight = int(block.Weight);
         }
     if (height <= 0) {
         const Classifier *rsc = rscOf(o);

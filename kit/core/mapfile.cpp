@@ -12,6 +12,7 @@
 // Opening reads everything into memory over a read-only connection, so a file that turns out not to be
 // a map is never written to. The first change opens the file for writing; each change is one
 // transaction.
+#include "mapfile.h"
 #include "document.h"
 #include "gpkgblob.h"
 #include "sqlitedb.h"

@@ -2,7 +2,7 @@
 // export all draw a map document through renderMap().
 #pragma once
 
-#include "geometry.h"
+#include "viewgeometry.h"
 
 #include <QColor>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "dialogs.h"
 
 #include "kit/gisacces.h"
-#include "platform/ui/ui.h"
+#include "kit/core/bridge.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -85,7 +85,7 @@ int callFormCheckAndSelectObject(QWidget *parent, const QStringList &items, int 
 }
 
 void kitMessage(const QString &text) {
-    ui::MessageBox(text, QString(), ui::iconError);
+    kitReport(text.toStdString());
 }
 
 } // namespace kit

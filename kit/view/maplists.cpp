@@ -77,7 +77,7 @@ int TMapSites::Append(const QString &fileName) {
     kit::MapDocument *doc = docOf(view_);
     if (!doc || fileName.isEmpty())
         return 0;
-    const QString path = QFileInfo(QDir::current(), fileName).absoluteFilePath();
+    const QString path = view_->MapFolderPath(fileName);
     const int n = doc->appendSite(toPath(path));
     if (n > 0)
         view_->Repaint();
@@ -141,7 +141,7 @@ int TMapImages::Append(const QString &fileName) {
     auto *list = imagesOf(view_, matrices_);
     if (!list || fileName.isEmpty())
         return 0;
-    const QString path = QFileInfo(QDir::current(), fileName).absoluteFilePath();
+    const QString path = view_->MapFolderPath(fileName);
     for (size_t i = 0; i < list->size(); ++i)
         if (fromPath((*list)[i].path) == path)
             return int(i) + 1; // already attached

@@ -1,9 +1,11 @@
 #include "mapobj.h"
+#include "kit/core/bridge.h"
+#include "version.h"
 
 #include "dialogs.h"
 #include "kit/core/document.h"
 #include "kit/core/select.h"
-#include "kit/render/geometry.h"
+#include "kit/render/viewgeometry.h"
 #include "kit/render/pick.h"
 #include "kit/render/renderer.h"
 #include "mapview.h"

@@ -1,7 +1,10 @@
 #include "mapview.h"
+#include "kit/core/bridge.h"
+#include "version.h"
 
 #include "kit/core/document.h"
-#include "kit/render/geometry.h"
+#include "kit/render/viewgeometry.h"
+#include "kit/render/picture.h"
 #include "kit/render/renderer.h"
 #include "mapobj.h"
 
@@ -49,9 +52,6 @@ struct TMapView::Impl {
 
 namespace {
 
-// Largest bitmap we let a painting allocate in one piece (ARGB32: 4 bytes a pixel, 1 GiB).
-constexpr qint64 kMaxBitmapPixels = qint64(1) << 28;
-
 // Strip height of the bitmap export: pieces about the size of a screen.
 constexpr int kStripHeight = 256;
 
@@ -70,6 +70,12 @@ TMapView::~TMapView() {
         obj->SetMapView(nullptr);
 }
 
+QString TMapView::MapFolderPath(const QString &fileName) const {
+    if (fileName.isEmpty() || QDir::isAbsolutePath(fileName) || !d->doc)
+        return QDir::cleanPath(fileName);
+    return QDir::cleanPath(QFileInfo(d->fileName).absoluteDir().filePath(fileName));
+}
+
 QString TMapView::MapFileName() const {
     return d->doc ? d->fileName : QString();
 }
@@ -84,7 +90,8 @@ bool TMapView::MapOpen(const QString &fileName, bool show) {
     MapClose();
     if (fileName.isEmpty())
         return false;
-    const QString path = QFileInfo(QDir::current(), fileName).absoluteFilePath();
+    // The caller gives the main map's full path; the kit never looks at the working folder.
+    const QString path = QDir::cleanPath(fileName);
     auto doc = kit::MapDocument::open(QFile::encodeName(path).toStdString());
     if (!doc)
         return false;
@@ -236,33 +243,10 @@ TMapSelect *TMapView::PrintSelect() {
     return printSelect_.get();
 }
 
-namespace {
-
-// The print area at a scale: the whole picture, or the ground frame of the print selection.
-QRect printArea(const kit::ViewGeometry &g, const TMapSelect &select) {
-    if (!select.HasFrame())
-        return QRect(0, 0, g.pictureWidth(), g.pictureHeight());
-    const QRectF r = g.frameToPicture(select.GroundFrame());
-    const int w = std::max(1, int(std::lround(r.width())));
-    const int h = std::max(1, int(std::lround(r.height())));
-    return QRect(int(std::lround(r.left())), int(std::lround(r.top())), w, h);
-}
-
-void checkBitmapSize(const QRect &area) {
-    if (area.width() <= 0 || area.height() <= 0 || qint64(area.width()) * area.height() > kMaxBitmapPixels)
-        throw std::runtime_error(QStringLiteral("Недостаточно памяти для рисунка %1 x %2 точек")
-                                     .arg(area.width())
-                                     .arg(area.height())
-                                     .toStdString());
-}
-
-} // namespace
-
 QSize TMapView::PrintFrameSize() {
     if (!d->doc)
         return {};
-    const kit::ViewGeometry g(d->doc->frame(), printScale_);
-    return printArea(g, *PrintSelect()).size();
+    return kit::pictureArea(PrintRequest(printScale_)).size();
 }
 
 kit::RenderRequest TMapView::renderRequest(const kit::ViewGeometry &g, const QRect &area,
@@ -274,36 +258,39 @@ kit::RenderRequest TMapView::renderRequest(const kit::ViewGeometry &g, const QRe
     if (filter)
         r.filter = [filter](int site, const kit::MapObject &obj) { return filter->Passes(site, obj); };
     if (highlights)
-        for (TMapObj *obj : held_)
-            if (obj->Style() != OS_NOVIEW && obj->Object())
-                r.highlights.push_back(
-                    {obj->Object(), obj->Style() == OS_SELECT, obj->ColorImage(), obj->ColorImageUp()});
+        r.highlights = this->highlights();
+    return r;
+}
+
+std::vector<kit::Highlight> TMapView::highlights() const {
+    std::vector<kit::Highlight> result;
+    for (TMapObj *obj : held_)
+        if (obj->Style() != OS_NOVIEW && obj->Object())
+            result.push_back({obj->Object(), obj->Style() == OS_SELECT, obj->ColorImage(), obj->ColorImageUp()});
+    return result;
+}
+
+kit::PictureRequest TMapView::PrintRequest(int scale) {
+    kit::PictureRequest r;
+    r.doc = d->doc.get();
+    r.scale = scale;
+    TMapSelect *select = PrintSelect();
+    if (select->HasFrame())
+        r.frame = select->GroundFrame();
+    r.filter = [select](int site, const kit::MapObject &obj) { return select->Passes(site, obj); };
+    r.highlights = highlights();
     return r;
 }
 
 void TMapView::PaintPrint(QImage &image) {
-    if (!d->doc) {
-        image = QImage();
-        return;
-    }
-    const kit::ViewGeometry g(d->doc->frame(), printScale_);
-    const QRect area = printArea(g, *PrintSelect());
-    checkBitmapSize(area);
-    QImage img(area.size(), QImage::Format_RGB32);
-    if (img.isNull())
-        checkBitmapSize(QRect(0, 0, 0, 0));
-    QPainter p(&img);
-    kit::RenderRequest r = renderRequest(g, area, printSelect_.get(), true);
-    kit::renderMap(p, r);
-    p.end();
-    image = std::move(img);
+    image = kit::makePicture(PrintRequest(printScale_));
 }
 
 bool TMapView::PaintPrintToBmp(const QString &fileName) {
     if (!d->doc)
         return false;
     const kit::ViewGeometry g(d->doc->frame(), printScale_);
-    const QRect area = printArea(g, *PrintSelect());
+    const QRect area = kit::pictureArea(PrintRequest(printScale_));
     const qint64 rowBytes = (qint64(area.width()) * 3 + 3) & ~qint64(3);
     const qint64 fileSize = 54 + rowBytes * area.height();
     if (area.isEmpty() || fileSize > 0xFFFFFFFFll)
@@ -345,7 +332,7 @@ bool TMapView::PaintPrintToBmp(const QString &fileName) {
         if (strip.size() != part.size())
             strip = QImage(part.size(), QImage::Format_RGB32);
         if (strip.isNull())
-            checkBitmapSize(QRect());
+            kit::checkPictureSize(QRect());
         QPainter p(&strip);
         kit::renderMap(p, renderRequest(g, part, printSelect_.get(), true));
         p.end();

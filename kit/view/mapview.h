@@ -27,6 +27,8 @@
 namespace kit {
 class MapDocument;
 class ViewGeometry;
+struct Highlight;
+struct PictureRequest;
 struct RenderRequest;
 } // namespace kit
 
@@ -62,8 +64,8 @@ public:
     // --- the open map -------------------------------------------------------------------------
     // The full path of the open main map; '' without one (also after a failed open).
     QString MapFileName() const;
-    // Closes the open map with everything attached, then opens the named file (resolved against
-    // the current directory). '' just closes.
+    // Closes the open map with everything attached, then opens the named file (a full path). ''
+    // just closes.
     void SetMapFileName(const QString &fileName);
     bool MapOpen(const QString &fileName, bool show);
     void MapClose();
@@ -71,6 +73,9 @@ public:
     // Whether the open map is shown; false without a map.
     bool MapView() const;
     void SetMapView(bool show);
+
+    // A map file name as the view's lists take it: a relative name lies in the main map's folder.
+    QString MapFolderPath(const QString &fileName) const;
 
     kit::MapDocument *Document() const;
     // The handle the core calls take for this view's map; 0 without a map.
@@ -128,6 +133,9 @@ public:
     // print selection to every site; the view's scale and display selection are left as they were.
     // Throws std::runtime_error when the picture is too large to be held in memory.
     void PaintPrint(QImage &image);
+    // The request behind PaintPrint at a given scale: the print area's ground, its choice of objects
+    // and the held objects. kit::makePicture() paints it without touching the view.
+    kit::PictureRequest PrintRequest(int scale);
     // The same picture written to a Windows bitmap file in strips, so that pictures larger than
     // memory can be written. false when the file cannot be written.
     bool PaintPrintToBmp(const QString &fileName);
@@ -158,6 +166,7 @@ private:
     void updatePicture(const QRect &area);
     kit::RenderRequest renderRequest(const kit::ViewGeometry &g, const QRect &area, const TMapSelect *filter,
                                      bool highlights) const;
+    std::vector<kit::Highlight> highlights() const;
     struct Impl;
     std::unique_ptr<Impl> d;
     int placeOut_ = PP_PLANE;

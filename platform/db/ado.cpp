@@ -1,7 +1,7 @@
 #include "platform/db/ado.h"
 
 #include "platform/numbers/numbers.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -183,7 +183,7 @@ QString TADOConnection::DataSourcePath() const {
     const QString source = ConnectionStringValue(FConnectionString, QStringLiteral("Data Source"));
     if (source.isEmpty())
         return QString();
-    return QDir::cleanPath(shell::ResolvePath(source));
+    return QDir::cleanPath(desktop::ResolvePath(source));
 }
 
 void TADOConnection::Open() {

@@ -1,7 +1,7 @@
 #include "platform/ini/inifile.h"
 
 #include "platform/numbers/numbers.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 #include "platform/text/cp1251.h"
 
 #include <QDir>
@@ -117,7 +117,7 @@ QString EIniFileException::Message() const {
     return QString::fromStdString(what());
 }
 
-TIniFile::TIniFile(const QString &fileName) : FFileName(shell::ResolvePath(fileName)) {}
+TIniFile::TIniFile(const QString &fileName) : FFileName(desktop::ResolvePath(fileName)) {}
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const {
     const IniText text = load(FFileName);

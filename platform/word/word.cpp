@@ -1,6 +1,6 @@
 #include "platform/word/word.h"
 
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -141,7 +141,7 @@ Document::Document(Application *application) : FApplication(application), FParag
 Document::~Document() = default;
 
 void Document::SaveAs(const QString &fileName) {
-    const QString path = shell::ResolvePath(fileName);
+    const QString path = desktop::ResolvePath(fileName);
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1"
                      "{\\fonttbl{\\f0\\froman\\fcharset204 Times New Roman;}}"
                      "\\f0\\fs24\n";

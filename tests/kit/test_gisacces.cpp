@@ -3,6 +3,8 @@
 #include "kit/core/document.h"
 #include "kit/core/select.h"
 #include "kit/gisacces.h"
+#include "kit/core/bridge.h"
+#include "kit/view/version.h"
 #include "kitfixture.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Geometry of the map view: pixel size and picture size at a scale, plane <-> picture conversion,
 // scroll clamping and centring a point at a scale, on an offscreen TMapView.
-#include "kit/render/geometry.h"
+#include "kit/render/viewgeometry.h"
 #include "kit/view/kitview.h"
 #include "viewfixture.h"
 
@@ -181,14 +181,17 @@ private slots:
         QVERIFY(!view->MapView());
     }
 
-    // The name is resolved against the current directory and reported as a full path.
-    void fileNameIsResolvedAgainstTheCurrentDirectory() {
+    // The main map is opened under its full path; a relative user map name is found in the main
+    // map's folder, whatever the process's current folder is.
+    void relativeNamesResolveAgainstTheMainMapFolder() {
         const QString saved = QDir::currentPath();
-        QDir::setCurrent(fx.dir.path());
-        view->SetMapFileName(QStringLiteral("Main.sit"));
+        QDir::setCurrent(QDir::tempPath());
+        view->SetMapFileName(fx.mainPath);
+        const int site = view->MapSites()->Append(QStringLiteral("Hydro.sit"));
         QDir::setCurrent(saved);
         QCOMPARE(view->MapFileName(), QFileInfo(fx.mainPath).absoluteFilePath());
-        QVERIFY(view->MapView());
+        QVERIFY(site > 0);
+        QCOMPARE(view->MapSites()->FileName(site), QFileInfo(fx.sitePath).absoluteFilePath());
         QVERIFY(view->MapHandle() != nullptr);
     }
 

@@ -177,6 +177,10 @@ private slots:
         const QPoint p = windowPoint(*view, 5603200, 2808000);
 
         support::ScriptedUi ui;
+        // The program shows the kit's messages in its message boxes through the kit's hook.
+        mapSetMessageHook([](const char *text) {
+            ui::MessageBox(QString::fromUtf8(text), QString(), ui::iconError);
+        });
         kit::setLibraryFolder(empty.path());
         QCOMPARE(dlg.Execute(view->ViewSelect()), 0);
         QVERIFY(!obj->PickObject(p.x(), p.y(), 5));
@@ -190,6 +194,7 @@ private slots:
                                   "Невозможно найти процедуру в библиотеке GISFORMS.DLL : selSetViewStaffEx"),
                               QStringLiteral("Невозможно найти процедуру в библиотеке GISFORMS.DLL : "
                                              "formCheckAndSelectObject")}));
+        mapSetMessageHook(nullptr);
     }
 
     void libraryNameMapsToASharedObjectBesideTheKit() {

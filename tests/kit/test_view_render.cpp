@@ -1,7 +1,7 @@
 // Drawing through the map view: objects in their class colours or their own drawing, texts,
 // matrices and rasters, the display filter, the highlights of held objects, and painting the print
 // area into bitmaps (size at a scale, the ground frame, strips written to a BMP file, too large).
-#include "kit/render/geometry.h"
+#include "kit/render/viewgeometry.h"
 #include "kit/view/kitview.h"
 #include "viewfixture.h"
 

@@ -204,9 +204,9 @@ private:
 // The window point over a plane place at the view's current scale and scroll.
 inline QPoint windowPoint(const Place &place) {
     double px = 0, py = 0;
-    MainForm->MapView->PlaneToPicture(place.x, place.y, px, py);
-    return QPoint(int(std::lround(px)) - MainForm->MapView->MapLeft(),
-                  int(std::lround(py)) - MainForm->MapView->MapTop());
+    MainForm->MapView()->PlaneToPicture(place.x, place.y, px, py);
+    return QPoint(int(std::lround(px)) - MainForm->MapView()->MapLeft(),
+                  int(std::lround(py)) - MainForm->MapView()->MapTop());
 }
 
 // The program over the region: start objects created, the main window shown (the map opens).
@@ -223,7 +223,7 @@ public:
         CreateStartupObjects();
         MainForm->resize(1000, 800);
         MainForm->show();
-        return MainForm->MapView->MapView();
+        return MainForm->MapView()->MapView();
     }
     ~Program() {
         FreeStartupObjects();
@@ -232,7 +232,7 @@ public:
 
     // The site number of a layer map by its file name.
     static int site(const QString &fileName) {
-        TMapSites *sites = MainForm->MapView->MapSites();
+        TMapSites *sites = MainForm->MapView()->MapSites();
         for (int s = 0; s <= sites->Count(); ++s)
             if (sites->FileName(s).endsWith(QLatin1Char('/') + fileName))
                 return s;

@@ -23,7 +23,7 @@ namespace {
 
 // The first object of a kind whose name property is `name`, with its site.
 bool findObject(int excode, const QString &name, int &site, kit::MapObject &found) {
-    kit::MapDocument *doc = MainForm->MapView->Document();
+    kit::MapDocument *doc = MainForm->MapView()->Document();
     for (int s = 0; s <= doc->siteCount(); ++s) {
         bool hit = false;
         doc->site(s)->forEachObject([&](const kit::MapObject &o) {
@@ -60,7 +60,7 @@ private slots:
         CreateStartupObjects();
         MainForm->resize(1000, 800);
         MainForm->show();
-        QVERIFY(MainForm->MapView->MapView());
+        QVERIFY(MainForm->MapView()->MapView());
         FUi.messages.clear();
     }
     void cleanup() {
@@ -84,7 +84,7 @@ private slots:
             }
         QVERIFY2(!name.isEmpty(), "no river of the passports on the map");
 
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         const int scale = view->ViewScale();
         TMapObj obj;
         obj.SetMapView(view);
@@ -110,7 +110,7 @@ private slots:
             QCOMPARE(form->DocumentsFrame1->FSiteFileName, QString("Gidrograf.sit"));
             form->reject();
         });
-        QCOMPARE(ShowRiverInfo(name, &obj), 0);
+        QCOMPARE(ShowRiverInfo(name, &obj, MainForm->MapView()), 0);
         QVERIFY(shown);
         QVERIFY(FUi.messages.isEmpty());
         QVERIFY(!labels.isEmpty());

@@ -265,7 +265,7 @@ private slots:
         const objinfofixture::Region &region = FProgram->region;
         MainForm->NewInfoObjectAction->setChecked(true);
         const QPoint at = objinfofixture::windowPoint(region.ros);
-        InfoClickMouseUp(MainForm->MapView, Qt::LeftButton, {}, at.x(), at.y());
+        InfoClickMouseUp(MainForm->MapView(), Qt::LeftButton, {}, at.x(), at.y());
         MainForm->NewInfoObjectAction->setChecked(false);
         const QString key = QString::number(region.rosKey);
         QCOMPARE(region.docs("SELECT id, filename, code FROM InfoObjects"),

@@ -18,7 +18,7 @@ namespace {
 
 void clickAt(const Place &place) {
     const QPoint at = objinfofixture::windowPoint(place);
-    InfoClickMouseUp(MainForm->MapView, Qt::RightButton, {}, at.x(), at.y());
+    InfoClickMouseUp(MainForm->MapView(), Qt::RightButton, {}, at.x(), at.y());
 }
 
 struct ViewState {
@@ -27,13 +27,13 @@ struct ViewState {
 };
 
 ViewState viewState() {
-    return {MainForm->MapView->ViewScale(), MainForm->MapView->MapLeft(), MainForm->MapView->MapTop()};
+    return {MainForm->MapView()->ViewScale(), MainForm->MapView()->MapLeft(), MainForm->MapView()->MapTop()};
 }
 
 // The objects of one map, in key order.
 std::vector<kit::MapObject> objectsOf(int site) {
     std::vector<kit::MapObject> objects;
-    MainForm->MapView->Document()->site(site)->forEachObject(
+    MainForm->MapView()->Document()->site(site)->forEachObject(
         [&](const kit::MapObject &o) { objects.push_back(o); });
     return objects;
 }
@@ -55,7 +55,7 @@ private slots:
     void emptyPlaceChangesNothing() {
         MainForm->TypeObjectLabeledEdit->setText("до");
         MainForm->NameLabeledEdit->setText("кліку");
-        MainForm->MapView->SetViewScale(150000);
+        MainForm->MapView()->SetViewScale(150000);
         const ViewState before = viewState();
         clickAt(FProgram->region.empty);
         QCOMPARE(MainForm->TypeObjectLabeledEdit->text(), QString("до"));
@@ -69,14 +69,14 @@ private slots:
         MainForm->MObjInf->setChecked(false);
         QVERIFY(MainForm->EditSelectAction->isChecked());
         const QPoint at = objinfofixture::windowPoint(FProgram->region.plainRoad);
-        MainForm->FToolbarManager->MouseUp(MainForm->MapView, Qt::LeftButton, {}, at.x(), at.y());
+        MainForm->FToolbarManager->MouseUp(MainForm->MapView(), Qt::LeftButton, {}, at.x(), at.y());
         QCOMPARE(MainForm->NameLabeledEdit->text(), QString("Путівець"));
     }
 
     // With the more-information switch up only the short information is filled.
     void shortInformationOnly() {
         MainForm->MObjInf->setChecked(false);
-        MainForm->MapView->SetViewScale(150000);
+        MainForm->MapView()->SetViewScale(150000);
         const ViewState before = viewState();
         clickAt(FProgram->region.cardRoad);
         QCOMPARE(MainForm->TypeObjectLabeledEdit->text(), QString("Автомобільна дорога"));
@@ -93,17 +93,17 @@ private slots:
     }
     void viewRestoredAfterWindow() {
         QFETCH(bool, withRecordId);
-        MainForm->MapView->SetViewScale(150000);
-        MainForm->MapView->SetMapLeft(MainForm->MapView->MapLeft() - 40);
+        MainForm->MapView()->SetViewScale(150000);
+        MainForm->MapView()->SetMapLeft(MainForm->MapView()->MapLeft() - 40);
         const ViewState before = viewState();
         clickAt(withRecordId ? FProgram->region.cardRoad : FProgram->region.plainRoad);
         QCOMPARE(MainForm->NameLabeledEdit->text(), QString(withRecordId ? "Траса" : "Путівець"));
-        QCOMPARE(MainForm->MapView->ViewScale(), 200000);
-        QCOMPARE(MainForm->MapView->MapLeft(), before.left);
-        QCOMPARE(MainForm->MapView->MapTop(), before.top);
+        QCOMPARE(MainForm->MapView()->ViewScale(), 200000);
+        QCOMPARE(MainForm->MapView()->MapLeft(), before.left);
+        QCOMPARE(MainForm->MapView()->MapTop(), before.top);
         QVERIFY(!BigObjInf->isVisible());
         // The picked object's highlight ends with the click.
-        for (TMapObj *held : MainForm->MapView->heldObjects())
+        for (TMapObj *held : MainForm->MapView()->heldObjects())
             QVERIFY(held->Style() != OS_SELECT);
     }
 
@@ -148,7 +148,7 @@ private slots:
         for (const QString &pair : semantics)
             object.semantics.push_back({pair.section('=', 0, 0).toInt(), pair.section('=', 1).toStdString()});
         TMapObj obj;
-        obj.SetMapView(MainForm->MapView);
+        obj.SetMapView(MainForm->MapView());
         QVERIFY(obj.Load(0, object));
         const TInfoTarget target = InfoTargetOf(&obj);
         QCOMPARE(target.Window, window);
@@ -164,7 +164,7 @@ private slots:
         object.subjects[0].points = {{objinfofixture::kX0, objinfofixture::kY0}};
         object.semantics = {{111, "п'ять"}};
         TMapObj obj;
-        obj.SetMapView(MainForm->MapView);
+        obj.SetMapView(MainForm->MapView());
         obj.Load(0, object);
         QVERIFY_THROWS_EXCEPTION(numbers::EConvertError, InfoTargetOf(&obj));
     }
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(points[0].semantics.size(), size_t(1));
         QCOMPARE(points[0].semantics[0].code, 340);
         QCOMPARE(QString::fromStdString(points[0].semantics[0].value), QString("1"));
-        const double pixel = MainForm->MapView->ViewScale() * 0.000264583;
+        const double pixel = MainForm->MapView()->ViewScale() * 0.000264583;
         QVERIFY(std::abs(points[0].subjects[0].points[0].x - region.ros.x) <= pixel);
         QVERIFY(std::abs(points[0].subjects[0].points[0].y - region.ros.y) <= pixel);
 
@@ -210,7 +210,7 @@ private slots:
     // Without a map named "Info.sit" the row is still written and the point goes into the main map.
     void pointWithoutInformationMap() {
         const objinfofixture::Region &region = FProgram->region;
-        MainForm->MapView->MapSites()->Delete(region.mapFolder + "Info.sit");
+        MainForm->MapView()->MapSites()->Delete(region.mapFolder + "Info.sit");
         QCOMPARE(Program::site("Info.sit"), -1);
         const size_t mainObjects = objectsOf(0).size();
         MainForm->NewInfoObjectAction->setChecked(true);

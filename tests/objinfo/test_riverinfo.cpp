@@ -43,7 +43,7 @@ void chooseIndicator(TRiverInfoForm *form, const QString &name) {
 
 // Picks the object at a place into a component of the main view.
 bool pick(TMapObj &obj, const objinfofixture::Place &place) {
-    obj.SetMapView(MainForm->MapView);
+    obj.SetMapView(MainForm->MapView());
     const QPoint at = objinfofixture::windowPoint(place);
     return obj.PickObject(at.x(), at.y());
 }
@@ -111,7 +111,7 @@ private slots:
     void riverClick() {
         const objinfofixture::Region &region = FProgram->region;
         MainForm->MObjInf->setChecked(true);
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         view->SetViewScale(150000);
         view->SetMapLeft(view->MapLeft() + 30);
         const int left = view->MapLeft(), top = view->MapTop();
@@ -165,7 +165,7 @@ private slots:
                      QColor(Qt::black));
             QCOMPARE(painted.pixelColor(x + form->FMapBitmap.width() / 2, y), QColor(Qt::black));
             bool highlighted = false;
-            for (TMapObj *held : MainForm->MapView->heldObjects())
+            for (TMapObj *held : MainForm->MapView()->heldObjects())
                 highlighted = highlighted || (held->Style() == OS_SELECT && held->Key() == region.rosKey);
             QVERIFY(highlighted);
 
@@ -185,7 +185,7 @@ private slots:
     // A river without a passport: empty edits, the indicators listed but none chosen, no query; the
     // picture and the documents as usual. The view scale comes back when the form closes.
     void riverWithoutPassport() {
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         view->SetViewScale(120000);
         TMapObj obj;
         QVERIFY(pick(obj, FProgram->region.unnamedRiver));
@@ -203,7 +203,7 @@ private slots:
             QCOMPARE(form->DocumentsFrame1->FObjectKey, QString::number(FProgram->region.unnamedRiverKey));
             QTest::mouseClick(form->DocumentsFrame1->CloseButton, Qt::LeftButton);
         });
-        QCOMPARE(ShowRiverInfo("Безіменна", &obj), 0);
+        QCOMPARE(ShowRiverInfo("Безіменна", &obj, MainForm->MapView()), 0);
         QVERIFY(shown);
         QCOMPARE(view->ViewScale(), 120000);
         QCOMPARE(view->PrintScale(), 120000);
@@ -211,13 +211,13 @@ private slots:
 
     // Without a connection string the form says so and the map view is not touched.
     void noConnectionString() {
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         view->SetViewScale(120000);
         view->SetPrintScale(50000);
         TMapObj obj;
         QVERIFY(pick(obj, FProgram->region.ros));
         MainForm->FMainDbConnStr.clear();
-        QCOMPARE(ShowRiverInfo("Рось", &obj), 2);
+        QCOMPARE(ShowRiverInfo("Рось", &obj, MainForm->MapView()), 2);
         QCOMPARE(FProgram->ui.messageTexts(), QStringList({"Вкажіть коректну строку підключення до бази!"}));
         QCOMPARE(FProgram->ui.messages.first().icon, ui::iconError);
         QCOMPARE(view->ViewScale(), 120000);
@@ -228,17 +228,17 @@ private slots:
     void pictureParameters() {
         TMapObj obj;
         QVERIFY(pick(obj, FProgram->region.ros));
-        MainForm->MapView->SetViewScale(120000);
-        const TObjectPictureParams river = ObjectPictureParams(opRiver, &obj);
+        MainForm->MapView()->SetViewScale(120000);
+        const TObjectPictureParams river = ObjectPictureParams(opRiver, &obj, MainForm->MapView());
         QCOMPARE(river.Margin, 10);
         QCOMPARE(river.InitialPrintScale, obj.TopScale());
         QVERIFY(river.Refit);
-        const TObjectPictureParams stvor = ObjectPictureParams(opStvor, &obj);
+        const TObjectPictureParams stvor = ObjectPictureParams(opStvor, &obj, MainForm->MapView());
         QCOMPARE(stvor.Margin, 10);
         QCOMPARE(stvor.InitialPrintScale, 100000);
         QVERIFY(stvor.Refit);
         for (TObjectPictureKind kind : {opReservoir, opPond}) {
-            const TObjectPictureParams p = ObjectPictureParams(kind, &obj);
+            const TObjectPictureParams p = ObjectPictureParams(kind, &obj, MainForm->MapView());
             QCOMPARE(p.Margin, 50);
             QCOMPARE(p.InitialPrintScale, 120000);
             QVERIFY(!p.Refit);
@@ -247,9 +247,9 @@ private slots:
         // and the print scale stays at it.
         TObjectPicture picture;
         QLabel box;
-        MakeObjectPicture(opPond, &obj, &box, picture);
+        MakeObjectPicture(opPond, &obj, MainForm->MapView(), &box, picture);
         QVERIFY(!picture.ViewScaleSaved);
-        QCOMPARE(MainForm->MapView->PrintScale(), 120000);
+        QCOMPARE(MainForm->MapView()->PrintScale(), 120000);
         double l = 0, b = 0, r = 0, t = 0;
         QVERIFY(obj.Frame(l, b, r, t));
         QVERIFY(std::abs(picture.Bitmap.width() - (r - l + 100)) <= 2);

@@ -109,7 +109,7 @@ private slots:
         QFETCH(bool, saved);
         QFETCH(QString, shown);
         openPackageAt100000(settings);
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         QFile::remove(FProgram->folder.settingsFile());
         const int left = view->MapLeft(), top = view->MapTop();
 
@@ -142,7 +142,7 @@ private slots:
     // the scale, place and attached maps saved before the switch.
     void switchBack() {
         openPackageAt100000(detailConfig(50000, "Lozova", "Cities\\First.sit"));
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         const int left = view->MapLeft(), top = view->MapTop();
         QVERIFY(MainForm->ExecuteCommand(cmZoomIn));
         QCOMPARE(fileNameOf(view->MapFileName()), QStringLiteral("First.sit"));
@@ -174,7 +174,7 @@ private slots:
     // next opening shows the main map where it was, not at the plan's scale and place.
     void closeOnDetailMap() {
         openPackageAt100000(detailConfig(50000, "Lozova", "Cities\\First.sit"));
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         const int left = view->MapLeft(), top = view->MapTop();
         QVERIFY(MainForm->ExecuteCommand(cmZoomIn));
         MainForm->s1_50tScaleMenuItem->trigger();
@@ -198,9 +198,9 @@ private:
         FProgram->openPackage(FProgram->folder.mainPackage());
         QVERIFY(MainForm->AddMap(FProgram->folder.mapFolder() + "Extra.sit"));
         centreOn(kCentreX, kCentreY, 100000);
-        QCOMPARE(MainForm->MapView->ViewScale(), 100000);
+        QCOMPARE(MainForm->MapView()->ViewScale(), 100000);
         MainForm->SetStatusScale(QStringLiteral("1:100000"));
-        QCursor::setPos(MainForm->MapView->mapToGlobal(QPoint(-50, -50)));
+        QCursor::setPos(MainForm->MapView()->mapToGlobal(QPoint(-50, -50)));
     }
 
     std::unique_ptr<Program> FProgram;

@@ -64,7 +64,7 @@ private slots:
 
         MainForm->show();
         QVERIFY(FUi->messages.isEmpty());
-        QVERIFY(!MainForm->MapView->MapView());
+        QVERIFY(!MainForm->MapView()->MapView());
         QVERIFY(MainForm->FMapFolder.isEmpty());
         QVERIFY(MainForm->EditSelectAction->isChecked());
         QVERIFY(!MainForm->EditSelectAction->isEnabled());
@@ -254,8 +254,8 @@ private slots:
         CreateStartupObjects();
         for (int key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown}) {
             QTest::keyClick(MainForm, Qt::Key(key));
-            QCOMPARE(MainForm->MapView->MapLeft(), 0);
-            QCOMPARE(MainForm->MapView->MapTop(), 0);
+            QCOMPARE(MainForm->MapView()->MapLeft(), 0);
+            QCOMPARE(MainForm->MapView()->MapTop(), 0);
         }
     }
 

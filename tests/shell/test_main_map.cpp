@@ -10,7 +10,7 @@
 #include "kit/view/kitview.h"
 #include "platform/db/ado.h"
 #include "platform/registry/registry.h"
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 #include "support/support.h"
 
 #include <QAction>
@@ -55,7 +55,7 @@ private slots:
         FRegistry = std::make_unique<support::RegistryRedirect>();
         FUi = std::make_unique<support::ScriptedUi>();
         FFolder = std::make_unique<support::TempProgramFolder>();
-        QVERIFY(shell::ShellCopy(FTemplate.path(), FFolder->path()));
+        QVERIFY(desktop::ShellCopy(FTemplate.path(), FFolder->path()));
         FMapFolder = FFolder->path() + "Maps/200000/";
         SetProgramFolder(FFolder->path());
         FSavedDirectory = QDir::currentPath();
@@ -85,22 +85,22 @@ private slots:
         QCOMPARE(form->MapsCheckListBox->count(), 9);
         QCOMPARE(form->MapsCheckListBox->item(2)->text(), QStringLiteral("Гідрографія"));
         QCOMPARE(form->MapsCheckListBox->item(8)->text(), QStringLiteral("Інформація про об'єкти"));
-        QCOMPARE(form->MapView->MapSites()->Count(), 9);
+        QCOMPARE(form->MapView()->MapSites()->Count(), 9);
         int total = objectsIn(FMapFolder + "Admin.sit");
         for (int i = 1; i <= 9; ++i) {
             QCOMPARE(form->MapsCheckListBox->item(i - 1)->checkState(), Qt::Checked);
-            QCOMPARE(form->MapView->MapSites()->FileName(i), FMapFolder + files[i - 1]);
+            QCOMPARE(form->MapView()->MapSites()->FileName(i), FMapFolder + files[i - 1]);
             QCOMPARE(form->FLayerObjCount[i], objectsIn(FMapFolder + files[i - 1]));
             total += form->FLayerObjCount[i];
         }
         QVERIFY(form->FLayerObjCount[3] > 0);
         QCOMPARE(form->StatusPanelText(2), QStringLiteral("Об'єктів: %1").arg(total));
-        QCOMPARE(form->StatusPanelText(1), QStringLiteral("1:%1").arg(form->MapView->ViewScale()));
+        QCOMPARE(form->StatusPanelText(1), QStringLiteral("1:%1").arg(form->MapView()->ViewScale()));
         // Rivers, discharges and withdrawals on the hydrography layer, cross-sections on their own.
-        QCOMPARE(form->FRiverSite, 3);
-        QCOMPARE(form->FDischargeSite, 3);
-        QCOMPARE(form->FWithdrawalSite, 3);
-        QCOMPARE(form->FStvorSite, 7);
+        QCOMPARE(form->FGeocoding.RiverSite, 3);
+        QCOMPARE(form->FGeocoding.DischargeSite, 3);
+        QCOMPARE(form->FGeocoding.WithdrawalSite, 3);
+        QCOMPARE(form->FGeocoding.StvorSite, 7);
 
         QCOMPARE(form->FMainDbConnStr, kPrefix + FMapFolder + "DATA\\main_db8.mdb");
         QCOMPARE(form->FDocsDbConnStr, kPrefix + FMapFolder + "DATA\\Admin_user.mdb");
@@ -119,7 +119,7 @@ private slots:
         QVERIFY(form->MObjInf->isChecked());
         QVERIFY(form->EditZoomInAction->isEnabled());
 
-        TMapView *view = form->MapView;
+        TMapView *view = form->MapView();
         double x = 0, y = 0;
         view->PlaneToPicture(kStartX, kStartY, x, y);
         QCOMPARE(view->MapLeft(), expectedScroll(x, view->width() / 2, view->MapWidth(), view->width()));
@@ -160,7 +160,7 @@ private slots:
         }
         openWindow();
         QTest::keyClick(MainForm, Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(MainForm->MapView->MapSites()->Count(), 9);
+        QCOMPARE(MainForm->MapView()->MapSites()->Count(), 9);
         QCOMPARE(MainForm->FRecentProjects[1], QStringLiteral("Maps\\200000\\Admin.sit"));
         QVERIFY(MainForm->FRecentProjects[2].isEmpty());
         TRegistry registry;
@@ -189,7 +189,7 @@ private slots:
         map.reset();
 
         openWindow();
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         QVERIFY(view->MapView());
         QCOMPARE(view->MapLeft(), 0);
         QCOMPARE(view->MapTop(), std::max(0, view->MapHeight() - view->height()));
@@ -204,8 +204,8 @@ private slots:
         QCOMPARE(FUi->messages[0].icon, ui::iconError);
         QCOMPARE(FUi->messages[0].caption, ui::ApplicationTitle());
         TMainForm *form = MainForm;
-        QVERIFY(form->MapView->MapView());
-        QCOMPARE(form->MapView->MapSites()->Count(), 9);
+        QVERIFY(form->MapView()->MapView());
+        QCOMPARE(form->MapView()->MapSites()->Count(), 9);
         QVERIFY(DM->ADOConn->Connected());
         QVERIFY(!form->ExportMenuItem->isEnabled());
         QVERIFY(!form->LegendMapView->MapView());
@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(FUi->messages.size(), 1);
         QCOMPARE(FUi->messages[0].caption, QStringLiteral("Помилка"));
         QCOMPARE(FUi->messages[0].text, QStringLiteral("Карта '%1' не може бути відкрита").arg(road));
-        QCOMPARE(form->MapView->MapSites()->Count(), 8);
+        QCOMPARE(form->MapView()->MapSites()->Count(), 8);
         QCOMPARE(form->MapsCheckListBox->item(3)->checkState(), Qt::Checked);
         QCOMPARE(form->FLayerObjCount[4], 0);
         QVERIFY(form->ExportMenuItem->isEnabled());
@@ -247,7 +247,7 @@ private slots:
     void toggleLayer() {
         openWindow();
         TMainForm *form = MainForm;
-        TMapSites *sites = form->MapView->MapSites();
+        TMapSites *sites = form->MapView()->MapSites();
         const QString hydro = FMapFolder + "Gidrograf.sit";
         const int before = form->StatusPanelText(2).section(' ', 1).toInt();
 
@@ -257,8 +257,8 @@ private slots:
         for (int s = 1; s <= sites->Count(); ++s)
             QVERIFY(sites->FileName(s) != hydro);
         QCOMPARE(form->StatusPanelText(2).section(' ', 1).toInt(), before - form->FLayerObjCount[3]);
-        QCOMPARE(form->FRiverSite, 0);
-        QCOMPARE(form->FStvorSite, 6);
+        QCOMPARE(form->FGeocoding.RiverSite, 0);
+        QCOMPARE(form->FGeocoding.StvorSite, 6);
 
         form->MapsCheckListBox->item(2)->setCheckState(Qt::Checked);
         QCOMPARE(sites->Count(), 9);
@@ -273,8 +273,8 @@ private slots:
         const QString extra = FMapFolder + "EXTRA.SIT";
         QVERIFY(QFile::copy(FMapFolder + "Road.sit", extra));
         QVERIFY(MainForm->AddMap(extra));
-        QCOMPARE(MainForm->MapView->MapSites()->Count(), 10);
-        QCOMPARE(MainForm->MapView->MapSites()->FileName(10), extra);
+        QCOMPARE(MainForm->MapView()->MapSites()->Count(), 10);
+        QCOMPARE(MainForm->MapView()->MapSites()->FileName(10), extra);
         QVERIFY(FUi->messages.isEmpty());
     }
 
@@ -296,7 +296,7 @@ private slots:
         QFETCH(int, left);
         QFETCH(int, top);
         openWindow();
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         QVERIFY(view->MapWidth() - view->width() > 400 && view->MapHeight() - view->height() > 400);
         view->SetMapLeft(200);
         view->SetMapTop(200);
@@ -307,7 +307,7 @@ private slots:
 
     void scrollStopsAtZero() {
         openWindow();
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         view->SetMapLeft(10);
         view->SetMapTop(100);
         QTest::keyClick(MainForm, Qt::Key_Left);
@@ -328,22 +328,22 @@ private slots:
         qint64 lastKey = -1;
         for (query->First(); !query->Eof(); query->Next()) {
             const QString name = query->FieldByName("filename")->AsString();
-            for (int s = 0; s <= form->MapView->MapSites()->Count(); ++s)
-                if (QFileInfo(form->MapView->MapSites()->FileName(s)).fileName() == name)
+            for (int s = 0; s <= form->MapView()->MapSites()->Count(); ++s)
+                if (QFileInfo(form->MapView()->MapSites()->FileName(s)).fileName() == name)
                     lastKey = query->FieldByName("code")->AsString().toLongLong();
         }
         QVERIFY(lastKey > 0);
         form->ShowObjectsWithInfoToolButtonClick();
-        QCOMPARE(form->FindMapObj->Style(), OS_SELECT);
-        QCOMPARE(qint64(form->FindMapObj->Key()), lastKey);
+        QCOMPARE(form->FindMapObj()->Style(), OS_SELECT);
+        QCOMPARE(qint64(form->FindMapObj()->Key()), lastKey);
 
-        form->FindMapObj->SetStyle(OS_NOVIEW);
-        form->FindMapObj->Clear();
+        form->FindMapObj()->SetStyle(OS_NOVIEW);
+        form->FindMapObj()->Clear();
         DM->ADOCommand->SetCommandText("delete from InfoObjects");
         DM->ADOCommand->Execute();
         form->ShowObjectsWithInfoToolButtonClick();
-        QCOMPARE(form->FindMapObj->Style(), OS_NOVIEW);
-        QVERIFY(!form->FindMapObj->HasObject());
+        QCOMPARE(form->FindMapObj()->Style(), OS_NOVIEW);
+        QVERIFY(!form->FindMapObj()->HasObject());
         QVERIFY(FUi->messages.isEmpty());
     }
 

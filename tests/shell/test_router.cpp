@@ -37,11 +37,11 @@ QList<QAction *> mapActions() {
 }
 
 void placeCursor(int x, int y) {
-    QCursor::setPos(MainForm->MapView->mapToGlobal(QPoint(x, y)));
+    QCursor::setPos(MainForm->MapView()->mapToGlobal(QPoint(x, y)));
 }
 
 QPoint cursorInView() {
-    return MainForm->MapView->mapFromGlobal(QCursor::pos());
+    return MainForm->MapView()->mapFromGlobal(QCursor::pos());
 }
 
 } // namespace
@@ -71,8 +71,8 @@ private slots:
         QFETCH(int, command);
         QFETCH(bool, accepted);
         FProgram = std::make_unique<Program>();
-        QVERIFY(MainForm->MapView->MapView());
-        const int scale = MainForm->MapView->ViewScale();
+        QVERIFY(MainForm->MapView()->MapView());
+        const int scale = MainForm->MapView()->ViewScale();
         for (QAction *action : mapActions())
             action->setEnabled(false);
         MainForm->StandardOpenMapAction->setEnabled(false);
@@ -82,7 +82,7 @@ private slots:
         for (QAction *action : mapActions())
             QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
         QVERIFY(!MainForm->StandardOpenMapAction->isEnabled());
-        QCOMPARE(MainForm->MapView->ViewScale(), scale);
+        QCOMPARE(MainForm->MapView()->ViewScale(), scale);
         QVERIFY(FProgram->dialogs.messages.isEmpty());
     }
 
@@ -107,7 +107,7 @@ private slots:
     // The map point under the cursor ends at the window centre and the cursor follows it there.
     void zoomAboutCursor() {
         FProgram = std::make_unique<Program>();
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         centreOn(kCentreX, kCentreY, 100001);
         QCOMPARE(view->ViewScale(), 100001);
         const QPoint at(view->width() / 2 - 80, view->height() / 2 + 60);
@@ -148,7 +148,7 @@ private slots:
         QFETCH(int, dy);
         QFETCH(bool, inside);
         FProgram = std::make_unique<Program>();
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         centreOn(kCentreX, kCentreY, 100000);
         const QPoint centre(view->width() / 2, view->height() / 2);
         const QPoint at(dx < 0 ? -1 : (dx > 0 ? view->width() + 1 : (dy < 0 ? 10 : view->width())),
@@ -175,7 +175,7 @@ private slots:
     // A scale item sets its scale about the centre and the status bar shows it.
     void fixedScales() {
         FProgram = std::make_unique<Program>();
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         centreOn(kCentreX, kCentreY, 100000);
         const QPoint centre(view->width() / 2, view->height() / 2);
         const kit::PointD before = planeAt(centre.x(), centre.y());
@@ -201,7 +201,7 @@ private slots:
     // pixels in its direction; without Shift the drag ends.
     void shiftDrag() {
         FProgram = std::make_unique<Program>();
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         centreOn(kCentreX, kCentreY, 100000);
         TToolbarManager *router = MainForm->FToolbarManager;
         QCOMPARE(router->FLastX, -1);
@@ -259,7 +259,7 @@ private slots:
     // layer list and the scale text and switches the map actions off; closing the window does it too.
     void closeMap() {
         FProgram = std::make_unique<Program>();
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         centreOn(kCentreX, kCentreY, 50000);
         const int left = view->MapLeft(), top = view->MapTop();
         QVERIFY(DM->ADOConn->Connected());
@@ -296,12 +296,12 @@ private slots:
     // even) in the settings file.
     void zoomKeyThenClose() {
         FProgram = std::make_unique<Program>();
-        const int start = MainForm->MapView->ViewScale();
+        const int start = MainForm->MapView()->ViewScale();
         const int half = TToolbarManager::ScaleByFactor(start, 0.5);
         MainForm->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(MainForm));
         QTest::keyClick(MainForm, Qt::Key_Period);
-        QCOMPARE(MainForm->MapView->ViewScale(), half);
+        QCOMPARE(MainForm->MapView()->ViewScale(), half);
         QVERIFY(MainForm->close());
         QCOMPARE(TIniFile(FProgram->folder.settingsFile()).ReadInteger("General", "MapScale", 0), half);
     }
@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(FProgram->dialogs.messages.size(), 1);
         QVERIFY(FProgram->dialogs.messages[0].text.startsWith(QStringLiteral("Unable to write to ")));
         QVERIFY(FProgram->dialogs.messages[0].text.contains(QStringLiteral("Admin.sit.kvx")));
-        QVERIFY(MainForm->MapView->MapView());
+        QVERIFY(MainForm->MapView()->MapView());
         QCOMPARE(MainForm->MapsCheckListBox->count(), 9);
         QVERIFY(MainForm->EditZoomInAction->isEnabled());
         QVERIFY(QDir().rmdir(FProgram->folder.settingsFile()));

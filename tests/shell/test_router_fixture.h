@@ -154,7 +154,7 @@ inline QString statusScale() {
 
 // Which plane point lies under a window pixel of the main map view.
 inline kit::PointD planeAt(int x, int y) {
-    TMapView *view = MainForm->MapView;
+    TMapView *view = MainForm->MapView();
     kit::PointD p;
     view->PictureToPlane(view->MapLeft() + x, view->MapTop() + y, p.x, p.y);
     return p;
@@ -162,7 +162,7 @@ inline kit::PointD planeAt(int x, int y) {
 
 // Scrolls the main view so that a plane point lies at the window centre, at a scale.
 inline void centreOn(double x, double y, int scale) {
-    MainForm->MapView->SetViewScaleAbout(x, y, scale);
+    MainForm->MapView()->SetViewScaleAbout(x, y, scale);
 }
 
 } // namespace fixture

@@ -27,7 +27,7 @@ private slots:
         QDir::setCurrent(FProgram->folder.programFolder());
         FProgram->openPackage(FProgram->folder.mainPackage());
 
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         QVERIFY(view->MapView());
         QCOMPARE(view->ViewScale(), 25000);
         QCOMPARE(view->MapTop(), 300);
@@ -67,7 +67,7 @@ private slots:
         if (!settings.isEmpty())
             FProgram->folder.writeSettings(settings);
         FProgram->openPackage(FProgram->folder.mainPackage());
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         QCOMPARE(view->ViewScale(), 100000);
         QCOMPARE(view->MapTop(), 100);
         QCOMPARE(view->MapLeft(), 100);
@@ -106,7 +106,7 @@ private slots:
             QCOMPARE(ini.ReadString("AdditionalMaps", "Map11", ""), matrix);
             QCOMPARE(ini.ReadString("AdditionalMaps", "Map12", ""), raster);
         }
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         view->MapSites()->Delete(extra);
         view->MapSites()->Delete(folder + "Info.sit");
         view->MapRsts()->Delete(raster);
@@ -130,7 +130,7 @@ private slots:
     // entries after it are attached all the same.
     void emptyAdditionalMap() {
         FProgram = std::make_unique<Program>();
-        MainForm->MapView->SetMapFileName(MainForm->FMainMapFileName);
+        MainForm->MapView()->SetMapFileName(MainForm->FMainMapFileName);
         FProgram->folder.writeSettings(
             "[AdditionalMaps]\nMap1=" + QFile::encodeName(FProgram->folder.mapFolder()) +
             "Road.sit\nMap3=Extra.sit\nAdditionalMapsCount=3\n");
@@ -138,8 +138,8 @@ private slots:
         QCOMPARE(FProgram->dialogs.messages.size(), 1);
         QCOMPARE(FProgram->dialogs.messages[0].caption, QStringLiteral("Невірний тип карти"));
         QCOMPARE(FProgram->dialogs.messages[0].text, QStringLiteral("Тип карт '' не підтримується"));
-        QCOMPARE(MainForm->MapView->MapSites()->Count(), 2);
-        QCOMPARE(MainForm->MapView->MapSites()->Name(2), QStringLiteral("Extra"));
+        QCOMPARE(MainForm->MapView()->MapSites()->Count(), 2);
+        QCOMPARE(MainForm->MapView()->MapSites()->Name(2), QStringLiteral("Extra"));
     }
 
     // A package counts only with 1..1000 maps; the first empty entry ends its list; later entries
@@ -170,7 +170,7 @@ private slots:
         QDir::setCurrent(FProgram->folder.mapFolder());
         FProgram->openPackage(FProgram->folder.writePackage(package));
         QDir::setCurrent(cwd);
-        TMapView *view = MainForm->MapView;
+        TMapView *view = MainForm->MapView();
         QCOMPARE(view->MapView(), opened);
         QCOMPARE(MainForm->FMainMapFileName.isEmpty(), !opened);
         QCOMPARE(MainForm->FMapFolder.isEmpty(), !opened);

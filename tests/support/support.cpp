@@ -1,6 +1,6 @@
 #include "support.h"
 
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +29,7 @@ QString TempProgramFolder::path() const {
 }
 
 QString TempProgramFolder::filePath(const QString &relative) const {
-    return shell::ResolvePath(FDir.path(), relative);
+    return desktop::ResolvePath(FDir.path(), relative);
 }
 
 // Fixtures are written under exactly the spelling given, so that a test can lay out "Info.sit" and

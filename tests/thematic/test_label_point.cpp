@@ -4,6 +4,8 @@
 #include "thematicfixture.h"
 
 #include "kit/gisacces.h"
+#include "kit/core/bridge.h"
+#include "kit/view/version.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // Shell services: copying files, folders and patterns; resolving Windows-style relative paths; "open".
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 #include "support/support.h"
 
 #include <QDir>
@@ -46,14 +46,14 @@ private slots:
         folder.writeFile(QStringLiteral("Maps/200000/DATA/main_db8.mdb"), "db");
         folder.writeFile(QStringLiteral("Maps/200000/Info.sit"), "a");
         folder.writeFile(QStringLiteral("Maps/200000/info.sit"), "b");
-        QCOMPARE(shell::ResolvePath(folder.path(), relative), folder.path() + expected);
+        QCOMPARE(desktop::ResolvePath(folder.path(), relative), folder.path() + expected);
         // Relative to the current directory; a Windows-style base joins the same way.
         const QString saved = QDir::currentPath();
         QDir::setCurrent(folder.path());
-        QCOMPARE(shell::ResolvePath(relative),
+        QCOMPARE(desktop::ResolvePath(relative),
                  QDir(folder.path()).canonicalPath() + QLatin1Char('/') + expected);
         QDir::setCurrent(saved);
-        QCOMPARE(shell::ResolvePath(QDir::toNativeSeparators(folder.path()).chopped(1), relative),
+        QCOMPARE(desktop::ResolvePath(QDir::toNativeSeparators(folder.path()).chopped(1), relative),
                  folder.path() + expected);
     }
 
@@ -62,12 +62,12 @@ private slots:
         const QString source = folder.writeFile(QStringLiteral("docs/Звіт.doc"), "new");
         folder.writeFile(QStringLiteral("Materials/Звіт.doc"), "old");
         QVERIFY(
-            shell::ShellCopy(QDir::toNativeSeparators(source), folder.path() + QStringLiteral("materials")));
+            desktop::ShellCopy(QDir::toNativeSeparators(source), folder.path() + QStringLiteral("materials")));
         QCOMPARE(contents(folder.filePath(QStringLiteral("Materials/Звіт.doc"))), QByteArray("new"));
         // A destination folder that does not exist yet is made.
-        QVERIFY(shell::ShellCopy(source, folder.path() + QStringLiteral("Work\\Sub")));
+        QVERIFY(desktop::ShellCopy(source, folder.path() + QStringLiteral("Work\\Sub")));
         QCOMPARE(contents(folder.filePath(QStringLiteral("Work/Sub/Звіт.doc"))), QByteArray("new"));
-        QVERIFY(!shell::ShellCopy(folder.path() + QStringLiteral("docs/none.doc"),
+        QVERIFY(!desktop::ShellCopy(folder.path() + QStringLiteral("docs/none.doc"),
                                   folder.path() + QStringLiteral("Work")));
     }
 
@@ -76,19 +76,19 @@ private slots:
         folder.writeFile(QStringLiteral("Materials/a.txt"), "a1");
         folder.writeFile(QStringLiteral("Materials/photos/b.jpg"), "b1");
         const QString work = folder.path() + QStringLiteral("Work.2026-12-14\\Materials");
-        QVERIFY(shell::ShellCopy(folder.path() + QStringLiteral("Materials"), work));
+        QVERIFY(desktop::ShellCopy(folder.path() + QStringLiteral("Materials"), work));
         QCOMPARE(contents(folder.filePath(QStringLiteral("Work.2026-12-14/Materials/a.txt"))),
                  QByteArray("a1"));
         QCOMPARE(contents(folder.filePath(QStringLiteral("Work.2026-12-14/Materials/photos/b.jpg"))),
                  QByteArray("b1"));
         // A second copy replaces the earlier copies rather than nesting a second folder.
         folder.writeFile(QStringLiteral("Materials/a.txt"), "a2");
-        QVERIFY(shell::ShellCopy(folder.path() + QStringLiteral("Materials"), work));
+        QVERIFY(desktop::ShellCopy(folder.path() + QStringLiteral("Materials"), work));
         QCOMPARE(contents(folder.filePath(QStringLiteral("Work.2026-12-14/Materials/a.txt"))),
                  QByteArray("a2"));
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("Work.2026-12-14/Materials/Materials"))));
         // Never into itself.
-        QVERIFY(!shell::ShellCopy(folder.path() + QStringLiteral("Materials"),
+        QVERIFY(!desktop::ShellCopy(folder.path() + QStringLiteral("Materials"),
                                   folder.path() + QStringLiteral("Materials/photos/x")));
     }
 
@@ -97,24 +97,24 @@ private slots:
         folder.writeFile(QStringLiteral("Maps/200000/Info.sit"), "map");
         folder.writeFile(QStringLiteral("Maps/200000/info.sit.kvx"), "kvx");
         folder.writeFile(QStringLiteral("Maps/200000/Admin.sit"), "admin");
-        QVERIFY(shell::ShellCopy(folder.path() + QStringLiteral("Maps\\200000\\info.*"),
+        QVERIFY(desktop::ShellCopy(folder.path() + QStringLiteral("Maps\\200000\\info.*"),
                                  folder.path() + QStringLiteral("W\\Maps\\200000")));
         QDir target(folder.filePath(QStringLiteral("W/Maps/200000")));
         QCOMPARE(target.entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("Info.sit"), QStringLiteral("info.sit.kvx")}));
-        QVERIFY(!shell::ShellCopy(folder.path() + QStringLiteral("Maps\\200000\\none.*"),
+        QVERIFY(!desktop::ShellCopy(folder.path() + QStringLiteral("Maps\\200000\\none.*"),
                                   folder.path() + QStringLiteral("W")));
     }
 
     void shellOpenGoesThroughTheUiSeam() {
         support::ScriptedUi scripted;
-        QVERIFY(shell::ShellOpen(QStringLiteral("/tmp/Звіт.doc")));
+        QVERIFY(desktop::ShellOpen(QStringLiteral("/tmp/Звіт.doc")));
         scripted.shellOpenResult = false;
-        QVERIFY(!shell::ShellOpen(QStringLiteral("http://example.org/")));
+        QVERIFY(!desktop::ShellOpen(QStringLiteral("http://example.org/")));
         QCOMPARE(scripted.shellOpened,
                  (QStringList{QStringLiteral("/tmp/Звіт.doc"), QStringLiteral("http://example.org/")}));
     }
 };
 
 QTEST_MAIN(TestShell)
-#include "test_shell.moc"
+#include "test_desktop.moc"

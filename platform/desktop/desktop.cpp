@@ -1,4 +1,4 @@
-#include "platform/shell/shell.h"
+#include "platform/desktop/desktop.h"
 
 #include "platform/ui/ui.h"
 
@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace shell {
+namespace desktop {
 
 namespace {
 
@@ -143,4 +143,4 @@ bool ShellCopy(const QString &from, const QString &to) {
     return copyFile(source, target + QLatin1Char('/') + sourceInfo.fileName());
 }
 
-} // namespace shell
+} // namespace desktop

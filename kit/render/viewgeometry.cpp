@@ -1,4 +1,4 @@
-#include "geometry.h"
+#include "viewgeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace shell {
+namespace desktop {
 
 // The "open" verb: the document opens in the program the desktop associates with it. A file name is
 // resolved as by ResolvePath (against the current directory); a web address ("http://...") is passed
@@ -26,4 +26,4 @@ QString ResolvePath(const QString &base, const QString &path);
 // The same against the process's current directory.
 QString ResolvePath(const QString &path);
 
-} // namespace shell
+} // namespace desktop
