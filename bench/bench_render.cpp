@@ -210,10 +210,14 @@ struct Scene {
         if (mainFile.isEmpty() || !view->MapOpen(mainFile, true))
             return;
         const QFileInfo main(mainFile);
+        QStringList others;
         for (const QFileInfo &fi :
              QDir(main.absolutePath()).entryInfoList({QStringLiteral("*.sit")}, QDir::Files))
             if (fi.fileName().compare(main.fileName(), Qt::CaseInsensitive) != 0)
-                view->MapSites()->Append(fi.absoluteFilePath());
+                others << fi.absoluteFilePath();
+        view->MapSites()->Preload(others); // opened at once, attached in order
+        for (const QString &file : others)
+            view->MapSites()->Append(file);
         ok = true;
     }
 
