@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QRect>
+#include <QStaticText>
 
 #include <cstdint>
 #include <functional>
@@ -41,7 +42,9 @@ struct LabelRequest {
     int site = 0;
     int rank = 0; // the object's drawing pass and kind order within its site
     int64_t key = 0;
-    double width = -1; // the text's width once measured
+    double width = -1;  // the text's width once measured
+    QStaticText shaped; // the text laid out once, for a label drawn again and again
+    QPointF topLeft;    // where it was placed, pixels of the whole picture
 
     const std::string &textOf() const { return text ? *text : ownText; }
     // Copies the text into the label, so that it no longer points into the document.
@@ -80,9 +83,14 @@ struct RenderRequest {
 void renderMap(QPainter &painter, const RenderRequest &request);
 
 // Draws the labels (in placing order) anchored in `area` (pixels of the whole picture) that find
-// room, over a picture of that area: the painter's (0, 0) is the area's top-left. Measured widths
-// are kept in the labels for the next time.
+// room, over a picture of that area: the painter's (0, 0) is the area's top-left.
 void placeLabels(QPainter &painter, std::vector<LabelRequest> &labels, const QRect &area, bool antialias);
+// The same in two steps, for a view that draws the labels again over each paint: which labels find
+// room in the area (their indices, their places kept in them; each laid out once and kept), and
+// drawing those.
+std::vector<size_t> arrangeLabels(std::vector<LabelRequest> &labels, const QRect &area);
+void drawLabels(QPainter &painter, std::vector<LabelRequest> &labels, const std::vector<size_t> &placed,
+                const QRect &area, bool antialias);
 
 // Colours of the kit's byte blocks (0x00BBGGRR).
 inline QColor colorFromRef(uint32_t c) {

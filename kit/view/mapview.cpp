@@ -41,12 +41,13 @@ struct TMapView::Impl {
     int left = 0, top = 0;
     bool shown = false;
     // The last picture of the window: redrawn whole only when something it shows changed. `base`
-    // holds the map without its labels and `labels` the labels anchored in it (placing order); a
-    // scroll moves the base and draws only the strips that come into view, then places the labels
-    // again over a copy of it into `cache`, the picture shown.
-    QImage base, cache;
+    // holds the map without its labels and `labels` the labels anchored in it (placing order), of
+    // which `placed` found room; a scroll moves the base and draws only the strips that come into
+    // view, then places the labels again. Each paint draws the placed labels over the base.
+    QImage base;
     QRect cacheArea;
     std::vector<kit::LabelRequest> labels;
+    std::vector<size_t> placed;
     bool dirty = true;
 };
 
@@ -120,8 +121,9 @@ void TMapView::MapClose() {
     d->geometry = kit::ViewGeometry();
     d->left = d->top = 0;
     d->shown = false;
-    d->base = d->cache = QImage();
+    d->base = QImage();
     d->labels.clear();
+    d->placed.clear();
     d->dirty = true;
     emit OnMapChanged();
     update();
@@ -266,7 +268,8 @@ std::vector<kit::Highlight> TMapView::highlights() const {
     std::vector<kit::Highlight> result;
     for (TMapObj *obj : held_)
         if (obj->Style() != OS_NOVIEW && obj->Object())
-            result.push_back({obj->Object(), obj->Style() == OS_SELECT, obj->ColorImage(), obj->ColorImageUp()});
+            result.push_back(
+                {obj->Object(), obj->Style() == OS_SELECT, obj->ColorImage(), obj->ColorImageUp()});
     return result;
 }
 
@@ -373,7 +376,8 @@ void TMapView::paintEvent(QPaintEvent *) {
     }
     const QRect area(d->left, d->top, width(), height());
     updatePicture(area);
-    p.drawImage(0, 0, d->cache);
+    p.drawImage(0, 0, d->base);
+    kit::drawLabels(p, d->labels, d->placed, area, true);
     // Highlights of the components over the kept picture.
     kit::RenderRequest h = renderRequest(d->geometry, area, nullptr, true);
     h.drawMap = false;
@@ -462,11 +466,7 @@ void TMapView::updatePicture(const QRect &area) {
         QPainter bp(&d->base);
         kit::renderMap(bp, r);
     }
-    if (d->cache.size() != d->base.size())
-        d->cache = QImage(d->base.size(), QImage::Format_RGB32);
-    std::memcpy(d->cache.bits(), d->base.constBits(), size_t(d->base.sizeInBytes()));
-    QPainter cp(&d->cache);
-    kit::placeLabels(cp, d->labels, area, r.antialias);
+    d->placed = kit::arrangeLabels(d->labels, area);
     d->cacheArea = area;
     d->dirty = false;
 }
