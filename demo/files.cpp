@@ -1,6 +1,8 @@
 // Settings, documents and the attached materials of the region.
 #include "writers.h"
 
+#include "platform/rtf/rtfwriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -25,29 +27,13 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QString &error) {
     return true;
 }
 
-// RTF with every non-ASCII letter as a Unicode escape, so any word processor reads it.
+// The texts in the program's own RTF form: a bold title over plain paragraphs.
 QByteArray rtf(const QString &title, const QStringList &paragraphs) {
-    auto esc = [](const QString &s) {
-        QByteArray out;
-        for (QChar c : s) {
-            const ushort u = c.unicode();
-            if (u == '\\' || u == '{' || u == '}')
-                out += '\\' + QByteArray(1, char(u));
-            else if (u < 128)
-                out += char(u);
-            else
-                out += "\\u" + QByteArray::number(short(u)) + '?';
-        }
-        return out;
-    };
-    QByteArray out =
-        "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\froman\\fcharset204 Times New Roman;}}\n"
-        "\\uc1\\f0\\fs28\\b ";
-    out += esc(title) + "\\b0\\par\n\\fs24 ";
+    ::rtf::Document doc;
+    doc.paragraphs.push_back({::rtf::Run{.text = title, .bold = true, .halfPoints = 28}});
     for (const auto &p : paragraphs)
-        out += esc(p) + "\\par\n";
-    out += "}\n";
-    return out;
+        doc.paragraphs.push_back({::rtf::Run{.text = p}});
+    return ::rtf::Write(doc);
 }
 
 QImage landscape(int w, int h, uint seed, bool town) {
@@ -135,7 +121,11 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     // Settings the program reads beside the main map. [DataSources] is where the emissions and
     // gauging-post databases live (paths relative to the map folder) and how a gauging post is
     // recognised on the map; [Layers] numbers the layer-table entries that hold rivers,
-    // cross-sections, discharges and withdrawals.
+    // cross-sections, discharges and withdrawals. [ObjectCard] holds the texts of the object card's
+    // footer: the data bank, the supplier of the information and the maker of the tools.
+    const QString cardDataBank = "Банк даних екологічного моніторингу Ясногайської області";
+    const QString cardSupplier = "Ясногайське обласне управління водних ресурсів";
+    const QString cardToolMaker = "Розробники системи KALDO";
     if (!writeIni(p.data + "KALDO.ini", {{"Geocoding",
                                           {{"EFSemCode", QString::number(sem::MouthFirst)},
                                            {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
@@ -146,6 +136,10 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
                                            {"HydropostsDatabase", "DATA\\hydroposts.mdb"},
                                            {"HydropostCode", QString::number(codes::GaugingPost)},
                                            {"HydropostIdSemantic", QString::number(sem::RecordId)}}},
+                                         {"ObjectCard",
+                                          {{"DataBank", cardDataBank},
+                                           {"Supplier", cardSupplier},
+                                           {"ToolMaker", cardToolMaker}}},
                                          {"Layers",
                                           {{"RiverLayer", "3"},
                                            {"StvorLayer", "7"},

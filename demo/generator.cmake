@@ -14,6 +14,8 @@ set_source_files_properties(names.qrc PROPERTIES OBJECT_DEPENDS "${KALDO_DEMO_NA
 
 add_executable(kaldo_demogen main.cpp)
 target_link_libraries(kaldo_demogen PRIVATE kaldo_demo kaldo_warnings)
+# The demo's RTF texts come from the platform's one RTF writer.
+target_link_libraries(kaldo_demo PRIVATE kaldoplatform)
 set_target_properties(kaldo_demogen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/demo)
 
 set(KALDO_DEMO_STAMP ${CMAKE_CURRENT_BINARY_DIR}/region.stamp)

@@ -2,9 +2,6 @@
 // nothing; the window's own module replaces its entry point here when it is added.
 #include "InfoForms.h"
 
-#include "more_object_inf.h"
-#include "upcasts_inf.h"
-
 #include "platform/ui/ui.h"
 
 int ShowReservoirInfo(const QString &, TMapObj *, TMapView *) {
@@ -33,18 +30,4 @@ int ShowSoilInfo(const QString &, TMapObj *, TMapView *) {
 
 int ShowAllObjectsInfo(TMapObj *, TMapView *) {
     return ui::mrCancel;
-}
-
-// The emissions window and the object card are start-up windows; until they are filled they have
-// nothing to show, so the click leaves them hidden.
-bool TUpcasts::LoadEmissions(TMapObj *) {
-    return false;
-}
-
-void TBigObjInf::SetKey(int, int) {}
-
-void TBigObjInf::SetObject(TMapObj *) {}
-
-bool TBigObjInf::Fill() {
-    return false;
 }

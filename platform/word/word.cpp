@@ -1,10 +1,6 @@
 #include "platform/word/word.h"
 
-#include "platform/desktop/desktop.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QStringList>
 
 namespace word {
 
@@ -13,28 +9,6 @@ namespace {
 QString &startFailure() {
     static QString message;
     return message;
-}
-
-// RTF text of a run: the format's special characters escaped, everything outside ASCII as \uN with "?"
-// for readers that know no Unicode.
-QByteArray rtfText(const QString &text) {
-    QByteArray out;
-    for (QChar c : text) {
-        const ushort u = c.unicode();
-        if (u == '\\' || u == '{' || u == '}') {
-            out += '\\';
-            out += char(u);
-        } else if (u == '\t') {
-            out += "\\tab ";
-        } else if (u >= 0x20 && u < 0x80) {
-            out += char(u);
-        } else if (u < 0x20) {
-            // other control characters have no place in a paragraph's text
-        } else {
-            out += "\\u" + QByteArray::number(qint16(u)) + '?';
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -62,7 +36,7 @@ void Range::InsertBefore(const QString &text) {
         if (!p->FRuns.empty() && p->FRuns.front().bold == bold)
             p->FRuns.front().text.prepend(text);
         else
-            p->FRuns.insert(p->FRuns.begin(), Run{text, bold});
+            p->FRuns.insert(p->FRuns.begin(), Run{.text = text, .bold = bold});
         return;
     }
     // Line breaks make paragraphs: the pieces before the last one become new paragraphs in front of
@@ -76,7 +50,7 @@ void Range::InsertBefore(const QString &text) {
         auto np = std::unique_ptr<Paragraph>(new Paragraph(p->FDocument));
         np->FMarkBold = bold;
         if (!pieces[i].isEmpty())
-            np->FRuns.push_back(Run{pieces[i], bold});
+            np->FRuns.push_back(Run{.text = pieces[i], .bold = bold});
         fresh.push_back(std::move(np));
     }
     list.insert(at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
@@ -84,7 +58,7 @@ void Range::InsertBefore(const QString &text) {
         if (!p->FRuns.empty() && p->FRuns.front().bold == bold)
             p->FRuns.front().text.prepend(pieces.last());
         else
-            p->FRuns.insert(p->FRuns.begin(), Run{pieces.last(), bold});
+            p->FRuns.insert(p->FRuns.begin(), Run{.text = pieces.last(), .bold = bold});
     }
 }
 
@@ -141,29 +115,14 @@ Document::Document(Application *application) : FApplication(application), FParag
 Document::~Document() = default;
 
 void Document::SaveAs(const QString &fileName) {
-    const QString path = desktop::ResolvePath(fileName);
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1"
-                     "{\\fonttbl{\\f0\\froman\\fcharset204 Times New Roman;}}"
-                     "\\f0\\fs24\n";
-    for (const auto &p : FParagraphs) {
-        rtf += "\\pard\\plain\\f0\\fs24 ";
-        for (const Run &r : p->FRuns) {
-            rtf += r.bold ? "{\\b " : "{";
-            rtf += rtfText(r.text);
-            rtf += '}';
-        }
-        rtf += "\\par\n";
+    rtf::Document document;
+    for (const auto &p : FParagraphs)
+        document.paragraphs.push_back(p->FRuns);
+    try {
+        rtf::SaveToFile(document, fileName);
+    } catch (const rtf::EWriteError &error) {
+        throw EOleException(error.Message());
     }
-    rtf += "}\n";
-
-    QSaveFile file(path);
-    const QFileInfo info(path);
-    if ((info.exists() && !info.isWritable()) || !file.open(QIODevice::WriteOnly) ||
-        file.write(rtf) != rtf.size() || !file.commit())
-        throw EOleException(QStringLiteral("Document could not be saved: %1 (%2)")
-                                .arg(QDir::toNativeSeparators(path), file.errorString().isEmpty()
-                                                                         ? QStringLiteral("access denied")
-                                                                         : file.errorString()));
 }
 
 void Document::Close() {

@@ -6,6 +6,8 @@
 // InsertBefore(text). Indexes are 1-based; a bad index or a failed save raises EOleException.
 #pragma once
 
+#include "platform/rtf/rtfwriter.h"
+
 #include <QString>
 
 #include <memory>
@@ -20,10 +22,8 @@ public:
     QString Message() const;
 };
 
-struct Run {
-    QString text;
-    bool bold = false;
-};
+// A stretch of a paragraph's text; the wizard's documents use its bold type only.
+using Run = rtf::Run;
 
 class Paragraph;
 

@@ -1,13 +1,14 @@
 // A small program folder for the information forms: the main map with two roads (one with a record
 // id), the nine layer maps with rivers and ponds in "Gidrograf.sit" and an empty information map
-// "Info.sit", the monitoring database with one river passport and water-quality measurements, and an
-// empty documents database. The program's start objects are created over it and the main window is
-// shown, which opens the map.
+// "Info.sit", the monitoring database with one river passport and water-quality measurements, an
+// empty documents database and object-card metadata that describes no kind. The program's start
+// objects are created over it and the main window is shown, which opens the map.
 #pragma once
 
 #include "kit/core/document.h"
 #include "kit/view/mapobj.h"
 #include "kit/view/mapview.h"
+#include "platform/ui/ui.h"
 #include "shell/main.h"
 #include "shell/program.h"
 #include "support/support.h"
@@ -141,6 +142,10 @@ public:
                                 {"CREATE TABLE InfoObjects (id INTEGER, filename TEXT, code TEXT)",
                                  "CREATE TABLE Documents (id INTEGER, id_o INTEGER, FileName TEXT, "
                                  "Description TEXT, Author TEXT)"});
+        // The object-card metadata, describing no kind yet: objects with a record id get the
+        // documents-only form until a test adds their card.
+        support::createDatabase(mapFolder + "DATA/admin.mdb",
+                                {"CREATE TABLE Admin (Code INTEGER, DbName TEXT, MetaTable TEXT)"});
         return true;
     }
 
@@ -207,6 +212,13 @@ inline QPoint windowPoint(const Place &place) {
     MainForm->MapView()->PlaneToPicture(place.x, place.y, px, py);
     return QPoint(int(std::lround(px)) - MainForm->MapView()->MapLeft(),
                   int(std::lround(py)) - MainForm->MapView()->MapTop());
+}
+
+// A click of the user at a plane place in information mode: through the main window's handler, so a
+// failure ends in the default error box as it would in the running program.
+inline void userClickAt(const Place &place) {
+    const QPoint at = windowPoint(place);
+    ui::Guarded([&] { MainForm->MapViewMouseUp(MainForm->MapView(), Qt::LeftButton, {}, at.x(), at.y()); });
 }
 
 // The program over the region: start objects created, the main window shown (the map opens).

@@ -201,18 +201,28 @@ std::vector<std::vector<word::Run>> readRtfParagraphs(const QString &fileName) {
     std::vector<word::Run> current;
     struct State {
         bool bold = false;
-        bool skip = false; // a destination such as the font table
+        bool italic = false;
+        int color = 0;       // index into the colour table, 0: automatic
+        bool skip = false;   // a destination such as the font table
+        bool colors = false; // inside the colour table
     };
+    std::vector<QColor> colorTable;
+    int red = 0, green = 0, blue = 0;
+    bool colorSeen = false;
     std::vector<State> stack{State{}};
     int ucSkip = 1;
     int pendingSkip = 0;
     auto append = [&](const QString &text) {
-        if (stack.back().skip || text.isEmpty())
+        const State &st = stack.back();
+        if (st.skip || st.colors || text.isEmpty())
             return;
-        if (!current.empty() && current.back().bold == stack.back().bold)
+        const QColor color =
+            st.color > 0 && st.color < int(colorTable.size()) ? colorTable[size_t(st.color)] : QColor();
+        if (!current.empty() && current.back().bold == st.bold && current.back().italic == st.italic &&
+            current.back().color == color)
             current.back().text += text;
         else
-            current.push_back(word::Run{text, stack.back().bold});
+            current.push_back(word::Run{.text = text, .bold = st.bold, .italic = st.italic, .color = color});
     };
     qsizetype i = 0;
     const qsizetype n = rtf.size();
@@ -273,8 +283,16 @@ std::vector<std::vector<word::Run>> readRtfParagraphs(const QString &fileName) {
                 current.clear();
             } else if (word == "b") {
                 stack.back().bold = !hasParam || param != 0;
+            } else if (word == "i") {
+                stack.back().italic = !hasParam || param != 0;
+            } else if (word == "cf") {
+                stack.back().color = param;
             } else if (word == "plain") {
-                stack.back().bold = false;
+                stack.back().bold = stack.back().italic = false;
+                stack.back().color = 0;
+            } else if (word == "red" || word == "green" || word == "blue") {
+                (word == "red" ? red : word == "green" ? green : blue) = param;
+                colorSeen = true;
             } else if (word == "tab") {
                 append(QStringLiteral("\t"));
             } else if (word == "uc") {
@@ -282,10 +300,20 @@ std::vector<std::vector<word::Run>> readRtfParagraphs(const QString &fileName) {
             } else if (word == "u") {
                 append(QString(QChar(char16_t(quint16(qint16(param))))));
                 pendingSkip = ucSkip;
-            } else if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info") {
+            } else if (word == "colortbl") {
+                stack.back().colors = true;
+            } else if (word == "fonttbl" || word == "stylesheet" || word == "info") {
                 stack.back().skip = true;
             }
         } else if (c == '\r' || c == '\n') {
+            ++i;
+        } else if (stack.back().colors) {
+            // ";" ends a colour entry; an empty one is the automatic colour.
+            if (c == ';') {
+                colorTable.push_back(colorSeen ? QColor(red, green, blue) : QColor());
+                red = green = blue = 0;
+                colorSeen = false;
+            }
             ++i;
         } else {
             if (pendingSkip > 0)

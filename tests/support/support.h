@@ -101,8 +101,8 @@ private:
 // runs at most once.
 void whenModalShown(const std::function<void(QWidget *)> &action, int timeoutMs = 5000);
 
-// Reads back an RTF file written by word::Document::SaveAs: for each paragraph, its runs with their
-// text and bold type.
+// Reads back an RTF file written by rtf::Write: for each paragraph, its runs with their text, bold
+// and italic type and colour.
 std::vector<std::vector<word::Run>> readRtfParagraphs(const QString &fileName);
 // Just the texts of the paragraphs.
 QStringList readRtfParagraphTexts(const QString &fileName);
