@@ -228,6 +228,13 @@ struct Scene {
         return int(std::ceil(metres / kit::ViewGeometry::kPixelMetresOfSheet));
     }
 
+    // The scale at which the whole region spans the window's wider side, with the rest to scroll.
+    int spanScale() const {
+        const kit::Frame f = view->Document()->frame();
+        const double metres = std::min(f.width() / kWidth, f.height() / kHeight);
+        return int(std::floor(metres / kit::ViewGeometry::kPixelMetresOfSheet));
+    }
+
     // The scale at which the window is `km` kilometres wide, centred on the region's middle.
     void showWindow(double km) {
         const kit::Frame f = view->Document()->frame();
@@ -368,12 +375,8 @@ void pan(benchmark::State &state, Scene &scene) {
 
 void BM_PanLargeWholeRegion(benchmark::State &state) {
     Scene &s = largeScene();
-    // The whole region across the window's wider side, so that there is a way to scroll.
-    if (s.ok) {
-        const kit::Frame f = s.view->Document()->frame();
-        const double metres = std::min(f.width() / kWidth, f.height() / kHeight);
-        s.view->SetViewScale(int(std::floor(metres / kit::ViewGeometry::kPixelMetresOfSheet)));
-    }
+    if (s.ok)
+        s.view->SetViewScale(s.spanScale());
     pan(state, s);
 }
 

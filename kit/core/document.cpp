@@ -1,12 +1,11 @@
 #include "document.h"
 
+#include "parallel.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
-#include <latch>
 #include <unordered_set>
 
 namespace kit {
@@ -142,27 +141,14 @@ void MapDocument::preloadSites(const std::vector<std::string> &paths) {
     if (count == 0)
         return;
     std::vector<std::unique_ptr<MapFile>> opened(wanted.size());
-    std::atomic<int> next{0};
     // Each opening is all or nothing and touches only its own file, so any thread may take any.
-    const auto work = [&] {
-        for (int i; (i = next.fetch_add(1)) < count;) {
-            try {
-                opened[size_t(i)] = MapFile::open(wanted[size_t(i)]);
-            } catch (...) {
-                opened[size_t(i)].reset(); // out of memory: appendSite() tries it once more alone
-            }
+    runOnPool(count, QThreadPool::globalInstance()->maxThreadCount(), [&](int i) {
+        try {
+            opened[size_t(i)] = MapFile::open(wanted[size_t(i)]);
+        } catch (...) {
+            opened[size_t(i)].reset(); // out of memory: appendSite() tries it once more alone
         }
-    };
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int helpers = std::max(0, std::min(pool->maxThreadCount(), count) - 1);
-    std::latch done(helpers);
-    for (int k = 0; k < helpers; ++k)
-        pool->start([&] {
-            work();
-            done.count_down();
-        });
-    work(); // the calling thread takes its share
-    done.wait();
+    });
     for (auto &m : opened)
         if (m)
             preloaded_.push_back(std::move(m));

@@ -1,15 +1,13 @@
 #include "bandscheduler.h"
 
+#include "kit/core/parallel.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <latch>
-#include <mutex>
 
 namespace kit {
 
@@ -75,40 +73,17 @@ void paintInBands(QPainter &painter, const RenderRequest &request, std::vector<L
                 rows[size_t(i)] = QRect(0, top, size.width(), bottom - top);
             }
         }
-        std::atomic<int> next{0};
         // A failure in any band (out of memory) stops the others and is raised here once every
         // thread is done with the picture.
-        std::exception_ptr failure;
-        std::mutex failureLock;
-        const auto work = [&] {
-            try {
-                for (int i; (i = next.fetch_add(1)) < bands;) {
-                    const QRect own = rows[size_t(i)];
-                    QImage img(bits + own.top() * bpl + own.left() * qsizetype(sizeof(QRgb)), own.width(),
-                               own.height(), bpl, QImage::Format_RGB32);
-                    QPainter bp(&img);
-                    RenderRequest band = request;
-                    band.area = own.translated(request.area.topLeft());
-                    paintContent(bp, band, bandLabels[size_t(i)]);
-                }
-            } catch (...) {
-                next = bands;
-                const std::lock_guard<std::mutex> hold(failureLock);
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        };
-        const int helpers = std::min(threads, bands) - 1;
-        std::latch done(helpers);
-        for (int k = 0; k < helpers; ++k)
-            QThreadPool::globalInstance()->start([&] {
-                work();
-                done.count_down();
-            });
-        work(); // the calling thread takes its share
-        done.wait();
-        if (failure)
-            std::rethrow_exception(failure);
+        runOnPool(bands, threads, [&](int i) {
+            const QRect own = rows[size_t(i)];
+            QImage img(bits + own.top() * bpl + own.left() * qsizetype(sizeof(QRgb)), own.width(),
+                       own.height(), bpl, QImage::Format_RGB32);
+            QPainter bp(&img);
+            RenderRequest band = request;
+            band.area = own.translated(request.area.topLeft());
+            paintContent(bp, band, bandLabels[size_t(i)]);
+        });
         if (target == &whole)
             painter.drawImage(QPoint(0, 0), whole);
         for (int i = 0; i < bands; ++i)

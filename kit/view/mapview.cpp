@@ -421,6 +421,9 @@ void TMapView::updatePicture(const QRect &area) {
     kit::RenderRequest r = renderRequest(d->geometry, area, viewFilter_ ? &viewSelect_ : nullptr, false);
     r.background = palette().window().color();
     const QPoint by = d->cacheArea.topLeft() - area.topLeft(); // how far the kept pixels move
+    // Until the picture is complete again (a failure on the way leaves it to be drawn whole).
+    d->dirty = true;
+    d->placed.clear();
     if (same && std::abs(by.x()) < area.width() && std::abs(by.y()) < area.height()) {
         // A scroll: the picture drawn moves, and only the strips that come into view are drawn, with
         // everything that crosses into them. The labels anchored in the strips join those kept.
