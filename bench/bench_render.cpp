@@ -1,8 +1,9 @@
-// Drawing, picking and bitmap export on the demo region and on a large map (about 200,000 objects,
-// several million points). The large map is made once into the build folder (bench/data/) by the
-// demo generator's large variant when it is built, else by the synthetic maker below.
+// Drawing, picking, the search window's walks and the picture export on the demo region and on a
+// large map (about 200,000 objects, several million points). The large map is made once into the build folder
+// (bench/data/) by the demo generator's large variant when it is built, else by the synthetic maker below.
 #include "kit/core/document.h"
 #include "kit/render/viewgeometry.h"
+#include "kit/render/imagefile.h"
 #include "kit/render/pick.h"
 #include "kit/view/kitview.h"
 #ifdef KALDO_HAVE_DEMO
@@ -413,22 +414,22 @@ void BM_PickLarge(benchmark::State &state) {
     state.counters["objects_per_pick"] = double(found) / double(state.iterations());
 }
 
-// The whole large map at 1:100 000 into a Windows bitmap file, painted and written in strips.
-void BM_ExportLargeBmp100k(benchmark::State &state) {
+// The whole large map at 1:100 000 into a picture file, painted and written in strips.
+void exportLarge100k(benchmark::State &state, kit::ImageFileFormat format, const char *suffix) {
     Scene &s = largeScene();
     if (!s.ok) {
         state.SkipWithError("map not available");
         return;
     }
-    const QString file = benchDir() + QStringLiteral("/export.bmp");
+    const QString file = benchDir() + QStringLiteral("/export.") + QLatin1String(suffix);
     long baseKb = 0, peakKb = 0;
     for (auto _ : state) {
         s.view->PrintSelect()->Clear();
         s.view->SetPrintScale(100000);
         baseKb = readStatusKb("VmRSS");
         resetPeakMemory();
-        if (!s.view->PaintPrintToBmp(file))
-            state.SkipWithError("cannot write the bitmap");
+        if (!s.view->PaintPrintToFile(file, format))
+            state.SkipWithError("cannot write the picture");
         peakKb = readStatusKb("VmHWM");
     }
     const QSize size = s.view->PrintFrameSize();
@@ -436,7 +437,101 @@ void BM_ExportLargeBmp100k(benchmark::State &state) {
     state.counters["height_px"] = size.height();
     state.counters["peak_MB"] = double(peakKb) / 1024.0;
     state.counters["added_MB"] = double(peakKb - baseKb) / 1024.0;
+    state.counters["file_MB"] = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
     QFile::remove(file);
+}
+
+void BM_ExportLargeBmp100k(benchmark::State &state) {
+    exportLarge100k(state, kit::ImageFileFormat::Bmp, "bmp");
+}
+void BM_ExportLargePng100k(benchmark::State &state) {
+    exportLarge100k(state, kit::ImageFileFormat::Png, "png");
+}
+void BM_ExportLargeJpeg100k(benchmark::State &state) {
+    exportLarge100k(state, kit::ImageFileFormat::Jpeg, "jpg");
+}
+
+// A search bound to a view with the object that receives its hits, as the main window holds them.
+struct SearchComponents {
+    TMapObj obj;
+    TMapFind find;
+    explicit SearchComponents(TMapView *view) {
+        obj.SetMapView(view);
+        find.SetMapView(view);
+        find.SetMapObj(&obj);
+    }
+};
+
+// The search window's list of properties: every object of the main map and of all user maps read
+// once to count them and once to gather their semantic codes, as the window does at each showing.
+void BM_SemanticsListLarge(benchmark::State &state) {
+    Scene &s = largeScene();
+    if (!s.ok) {
+        state.SkipWithError("map not available");
+        return;
+    }
+    SearchComponents c(s.view.get());
+    TMapFind &find = c.find;
+    int objects = 0;
+    qsizetype codes = 0;
+    for (auto _ : state) {
+        find.SetActive(false);
+        find.Select()->Clear();
+        find.Select()->SetLocal(-1, true);
+        find.SetActive(true);
+        objects = find.Count();
+        codes = find.SemanticCodes([](int read) { benchmark::DoNotOptimize(read); }).size();
+        find.SetActive(false);
+    }
+    state.counters["objects"] = objects;
+    state.counters["codes"] = double(codes);
+}
+
+// The search window's name search up to its first hit: site by site, each by itself with one "equal"
+// condition, for a name taken from the last user map that has named objects, so that the sites before
+// it are searched in vain unless they carry the name too (the label tells).
+void BM_FindNameFirstHitLarge(benchmark::State &state) {
+    Scene &s = largeScene();
+    if (!s.ok) {
+        state.SkipWithError("map not available");
+        return;
+    }
+    const kit::MapDocument &doc = *s.view->Document();
+    std::string name;
+    int target = -1;
+    for (int site = doc.siteCount(); site >= 0 && name.empty(); --site)
+        doc.site(site)->forEachObject([&](const kit::MapObject &o) {
+            for (const kit::Semantic &sem : o.semantics)
+                if (name.empty() && sem.code == 9 && !sem.value.empty())
+                    name = sem.value, target = site;
+        });
+    if (name.empty()) {
+        state.SkipWithError("no named object");
+        return;
+    }
+    SearchComponents c(s.view.get());
+    TMapFind &find = c.find;
+    int foundOn = -1;
+    for (auto _ : state) {
+        foundOn = -1;
+        for (int site = 0; site <= s.view->MapSites()->Count(); ++site) {
+            find.SetActive(false);
+            TMapSelect *select = find.Select();
+            select->Clear();
+            select->SetMapNumber(site);
+            select->SetSiteEnabled(-1, false);
+            select->SetSiteEnabled(site, true);
+            select->AppendSemantic(9, 2, QString::fromStdString(name));
+            find.SetActive(true);
+            if (!find.Eof()) {
+                foundOn = site;
+                break;
+            }
+        }
+    }
+    state.counters["site"] = foundOn;
+    state.counters["sites"] = s.view->MapSites()->Count() + 1;
+    state.SetLabel(target == foundOn ? "found on the expected site" : "found elsewhere");
 }
 
 } // namespace
@@ -461,6 +556,10 @@ BENCHMARK(BM_PanLargeWholeRegion)->Unit(benchmark::kMillisecond)->ArgName("threa
 BENCHMARK(BM_PanLarge50km)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(2);
 BENCHMARK(BM_PickLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExportLargeBmp100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportLargePng100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportLargeJpeg100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SemanticsListLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNameFirstHitLarge)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

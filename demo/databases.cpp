@@ -194,7 +194,7 @@ void writeMain(const Region &r, const Paths &p, QString &error) {
         const double total = rv.lengthKm + rv.outsideMouthKm + rv.outsideSourceKm;
         db.insert("Table_2_2",
                   {rv.name, latin(rv.name), main ? QString("Дніпро") : r.rivers[size_t(rv.parent)].name,
-                   rv.rightBank ? "правий" : "лівий", round(total, 1), rv.code,
+                   rv.rightBank ? "права" : "ліва", round(total, 1), rv.code,
                    round(main ? rv.basinKm2 * 0.46 : rv.basinKm2, 0), round(rv.lengthKm, 1),
                    round(main ? 412.0 : rv.confluenceKm, 1), 2012 + rng.range(0, 8)});
     }
@@ -222,9 +222,9 @@ void writeMain(const Region &r, const Paths &p, QString &error) {
         db.insert("About_Factors", {QString::fromUtf8(f.ukr), QString::fromUtf8(f.eng)});
 
     db.table("About_Org_Mon", {{"Org_Mon_Counter", "INTEGER"}, {"Org_Mon", "TEXT"}});
-    db.insert("About_Org_Mon", {1, "Ясногайський обласний центр з гідрометеорології"});
+    db.insert("About_Org_Mon", {1, "Лоземський обласний центр з гідрометеорології"});
     db.insert("About_Org_Mon", {2, "Басейнове управління водних ресурсів річки Ясна"});
-    db.insert("About_Org_Mon", {3, "Державна екологічна інспекція в Ясногайській області"});
+    db.insert("About_Org_Mon", {3, "Державна екологічна інспекція в Лоземській області"});
 
     db.table("About_Districts", {{"Num_District", "INTEGER"}, {"District", "TEXT"}});
     for (const auto &d : r.districts)

@@ -95,6 +95,79 @@ QByteArray spreadsheet(const QStringList &header, const std::vector<QStringList>
     return out;
 }
 
+// The program's help: one HTML document with its contents at the top, so that any browser shows it
+// and its links lead from the contents to each section.
+QString helpDocument() {
+    struct Section {
+        const char *anchor, *title, *body;
+    };
+    const Section sections[] = {
+        {"start", "Початок роботи",
+         "<p>Після запуску програма відкриває карту області, тематичні шари, легенду і бази даних і "
+         "вмикає інформаційний режим. Ліворуч розміщено список тематичних шарів, поле короткої "
+         "інформації про об'єкт і легенду; праворуч — карту. У рядку стану показано масштаб карти "
+         "і кількість об'єктів.</p>"},
+        {"map", "Робота з картою",
+         "<ul><li><b>Прокрутка:</b> клавіші зі стрілками зсувають карту на 25 точок, Home і End — "
+         "на 125 точок ліворуч і праворуч, Page Up і Page Down — на 125 точок угору й униз. Клавіші "
+         "діють, хоч би де був фокус у головному вікні.</li>"
+         "<li><b>Перетягування:</b> утримуючи Shift, ведіть мишею по карті — карта рухається слідом.</li>"
+         "<li><b>Масштаб:</b> клавіша «.» збільшує масштаб, «,» — зменшує; меню «Масштаб» має "
+         "фіксовані масштаби від 1:5 000 000 до 1:50 000. При наближенні до міста замість карти "
+         "області відкривається план міста, при віддаленні — знову карта області.</li>"
+         "<li><b>Тематичні шари:</b> позначка біля назви шару в списку показує шар на карті або "
+         "ховає його.</li>"
+         "<li><b>Оновити</b> (меню «Файл») перемальовує карту; <b>Ctrl+O</b> відкриває карту "
+         "заново.</li></ul>"},
+        {"info", "Інформаційний режим",
+         "<p>Клацніть по об'єкту карти: у полях «Тип об'єкта» і «Назва» з'являться його вид і "
+         "назва, а для об'єкта, про який бази даних мають відомості, відкриється вікно з ними; "
+         "для річки це паспорт, якість води за показниками (кнопка "
+         "«Виконати запит», позначка «Показати мітки» виводить значення над стовпчиками), карта "
+         "об'єкта і матеріали. Якщо в місці клацання лежить кілька об'єктів, програма запропонує "
+         "вибрати один з них. Після закриття вікна карта повертається до свого масштабу і "
+         "місця.</p>"},
+        {"docs", "Матеріали об'єктів",
+         "<p>Закладка «Матеріали» кожного вікна відомостей перелічує документи, приєднані до "
+         "об'єкта. Кнопка «Відкрити документ» відкриває вибраний документ у програмі, яку система "
+         "призначила для файлів цього виду. Кнопка «Додати документ» відкриває вікно «Приєднання "
+         "файла»: вкажіть опис, файл і автора; файл копіюється в папку Materials програми. Інший "
+         "файл з ім'ям, яке вже є в папці Materials, не приєднується. «Видалити документ» "
+         "прибирає документ зі списку об'єкта.</p>"},
+        {"points", "Інформаційні точки",
+         "<p>Кнопка «Нанесення об'єкта для прив'язки інформаційних матеріалів» вмикає нанесення "
+         "точок: клацання по карті ставить точку, до якої можна приєднати матеріали, як до "
+         "будь-якого об'єкта.</p>"},
+        {"settings", "Де зберігаються налаштування",
+         "<ul><li>Масштаб, місце карти і додаткові карти — у файлі Admin.sit.kvx поруч з картою "
+         "області (Maps\\200000); він записується при виході з програми.</li>"
+         "<li>Останні відкриті карти і пакети карт — у файлі налаштувань користувача "
+         "(~/.config/KALDO/registry.conf).</li>"
+         "<li>Коди для нанесення скидів і заборів води — у файлі DATA\\KALDO.ini поруч з "
+         "картою.</li></ul>"},
+        {"keys", "Клавіші",
+         "<table border=\"1\" cellpadding=\"4\"><tr><th>Клавіша</th><th>Дія</th></tr>"
+         "<tr><td>Стрілки</td><td>прокрутка карти на 25 точок</td></tr>"
+         "<tr><td>Home, End</td><td>прокрутка ліворуч, праворуч на 125 точок</td></tr>"
+         "<tr><td>Page Up, Page Down</td><td>прокрутка вгору, вниз на 125 точок</td></tr>"
+         "<tr><td>. (крапка)</td><td>збільшити масштаб</td></tr>"
+         "<tr><td>, (кома)</td><td>зменшити масштаб</td></tr>"
+         "<tr><td>Shift + рух миші</td><td>перетягування карти</td></tr>"
+         "<tr><td>Ctrl+O</td><td>відкрити карту заново</td></tr>"
+         "<tr><td>F1</td><td>ця довідка</td></tr></table>"},
+    };
+    QString contents, body;
+    for (const auto &sec : sections) {
+        contents += QString("<li><a href=\"#%1\">%2</a></li>").arg(sec.anchor, sec.title);
+        body += QString("<h2><a name=\"%1\">%2</a></h2>%3").arg(sec.anchor, sec.title, QString(sec.body));
+    }
+    return "<!DOCTYPE html><html lang=\"uk\"><head><meta charset=\"utf-8\"><title>Система «Ясногай» — "
+           "довідка</title></head><body><h1>Система «Ясногай»: довідка</h1>"
+           "<p>Геоінформаційна система моніторингу довкілля Лоземської області для освітніх "
+           "установ.</p><h2>Зміст</h2><ol>" +
+           contents + "</ol>" + body + "</body></html>";
+}
+
 } // namespace
 
 bool writeIni(const QString &path,
@@ -123,8 +196,8 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     // recognised on the map; [Layers] numbers the layer-table entries that hold rivers,
     // cross-sections, discharges and withdrawals. [ObjectCard] holds the texts of the object card's
     // footer: the data bank, the supplier of the information and the maker of the tools.
-    const QString cardDataBank = "Банк даних екологічного моніторингу Ясногайської області";
-    const QString cardSupplier = "Ясногайське обласне управління водних ресурсів";
+    const QString cardDataBank = "Банк даних екологічного моніторингу Лоземської області";
+    const QString cardSupplier = "Лоземське обласне управління водних ресурсів";
     const QString cardToolMaker = "Розробники системи KALDO";
     if (!writeIni(p.data + "KALDO.ini", {{"Geocoding",
                                           {{"EFSemCode", QString::number(sem::MouthFirst)},
@@ -144,7 +217,9 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
                                           {{"RiverLayer", "3"},
                                            {"StvorLayer", "7"},
                                            {"DischargeLayer", "2"},
-                                           {"WithdrawalLayer", "2"}}}}))
+                                           {"WithdrawalLayer", "2"}}},
+                                         // The demo opens every tool to its users.
+                                         {"Menus", {{"ShowHidden", "1"}}}}))
         error = "cannot write KALDO.ini";
 
     // Detail maps: the town plan of the regional centre replaces the main map when the view zooms
@@ -174,19 +249,12 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
                                                {"DefaultScale", "10000"},
                                                {"ZoomOutScale", "100000"}}}}))
         error = "cannot write Admin.sit.kvx";
-    // The package names the main map by its full path: packages are opened from any folder.
-    if (!writeIni(p.program + "demo.psm",
-                  {{"Maps", {{"MapsCount", "1"}, {"Map1", QDir::toNativeSeparators(p.maps + "Admin.sit")}}}}))
+    // The package names the main map relative to its own folder, so it goes on working when the
+    // program folder is moved or copied.
+    const QString mainMap = QDir(p.program).relativeFilePath(p.maps + "Admin.sit").replace('/', '\\');
+    if (!writeIni(p.program + "demo.psm", {{"Maps", {{"MapsCount", "1"}, {"Map1", mainMap}}}}))
         error = "cannot write demo.psm";
 
-    writeBytes(
-        p.program + "Authors.rtf",
-        rtf("Автори",
-            {"Програма екологічного моніторингу регіону для учнівських конкурсних робіт і водогосподарських "
-             "організацій області.",
-             "Розробка: команда KALDO.",
-             "Картографічна основа і бази даних: демонстраційний регіон «Ясногайська область»."}),
-        error);
     writeBytes(
         p.program + "position.doc",
         rtf("Положення про конкурс екологічних робіт учнівської молоді",
@@ -207,13 +275,7 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
                     "Листопад — березень: спостереження і відбір проб.", "Квітень: подання робіт.",
                     "Травень: підсумки та нагородження переможців."}),
                error);
-    const QString help =
-        "<html><head><meta charset=\"utf-8\"><title>Довідка</title></head><body><h1>Довідка</h1>"
-        "<p>Карта області відкривається командою «Відкрити карту». Клацання по об'єкту в режимі "
-        "інформації показує його характеристики, документи і графіки спостережень.</p>"
-        "<p>Тематичні карти і картодіаграми будуються за числовими характеристиками "
-        "районів.</p></body></html>";
-    writeBytes(p.program + "yasnohai.chm", help.toUtf8(), error);
+    writeBytes(p.program + "yasnohai.html", helpDocument().toUtf8(), error);
 
     // Materials attached to map objects in the documents database.
     const QString m = p.materials;

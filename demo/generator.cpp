@@ -37,7 +37,8 @@ Result generateRegion(const QString &folder, Variant variant) {
     Keys keys;
     if (!writeMaps(region, p, keys, result))
         return result;
-    if (!writeDatabases(region, p, keys, result.error) || !writeFiles(region, p, result.error))
+    if (!writeDatabases(region, p, keys, result.error) || !writeFiles(region, p, result.error) ||
+        !writeAuxiliaryMaps(region, p, result.error) || !writeDeployment(p, result.error))
         return result;
     result.ok = true;
     return result;

@@ -117,9 +117,9 @@ kit::Frame regionFrame(const Region &r) {
 
 // The region's own map: its border and districts with their figures.
 void writeAdmin(const Region &r, const Paths &p, Keys &keys, Result &result) {
-    MapWriter w(p, "Admin.sit", "Ясногайська область", 200000, result);
+    MapWriter w(p, "Admin.sit", "Лоземська область", 200000, result);
     w.setFrame(regionFrame(r));
-    w.add(codes::RegionBoundary, kit::LOCAL_LINE, {r.boundary}, {{sem::Name, "Межа Ясногайської області"}});
+    w.add(codes::RegionBoundary, kit::LOCAL_LINE, {r.boundary}, {{sem::Name, "Межа Лоземської області"}});
     std::vector<size_t> handles;
     for (size_t i = 0; i < r.districts.size(); ++i) {
         const auto &d = r.districts[i];
@@ -144,7 +144,7 @@ void writeAdmin(const Region &r, const Paths &p, Keys &keys, Result &result) {
     for (size_t h : handles)
         keys.districts.push_back(w.key(h));
     kit::Frame f = regionFrame(r);
-    w.text(91100000, {f.x2 + 1000, r.centre.y - 45000}, "ЯСНОГАЙСЬКА ОБЛАСТЬ", 12.0, 200000);
+    w.text(91100000, {f.x2 + 1000, r.centre.y - 45000}, "ЛОЗЕМСЬКА ОБЛАСТЬ", 12.0, 200000);
 }
 
 void writeHydro(const Region &r, const Paths &p, Keys &keys, Result &result) {

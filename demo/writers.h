@@ -45,6 +45,10 @@ kit::Classifier makeClassifier();
 bool writeMaps(const Region &r, const Paths &p, Keys &keys, Result &result);
 bool writeDatabases(const Region &r, const Paths &p, const Keys &keys, QString &error);
 bool writeFiles(const Region &r, const Paths &p, QString &error);
+// The relief matrix and the scanned sheet the user adds from the auxiliary maps window.
+bool writeAuxiliaryMaps(const Region &r, const Paths &p, QString &error);
+// The About box's picture and texts, the authors text.
+bool writeDeployment(const Paths &p, QString &error);
 
 // Windows-1251 ini text from sections in order (the files the program reads as 8-bit ini files).
 bool writeIni(const QString &path,

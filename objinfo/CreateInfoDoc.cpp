@@ -11,6 +11,7 @@
 #include "shell/door.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,6 +129,20 @@ QString TCreateInfoDocForm::FileFilter() {
                           "Таблиці MS Excel|*.xls");
 }
 
+void TCreateInfoDocForm::showEvent(QShowEvent *event) {
+    // The one dialog is shown again for every attachment: each opening places it afresh over the
+    // window it is opened from, so that it does not creep down the screen by its frame each time.
+    QWidget *over = QApplication::activeWindow();
+    if ((!over || over == this) && MainDoor())
+        over = MainDoor()->Window();
+    if (over) {
+        QRect placed = frameGeometry();
+        placed.moveCenter(over->frameGeometry().center());
+        move(placed.topLeft());
+    }
+    QDialog::showEvent(event);
+}
+
 void TCreateInfoDocForm::FormCreate() {
     FInitialDir = MaterialsFolder();
 }
@@ -186,10 +201,10 @@ void TCreateInfoDocForm::OKButtonClick() {
     if (outside) {
         // A file of the same name already lying in Materials (put there by hand, or by an attachment
         // whose row was deleted) is never replaced: the same file is simply attached again, a
-        // different one is refused like an attached name.
+        // different one is refused, saying that another file of that name is there.
         if (QFileInfo::exists(T)) {
             if (!sameContent(source, T)) {
-                inputError(this, QStringLiteral("Файл з таким іменем вже додано."));
+                inputError(this, QStringLiteral("У папці Materials вже є інший файл з таким іменем."));
                 return;
             }
         } else if (!QDir().mkpath(MaterialsFolder()) || !QFile::copy(source, T)) {

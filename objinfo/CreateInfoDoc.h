@@ -55,6 +55,9 @@ public:
     // The folder the file dialog starts in.
     QString InitialDir() const { return FInitialDir; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::unique_ptr<Ui::TCreateInfoDocForm> ui;
     QString FInitialDir;

@@ -193,6 +193,9 @@ TRiverInfoForm::TRiverInfoForm(QWidget *parent)
     chart->addAxis(axisY, Qt::AlignLeft);
     Series1->attachAxis(axisX);
     Series1->attachAxis(axisY);
+    // The values stand above the bars on the chart's own background: they take the colour of the
+    // axis texts, which the chart's theme makes readable there (the bar labels default to white).
+    bars->setLabelColor(axisY->labelsBrush().color());
     HydroChart->setChart(chart);
     HydroChart->setRenderHint(QPainter::Antialiasing);
     HydroChart->setRubberBand(QChartView::RectangleRubberBand);

@@ -1,8 +1,195 @@
 #include "ExportBMP.h"
+#include "ui_ExportBMP.h"
+
+#include "main.h"
+
+#include "kit/render/imagefile.h"
+#include "kit/view/kitview.h"
+#include "platform/ui/ui.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <stdexcept>
 
 TExportBMPForm *ExportBMPForm = nullptr;
 
-TExportBMPForm::TExportBMPForm(QWidget *parent) : QDialog(parent) {
+namespace {
+
+// The wait cursor while a picture is painted and written (a large map takes a while).
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+TExportBMPForm::TExportBMPForm(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TExportBMPForm>()) {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("ExportBMPForm"));
-    setWindowTitle(QStringLiteral("Експорт в BMP"));
+    Label2 = ui->Label2;
+    FileNameEdit = ui->FileNameEdit;
+    BrowseButton = ui->BrowseButton;
+    Label1 = ui->Label1;
+    ScaleComboBox = ui->ScaleComboBox;
+    SelectAreaRadioGroup = ui->SelectAreaRadioGroup;
+    WholeMapRadioButton = ui->WholeMapRadioButton;
+    FragmentRadioButton = ui->FragmentRadioButton;
+    GetRegionButton = ui->GetRegionButton;
+    ExportButton = ui->ExportButton;
+    CloseButton = ui->CloseButton;
+    // No completion from the list: a typed "100000" must not silently become "1000000".
+    ScaleComboBox->setCompleter(nullptr);
+
+    const auto on = [this](QPushButton *button, void (TExportBMPForm::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { ui::Guarded([&] { (this->*handler)(); }); });
+    };
+    on(BrowseButton, &TExportBMPForm::BrowseButtonClick);
+    on(GetRegionButton, &TExportBMPForm::GetRegionButtonClick);
+    on(ExportButton, &TExportBMPForm::ExportButtonClick);
+    on(CloseButton, &TExportBMPForm::CloseButtonClick);
+    // A change of the chosen item unchecks one button and checks the other; the handler runs once.
+    for (QRadioButton *item : {WholeMapRadioButton, FragmentRadioButton})
+        connect(item, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                ui::Guarded([&] { SelectAreaRadioGroupClick(); });
+        });
+}
+
+TExportBMPForm::~TExportBMPForm() = default;
+
+int TExportBMPForm::SelectAreaItemIndex() const {
+    return FragmentRadioButton->isChecked() ? 1 : 0;
+}
+
+kit::ImageFileFormat TExportBMPForm::FileFormatOf(const QString &FileName) {
+    const QString suffix = QFileInfo(FileName).suffix().toLower();
+    if (suffix == QLatin1String("png"))
+        return kit::ImageFileFormat::Png;
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return kit::ImageFileFormat::Jpeg;
+    return kit::ImageFileFormat::Bmp;
+}
+
+// --- window events ----------------------------------------------------------------------------------
+
+void TExportBMPForm::showEvent(QShowEvent *event) {
+    // Over the main window when first shown; afterwards where the user left it.
+    if (!FPlaced && MainForm) {
+        FPlaced = true;
+        const QRect main = MainForm->frameGeometry();
+        move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+    QDialog::showEvent(event);
+    ui::Guarded([&] { FormShow(); });
+}
+
+// The close button, the close box and Escape all close the window through here.
+void TExportBMPForm::done(int result) {
+    ui::Guarded([&] { FormClose(); });
+    QDialog::done(result);
+}
+
+void TExportBMPForm::FormShow() {
+    MainForm->setEnabled(false);
+}
+
+// The capture state is left as it is: a capture that waits for its corners stays armed.
+void TExportBMPForm::FormClose() {
+    MainForm->setEnabled(true);
+    MainForm->MapView()->Refresh();
+}
+
+void TExportBMPForm::CloseButtonClick() {
+    close();
+}
+
+// --- choosing the file and the area ------------------------------------------------------------------
+
+void TExportBMPForm::BrowseButtonClick() {
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogRequest::Save;
+    request.filter = QStringLiteral("Зображення PNG|*.png|Зображення JPEG|*.jpg;*.jpeg|Зображення BMP|*.bmp");
+    request.filterIndex = 1;
+    request.defaultExt = QStringLiteral("png");
+    request.owner = this;
+    QString fileName;
+    if (ui::ExecuteSaveDialog(request, fileName))
+        FileNameEdit->setText(fileName);
+}
+
+void TExportBMPForm::SelectAreaRadioGroupClick() {
+    if (SelectAreaItemIndex() == 1) {
+        GetRegionButton->setEnabled(true);
+        return;
+    }
+    GetRegionButton->setEnabled(false);
+    TMapView *view = MainForm->MapView();
+    MainForm->FCaptureRect.setCoords(0, 0, view->MapWidth(), view->MapHeight());
+}
+
+// The main window takes the next two clicks on its map as the fragment's corners; this window stays
+// open and comes back to the front after the second corner.
+void TExportBMPForm::GetRegionButtonClick() {
+    TMainForm *main = MainForm;
+    main->FCaptureForm = this;
+    main->setEnabled(true);
+    main->raise();
+    main->activateWindow();
+    main->FCaptureState = csFirstCorner;
+}
+
+// --- the export ---------------------------------------------------------------------------------------
+
+void TExportBMPForm::ExportButtonClick() {
+    bool isNumber = false;
+    const int scale = ScaleComboBox->currentText().trimmed().toInt(&isNumber);
+    if (!isNumber || scale <= 0) {
+        ui::MessageBox(QStringLiteral("Масштаб має бути цілим додатним числом"), QString(), ui::iconError,
+                       ui::mbOK, this);
+        return;
+    }
+
+    TMainForm *main = MainForm;
+    TMapView *view = main->MapView();
+    TMapSelect *print = view->PrintSelect();
+    if (SelectAreaItemIndex() == 0) {
+        print->Clear();
+    } else {
+        // What the view shows, within the fragment's ground. The corners may come in any order: the
+        // frame is their bounding rectangle.
+        print->Assign(*view->ViewSelect());
+        print->SetPlaceIn(PP_PICTURE);
+        const QRect &r = main->FCaptureRect;
+        print->SetFrame(r.left() + main->FCaptureMapLeft, r.top() + main->FCaptureMapTop,
+                        r.right() + main->FCaptureMapLeft, r.bottom() + main->FCaptureMapTop);
+    }
+    view->SetPrintScale(scale);
+
+    // A relative name lies in the current folder, which is the map folder once a map is open.
+    const QString fileName = FileNameEdit->text();
+    const QString path = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
+    QString error;
+    bool written = false;
+    {
+        WaitCursor wait;
+        written = view->PaintPrintToFile(path, FileFormatOf(fileName), &error);
+    }
+    if (!written)
+        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
+                                     .arg(QDir::toNativeSeparators(path.isEmpty() ? fileName : path), error)
+                                     .toStdString());
+    ui::ShowMessage(QStringLiteral("Карту успішно збережено в файл ") + fileName);
 }

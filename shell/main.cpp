@@ -10,6 +10,7 @@
 
 #include "objinfo/PrepareWork.h"
 #include "thematic/GeoCoding.h"
+#include "thematic/GeoCodingWater.h"
 
 #include "kit/gisacces.h"
 #include "kit/view/kitview.h"
@@ -19,15 +20,21 @@
 #include "platform/desktop/desktop.h"
 #include "platform/ui/ui.h"
 
+#include <QAbstractSpinBox>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -121,6 +128,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), ui(std::make_unique
     }
     bindComponents();
     bindActions();
+    CreateDeploymentMenuItems();
     FormCreate();
 }
 
@@ -308,6 +316,10 @@ void TMainForm::bindComponents() {
                           .scaled(32, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     Image1->installEventFilter(this);
     Label1->installEventFilter(this);
+
+    // The map scrolls with the arrow and paging keys whatever control of the window has the focus,
+    // so the keys are taken before a toolbar or the layer list moves its focus or selection with them.
+    qApp->installEventFilter(this);
 
     // Hidden menus: they hold the thematic, geocoding and contest items.
     DataMenu->menuAction()->setVisible(false);
@@ -531,9 +543,49 @@ void TMainForm::closeEvent(QCloseEvent *event) {
     emit Closed();
 }
 
-void TMainForm::keyPressEvent(QKeyEvent *event) {
-    FormKeyDown(event->key(), event->modifiers());
-    QMainWindow::keyPressEvent(event);
+namespace {
+
+bool isScrollKey(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A control where these keys move a text cursor the user is typing at keeps them, and so does the
+// menu bar while the user walks its menus with the keyboard.
+bool keepsScrollKeys(const QObject *object) {
+    if (qobject_cast<const QMenuBar *>(object))
+        return true;
+    if (const auto *edit = qobject_cast<const QLineEdit *>(object))
+        return !edit->isReadOnly();
+    if (const auto *edit = qobject_cast<const QTextEdit *>(object))
+        return !edit->isReadOnly();
+    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(object))
+        return !edit->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox *>(object) != nullptr;
+}
+
+} // namespace
+
+bool TMainForm::takeScrollKey(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    const auto *widget = static_cast<QWidget *>(watched);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (widget->window() != this || !isScrollKey(key->key()) || keepsScrollKeys(widget))
+        return false;
+    FormKeyDown(key->key(), key->modifiers());
+    return true;
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
@@ -541,6 +593,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
         ui::Guarded([this] { Image1Click(); });
         return true;
     }
+    if (takeScrollKey(watched, event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -579,16 +633,49 @@ void TMainForm::FormKeyDown(int Key, Qt::KeyboardModifiers) {
 
 void TMainForm::MapViewMouseUp(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
                                int Y) {
-    // While the bitmap export captures a region, the clicks are its corners.
-    if (FCaptureState == csFirstCorner || FCaptureState == csSecondCorner)
+    // While the export captures a region, a click of any button is a corner of it.
+    switch (FCaptureState) {
+    case csFirstCorner:
+        FCaptureRect.setLeft(X);
+        FCaptureRect.setTop(Y);
+        MapView()->setCursor(Qt::CrossCursor);
+        FCaptureState = csSecondCorner;
         return;
-    FToolbarManager->MouseUp(Sender, Button, Shift, X, Y);
+    case csSecondCorner:
+        MapView()->unsetCursor();
+        MapView()->Canvas()->Clear();
+        MapView()->update();
+        FCaptureRect.setRight(X);
+        FCaptureRect.setBottom(Y);
+        FCaptureMapLeft = MapView()->MapLeft();
+        FCaptureMapTop = MapView()->MapTop();
+        FCaptureState = csIdle;
+        if (FCaptureForm) {
+            FCaptureForm->show();
+            FCaptureForm->raise();
+            FCaptureForm->activateWindow();
+        }
+        setEnabled(false);
+        return;
+    default:
+        FToolbarManager->MouseUp(Sender, Button, Shift, X, Y);
+    }
 }
 
 void TMainForm::MapViewMouseMove(QObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y) {
-    if (FCaptureState == csSecondCorner)
+    if (FCaptureState != csSecondCorner) {
+        FToolbarManager->MouseMove(Sender, Shift, X, Y);
         return;
-    FToolbarManager->MouseMove(Sender, Shift, X, Y);
+    }
+    // The rubber rectangle from the first corner to the mouse, drawn over the kept picture of the map
+    // (the map itself is not drawn again for every move).
+    TMapCanvas *canvas = MapView()->Canvas();
+    canvas->Clear();
+    canvas->MoveTo(FCaptureRect.left(), FCaptureRect.top());
+    canvas->LineTo(X, FCaptureRect.top());
+    canvas->LineTo(X, Y);
+    canvas->LineTo(FCaptureRect.left(), Y);
+    canvas->LineTo(FCaptureRect.left(), FCaptureRect.top());
 }
 
 bool TMainForm::ExecuteCommand(int CommandId) {
@@ -646,8 +733,11 @@ void TMainForm::ViewMapContentsActionExecute() {
 }
 
 void TMainForm::ExportMenuItemClick() {
-    if (ExportBMPForm)
-        ExportBMPForm->show();
+    if (!ExportBMPForm)
+        return;
+    ExportBMPForm->show();
+    ExportBMPForm->raise();
+    ExportBMPForm->activateWindow();
 }
 
 void TMainForm::AuthorsMenuItemClick() {
@@ -657,6 +747,10 @@ void TMainForm::AuthorsMenuItemClick() {
 
 void TMainForm::ToolsGeoCodingMenuItemClick() {
     ShowGeoCodingForm();
+}
+
+void TMainForm::GeoCodingWaterActionExecute() {
+    ShowGeoCodingWaterForm();
 }
 
 void TMainForm::ContestDocumentClick(const QString &DocumentName) {
@@ -731,6 +825,7 @@ void TMainForm::OpenMap(const QString &RelativePath) {
     // The map folder is also the process's current folder: the file dialogs of the attach and
     // package commands open there, and names the user types without a folder are found there.
     QDir::setCurrent(FMapFolder);
+    ApplyMenuSetting();
     CenterMap();
     InitLayersAndDatabases();
     SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(MapView()->ViewScale()));
@@ -1012,8 +1107,11 @@ QString TMainForm::MapFolderPath(const QString &RelativeName) const {
 }
 
 void TMainForm::ShowShortInfo(const QString &TypeText, const QString &NameText) {
+    // A name longer than the narrow box shows its beginning, not its end.
     TypeObjectLabeledEdit->setText(TypeText);
+    TypeObjectLabeledEdit->setCursorPosition(0);
     NameLabeledEdit->setText(NameText);
+    NameLabeledEdit->setCursorPosition(0);
     repaint();
 }
 

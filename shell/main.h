@@ -135,10 +135,18 @@ public:
     void ExportMenuItemClick();
     void AuthorsMenuItemClick();
     void ToolsGeoCodingMenuItemClick();
+    void GeoCodingWaterActionExecute();
     void ContestDocumentClick(const QString &DocumentName);
     void N8Click();
     void Image1Click();
     void ShowObjectsWithInfoToolButtonClick();
+
+    // The deployment's "[Menus]" setting in the map's "DATA\KALDO.ini": shows the hidden menus and the
+    // items of the commands that have no control otherwise (see main_menus.cpp).
+    void CreateDeploymentMenuItems();
+    void ApplyMenuSetting();
+    void UpdateToolsItems();
+    bool FExtendedMenus = false;
 
     // --- fields ----------------------------------------------------------------------------------
     QString FProgramFolder;
@@ -170,8 +178,10 @@ public:
     QStringList FCityMaps;
     QStringList FCityValues;
 
+    // The region capture: the corners in view pixels in click order (Left, Top the first, Right,
+    // Bottom the second; not sorted), and the view's scroll position at the second corner.
     int FCaptureState = csIdle;
-    QRect FCaptureRect;
+    QRect FCaptureRect{QPoint(0, 0), QPoint(0, 0)};
     int FCaptureMapLeft = 0, FCaptureMapTop = 0;
     QWidget *FCaptureForm = nullptr;
 
@@ -294,6 +304,11 @@ public:
     QAction *N7 = nullptr;
     QAction *N10 = nullptr;
     QAction *N8 = nullptr;
+    // Items of the deployment's "[Menus]" setting.
+    QAction *OpenPackageMenuItem = nullptr;
+    QAction *OptionsMenuItem = nullptr;
+    QAction *ProgramMapContentsMenuItem = nullptr;
+    QAction *ToolsGeoCodingWaterMenuItem = nullptr;
 
 signals:
     // The window was closed (the close was not refused).
@@ -303,10 +318,10 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool takeScrollKey(QObject *watched, QEvent *event);
     void bindComponents();
     void bindActions();
     void linkMenuItem(QAction *item, QAction *action, bool ownCaption);

@@ -111,10 +111,15 @@ void TMainForm::OpenProject(const QString &FileName) {
     const int count = ini.ReadInteger(kMaps, QStringLiteral("MapsCount"), 0);
     if (count < 1 || count > kMaxPackageMaps)
         return;
+    // A package that names its maps relative to its own folder keeps working when the folder moves
+    // with it; a name not found there is taken relative to the current directory.
+    const QString packageFolder = QFileInfo(FileName).absolutePath();
     for (int k = 1; k <= count; ++k) {
-        const QString map = ini.ReadString(kMaps, QStringLiteral("Map") + QString::number(k), QString());
+        QString map = ini.ReadString(kMaps, QStringLiteral("Map") + QString::number(k), QString());
         if (map.isEmpty())
             break;
+        if (const QString beside = desktop::ResolvePath(packageFolder, map); QFileInfo::exists(beside))
+            map = beside;
         if (k >= 2) {
             AddMap(map);
             continue;
@@ -127,6 +132,7 @@ void TMainForm::OpenProject(const QString &FileName) {
         MapView()->SetMapView(true);
         AddToRecent(FileName);
         FMapFolder = QFileInfo(FMainMapFileName).absolutePath() + QLatin1Char('/');
+        ApplyMenuSetting();
         CenterMap();
         // The layers are listed but stay unattached until a check mark changes; the saved scale and
         // place apply instead of the fixed starting view.

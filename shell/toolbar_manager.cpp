@@ -1,9 +1,11 @@
 #include "toolbar_manager.h"
 
 #include "About.h"
+#include "AuxiliaryMapsList.h"
 #include "ExtendedMaps.h"
 #include "find_byname_form.h"
 #include "main.h"
+#include "map_contents_form.h"
 #include "options.h"
 
 #include "objinfo/InfoClick.h"
@@ -227,8 +229,9 @@ void TStandardToolbarInfo::RefreshMap() {
 }
 
 void TStandardToolbarInfo::ShowHelp() {
-    // The shell reports a missing file or handler itself, if at all.
-    desktop::ShellOpen(desktop::ResolvePath(MainForm->FProgramFolder, QStringLiteral("yasnohai.chm")));
+    // The help is an HTML document, so that the browser every desktop has shows it. The shell
+    // reports a missing file or handler itself, if at all.
+    desktop::ShellOpen(desktop::ResolvePath(MainForm->FProgramFolder, QStringLiteral("yasnohai.html")));
 }
 
 void TStandardToolbarInfo::ShowAbout() {
@@ -352,12 +355,12 @@ bool TMenuCommandsInfo::Execute(int CommandId) {
         ShowThematicDiagrams();
         return true;
     case cmAuxiliaryMaps:
-        // The auxiliary maps list has no window yet; it may attach or detach maps, so the count is
-        // taken again after it.
+        // The list may attach or detach maps, so the count is taken again after it.
+        ShowAuxiliaryMapsList();
         MainForm->UpdateObjectCount();
         return true;
     case cmMapContents:
-        // The map contents window has no body yet; the command is accepted.
+        ShowMapContentsForm();
         return true;
     default:
         return false;

@@ -1,13 +1,211 @@
 #include "GeoCoding.h"
+#include "ui_GeoCoding.h"
+
+#include "kit/gisacces.h"
+#include "kit/view/mapobj.h"
+#include "kit/view/mapview.h"
+#include "platform/db/ado.h"
+#include "platform/numbers/numbers.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/ui.h"
+#include "shell/datamodule.h"
+#include "shell/door.h"
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
 
 TGeoCodingForm *GeoCodingForm = nullptr;
 
-TGeoCodingForm::TGeoCodingForm(QWidget *parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("GeoCodingForm"));
-    setWindowTitle(QStringLiteral("Заповнення семантик"));
+namespace {
+
+const QString kDefaultsKey = QStringLiteral("\\Software\\TORNEL\\GeoCoding");
+constexpr int kEqual = 2;
+
+// The semantic an item of the semantics list names: the whole number before its first blank.
+bool semanticOfItem(const QString &item, int &code) {
+    const qsizetype blank = item.indexOf(QLatin1Char(' '));
+    return !item.isEmpty() && numbers::TryStrToInt(blank < 0 ? item : item.left(blank), code);
 }
 
-void ShowGeoCodingForm() {
-    if (GeoCodingForm)
-        GeoCodingForm->exec();
+// One item per semantic of the view's classifier, in the classifier's order: "code - name".
+QStringList semanticsList(TMapView *view) {
+    QStringList items;
+    HRSC rsc = view ? mapGetRscIdent(view->MapHandle(), mapGetSiteIdent(view->MapHandle(), 0)) : nullptr;
+    if (!rsc)
+        return items;
+    const int count = mapGetRscSemanticCount(rsc);
+    for (int number = 1; number <= count; ++number) {
+        const int code = mapGetRscSemanticCodeByNumber(rsc, number);
+        KITSEMANTICDESC desc{};
+        mapGetRscSemanticExByCode(rsc, code, &desc);
+        items.append(QString::number(code) + QStringLiteral(" - ") + QString::fromUtf8(desc.Name));
+    }
+    return items;
+}
+
+} // namespace
+
+TGeoCodingForm::TGeoCodingForm(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TGeoCodingForm>()) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("GeoCodingForm"));
+    connect(ui->DataSourceNameComboBox, &QComboBox::currentIndexChanged, this,
+            [this] { DataSourceNameComboBoxChange(); });
+    connect(ui->ProcessButton, &QPushButton::clicked, this, [this] { ProcessButtonClick(); });
+    connect(ui->SaveDefaultBtn, &QPushButton::clicked, this, [this] { SaveDefaultBtnClick(); });
+}
+
+TGeoCodingForm::~TGeoCodingForm() = default;
+
+void TGeoCodingForm::Setup(TMapView *MapView, TMapFind *Find, TADOConnection *Connection) {
+    FMapView = MapView;
+    FFind = Find;
+    FConnection = Connection;
+    QStringList tables;
+    if (FConnection && FConnection->Connected())
+        FConnection->GetTableNames(tables, false);
+    {
+        const QSignalBlocker blocker(ui->DataSourceNameComboBox);
+        ui->DataSourceNameComboBox->clear();
+        ui->DataSourceNameComboBox->addItems(tables);
+        ui->DataSourceNameComboBox->setCurrentIndex(-1);
+    }
+    DataSourceNameComboBoxChange();
+    const QStringList semantics = semanticsList(FMapView);
+    for (QComboBox *combo : {ui->IdentSemanticsNumberComboBox, ui->DataSemanticsNumberComboBox}) {
+        combo->clear();
+        combo->addItems(semantics);
+        combo->setCurrentIndex(semantics.isEmpty() ? -1 : 0);
+    }
+}
+
+void TGeoCodingForm::DataSourceNameComboBoxChange() {
+    QStringList columns;
+    const QString table = ui->DataSourceNameComboBox->currentText();
+    if (!table.isEmpty() && FConnection)
+        FConnection->GetFieldNames(table, columns);
+    for (QComboBox *combo : {ui->IdentFieldNameComboBox, ui->DataFieldNameComboBox}) {
+        combo->clear();
+        combo->addItems(columns);
+        combo->setCurrentIndex(-1);
+    }
+}
+
+void TGeoCodingForm::SelectComboItem(QComboBox *Combo, const QString &Text) {
+    if (Text.isEmpty())
+        return;
+    const int index = Combo->findText(Text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        Combo->setCurrentIndex(index);
+}
+
+void TGeoCodingForm::LoadDefaults() {
+    TRegistry registry;
+    if (!registry.OpenKeyReadOnly(kDefaultsKey))
+        return;
+    auto read = [&](const QString &name) {
+        return registry.ValueExists(name) ? registry.ReadString(name) : QString();
+    };
+    {
+        // The column lists are refilled once below, whether or not the table was found.
+        const QSignalBlocker blocker(ui->DataSourceNameComboBox);
+        SelectComboItem(ui->DataSourceNameComboBox, read(QStringLiteral("DataSourceName")));
+    }
+    DataSourceNameComboBoxChange();
+    SelectComboItem(ui->IdentFieldNameComboBox, read(QStringLiteral("IdentFieldName")));
+    SelectComboItem(ui->IdentSemanticsNumberComboBox, read(QStringLiteral("IdentSemanticsNumber")));
+    SelectComboItem(ui->DataFieldNameComboBox, read(QStringLiteral("DataFieldName")));
+    SelectComboItem(ui->DataSemanticsNumberComboBox, read(QStringLiteral("DataSemanticsNumber")));
+    registry.CloseKey();
+}
+
+void TGeoCodingForm::SaveDefaults() {
+    TRegistry registry;
+    if (!registry.OpenKey(kDefaultsKey, true))
+        return;
+    const std::pair<const char *, QComboBox *> values[] = {
+        {"DataSourceName", ui->DataSourceNameComboBox},
+        {"IdentFieldName", ui->IdentFieldNameComboBox},
+        {"IdentSemanticsNumber", ui->IdentSemanticsNumberComboBox},
+        {"DataFieldName", ui->DataFieldNameComboBox},
+        {"DataSemanticsNumber", ui->DataSemanticsNumberComboBox},
+    };
+    for (const auto &[name, combo] : values)
+        if (combo->currentIndex() >= 0)
+            registry.WriteString(QLatin1String(name), combo->currentText());
+    registry.CloseKey();
+}
+
+void TGeoCodingForm::SaveDefaultBtnClick() {
+    SaveDefaults();
+}
+
+void TGeoCodingForm::ProcessButtonClick() {
+    auto refuse = [this](const char *text) {
+        ui::MessageBox(QString::fromUtf8(text), QString(), ui::iconError, ui::mbOK, this);
+    };
+    int identSemantic = 0, dataSemantic = 0;
+    if (ui->DataSourceNameComboBox->currentIndex() < 0)
+        return refuse("Будь-ласка, вкажіть джерело даних");
+    if (ui->IdentFieldNameComboBox->currentIndex() < 0)
+        return refuse("Будь-ласка, вкажіть поле для ідентифікації");
+    if (!semanticOfItem(ui->IdentSemanticsNumberComboBox->currentText(), identSemantic))
+        return refuse("Будь-ласка, вкажіть номер семантики для ідентифікації");
+    if (ui->DataFieldNameComboBox->currentIndex() < 0)
+        return refuse("Будь-ласка, вкажіть поле даних");
+    if (!semanticOfItem(ui->DataSemanticsNumberComboBox->currentText(), dataSemantic))
+        return refuse("Будь-ласка, вкажіть номер семантики даних");
+
+    // The table and the columns were offered from the database's own lists, so only those names
+    // reach the statement; every value goes in as text read from the row.
+    TADOTable table;
+    table.SetConnection(FConnection);
+    table.SetTableName(ui->DataSourceNameComboBox->currentText());
+    const QString identColumn = ui->IdentFieldNameComboBox->currentText();
+    const QString dataColumn = ui->DataFieldNameComboBox->currentText();
+    auto finish = [&] {
+        table.Close();
+        ui->ProgressBar->setValue(0);
+    };
+    try {
+        table.Open();
+        if (table.RecordCount() > 0)
+            ui->ProgressBar->setMaximum(table.RecordCount());
+        TMapObj *obj = FFind->MapObj();
+        for (table.First(); !table.Eof(); table.Next()) {
+            const QString ident = table.FieldByName(identColumn)->AsString();
+            const QString value = table.FieldByName(dataColumn)->AsString();
+            FFind->SetActive(false);
+            TMapSelect *select = FFind->Select();
+            select->Clear();
+            select->AppendSemantic(identSemantic, kEqual, ident);
+            FFind->SetActive(true);
+            for (; !FFind->Eof(); FFind->Next()) {
+                TMapSemantic *semantic = obj->Semantic();
+                int index = semantic->IndexOf(dataSemantic);
+                if (index == 0)
+                    index = semantic->Append(dataSemantic, QString());
+                semantic->SetValue(index, value);
+                obj->Commit();
+            }
+            ui->ProgressBar->setValue(ui->ProgressBar->value() + 1);
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    close();
+}
+
+int ShowGeoCodingForm(QWidget *Owner, TMapView *MapView, TMapFind *Find, TADOConnection *Connection) {
+    auto form = std::make_unique<TGeoCodingForm>(Owner);
+    form->Setup(MapView, Find, Connection);
+    form->LoadDefaults();
+    return form->exec();
+}
+
+int ShowGeoCodingForm() {
+    TMainDoor *door = MainDoor();
+    return ShowGeoCodingForm(door->Window(), door->MapView(), door->FindMapFind(), DM ? DM->ADOConn : nullptr);
 }

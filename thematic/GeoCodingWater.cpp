@@ -1,8 +1,404 @@
 #include "GeoCodingWater.h"
+#include "ui_GeoCodingWater.h"
+
+#include "kit/view/mapobj.h"
+#include "kit/view/mapview.h"
+#include "platform/db/ado.h"
+#include "platform/ini/inifile.h"
+#include "platform/numbers/numbers.h"
+#include "platform/text/cp1251.h"
+#include "shell/datamodule.h"
+#include "shell/door.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTime>
+
+#include <cmath>
+#include <stdexcept>
 
 TGeoCodingWaterForm *GeoCodingWaterForm = nullptr;
 
-TGeoCodingWaterForm::TGeoCodingWaterForm(QWidget *parent) : QDialog(parent) {
+namespace {
+
+constexpr int kPlaneMetric = 0x7FFD7FFD;
+constexpr int kLineLocal = 0;
+constexpr int kPointLocal = 2;
+const QString kSettingsSection = QStringLiteral("Geocoding");
+
+double distance(const TRiverPoint &a, const TRiverPoint &b) {
+    return std::hypot(b.X - a.X, b.Y - a.Y);
+}
+
+// Points the search context at the objects of one classifier code and localisation, on one site or
+// (site -1) on every site, and switches it on.
+void searchKind(TMapFind *find, int site, int code, int local) {
+    find->SetActive(false);
+    TMapSelect *select = find->Select();
+    select->Clear();
+    if (site >= 0) {
+        select->SetMapNumber(site);
+        select->SetSiteEnabled(-1, false);
+        select->SetSiteEnabled(site, true);
+    }
+    select->SetExcode(-1, -1, false);
+    select->SetExcode(code, local, true);
+    find->SetActive(true);
+}
+
+// Walks the hits until one whose semantic holds exactly the text; false at the end of the hits.
+bool seekSemanticValue(TMapFind *find, int semantic, const QString &text) {
+    for (; !find->Eof(); find->Next())
+        if (find->MapObj()->Semantic()->ValueByCode(semantic) == text)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TRiverWalk WalkRiverLine(const std::vector<TRiverPoint> &Points, bool MouthFirst, double Target) {
+    TRiverWalk walk;
+    if (Points.empty())
+        return walk;
+    const size_t n = Points.size();
+    auto at = [&](size_t i) { return MouthFirst ? Points[i] : Points[n - 1 - i]; };
+    walk.A = walk.B = at(0);
+    double L = 0;
+    for (size_t i = 0; i < n && Target > L; ++i) {
+        const TRiverPoint visited = at(i);
+        L += distance(walk.A, visited);
+        walk.B = visited;
+        if (Target > L)
+            walk.A = visited;
+    }
+    walk.Length = L;
+    walk.Reached = !(Target > L);
+    if (walk.Reached) {
+        const double ab = distance(walk.A, walk.B);
+        const double along = Target - (L - ab);
+        if (Target <= 0 || ab <= 0) {
+            walk.Point = walk.A;
+        } else {
+            const double t = along / ab;
+            walk.Point = {walk.A.X + (walk.B.X - walk.A.X) * t, walk.A.Y + (walk.B.Y - walk.A.Y) * t};
+        }
+    }
+    return walk;
+}
+
+// What tells the discharge pass from the withdrawal pass.
+struct TGeoCodingWaterForm::TPass {
+    int site = 0;
+    QString table;
+    QString statusText;
+    int pointCode = 0;
+    QCheckBox *all = nullptr;
+    QCheckBox *riversOnly = nullptr;
+    QString kindColumn;
+    bool predpFilter = false;
+    QString levels[4];
+    QString distanceColumn;
+    int viewStyle = OS_NORMAL;
+    QString word;
+    QString closingTable;
+    QString totalsLabel;
+};
+
+TGeoCodingWaterForm::TGeoCodingWaterForm(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TGeoCodingWaterForm>()) {
+    ui->setupUi(this);
     setObjectName(QStringLiteral("GeoCodingWaterForm"));
-    setWindowTitle(QStringLiteral("Нанесення скидів та заборів"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    connect(ui->CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(ui->CheckBox4, &QCheckBox::clicked, this, [this] { CheckBox4Click(); });
+    connect(ui->ProcessButton, &QPushButton::clicked, this, [this] { ProcessButtonClick(); });
+}
+
+TGeoCodingWaterForm::~TGeoCodingWaterForm() = default;
+
+void TGeoCodingWaterForm::CheckBox1Click() {
+    ui->CheckBox2->setEnabled(!ui->CheckBox1->isChecked());
+}
+
+void TGeoCodingWaterForm::CheckBox4Click() {
+    ui->CheckBox3->setEnabled(!ui->CheckBox4->isChecked());
+}
+
+void TGeoCodingWaterForm::LoadSettings() {
+    TMainDoor *door = MainDoor();
+    FRiverCode = door->Codes().River;
+    FRiverCodeSemantic = door->Codes().RiverCodeSemantic;
+    FNameSemantic = door->Codes().NameSemantic;
+    FEnterpriseSemantic = door->GeocodingLayers().EnterpriseSemantic;
+    const TIniFile ini(door->MapFolderPath(QStringLiteral("DATA\\KALDO.ini")));
+    FEFSemCode = ini.ReadInteger(kSettingsSection, QStringLiteral("EFSemCode"), 0);
+    FRiverInAreaSemCode = ini.ReadInteger(kSettingsSection, QStringLiteral("RiverInAreaSemCode"), 0);
+    FFactoryInpCode = ini.ReadInteger(kSettingsSection, QStringLiteral("FactoryInpCode"), 0);
+    FFactoryOutCode = ini.ReadInteger(kSettingsSection, QStringLiteral("FactoryOutCode"), 0);
+}
+
+void TGeoCodingWaterForm::GetProgramFolder(QString &Folder) {
+    // The program's folder as the main window knows it (the folder of the running program file).
+    TMainDoor *door = MainDoor();
+    Folder = door ? door->ProgramFolder() : QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    if (!Folder.endsWith(QLatin1Char('/')) && !Folder.endsWith(QLatin1Char('\\')))
+        Folder += QLatin1Char('/');
+}
+
+void TGeoCodingWaterForm::OpenLog() {
+    QString folder;
+    GetProgramFolder(folder);
+    FLog.setFileName(QDir(folder).filePath(QStringLiteral("geocode.log")));
+    if (!FLog.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw std::runtime_error(QStringLiteral("Не вдається відкрити файл %1: %2")
+                                     .arg(QDir::toNativeSeparators(FLog.fileName()), FLog.errorString())
+                                     .toStdString());
+}
+
+void TGeoCodingWaterForm::CloseLog() {
+    if (FLog.isOpen()) {
+        FLog.flush();
+        FLog.close();
+    }
+}
+
+void TGeoCodingWaterForm::writeLine(const QString &Text) {
+    const QByteArray bytes = cp1251::fromUnicode(Text) + "\r\n";
+    if (FLog.write(bytes) != bytes.size() || !FLog.flush())
+        throw std::runtime_error(QStringLiteral("Помилка запису у файл %1: %2")
+                                     .arg(QDir::toNativeSeparators(FLog.fileName()), FLog.errorString())
+                                     .toStdString());
+}
+
+QString TGeoCodingWaterForm::GetEnterpriseName(const QString &EnterpriseCode) {
+    TADOQuery *query = DM->OrgADOQuery;
+    query->Close();
+    query->SetSQL(QStringLiteral("SELECT NMN FROM KelmSppr WHERE KP = :KP ORDER BY rowid"));
+    query->Parameters()->ParamByName(QStringLiteral("KP"))->Value = EnterpriseCode;
+    query->Open();
+    const QString name = query->Eof() ? QString() : query->FieldByName(QStringLiteral("NMN"))->AsString();
+    query->Close();
+    return name;
+}
+
+bool TGeoCodingWaterForm::ObjectExists(const QString &Code, int ObjectCode) {
+    TMapFind *find = MainDoor()->MapFind();
+    searchKind(find, -1, ObjectCode, kPointLocal);
+    return seekSemanticValue(find, FEnterpriseSemantic, Code);
+}
+
+void TGeoCodingWaterForm::readRiverLine(TMapObj *River, double &Subtracted, bool &MouthFirst,
+                                        std::vector<TRiverPoint> &Points) const {
+    TMapSemantic *semantic = River->Semantic();
+    const int subtracted = semantic->IndexOf(FRiverInAreaSemCode);
+    Subtracted = subtracted > 0 ? numbers::StrToFloat(semantic->Value(subtracted)) : 0;
+    const int mouth = semantic->IndexOf(FEFSemCode);
+    const QString mouthText = mouth > 0 ? semantic->Value(mouth) : QString();
+    MouthFirst = mouth > 0 && (mouthText == QLatin1String("0.0") || mouthText == QLatin1String("0,0") ||
+                               mouthText == QLatin1String("0"));
+    Points.clear();
+    TMapMetric *metric = River->Metric();
+    const int count = metric->PointCount(0);
+    for (int i = 1; i <= count; ++i)
+        Points.push_back({metric->X(i, 0), metric->Y(i, 0)});
+}
+
+void TGeoCodingWaterForm::plot(const TPass &Pass) {
+    TMainDoor *door = MainDoor();
+    const int riverSite = door->GeocodingLayers().RiverSite;
+    if (Pass.site == 0 || riverSite == 0)
+        return;
+    TMapFind *find = door->MapFind();
+    TMapObj *obj = door->MapObj();
+    TMapPoint *point = door->MapPoint();
+
+    writeLine(QStringLiteral("Открытие таблицы ") + Pass.table + QStringLiteral("...[OK]"));
+    TADOTable *table = DM->ADOTable;
+    table->Close();
+    table->SetTableName(Pass.table);
+    table->Open();
+    ui->StatusBar->showMessage(Pass.statusText);
+    ui->ProgressBar->setMaximum(std::max(1, table->RecordCount()));
+    ui->ProgressBar->setValue(0);
+    int plotted = 0, failed = 0;
+
+    // The pass's layer is written anew: its old points go first.
+    searchKind(find, Pass.site, Pass.pointCode, kPointLocal);
+    for (; !find->Eof(); find->Next())
+        find->MapObj()->Delete();
+
+    TADOQuery *rivers = DM->ADOQuery;
+    for (table->First(); !table->Eof(); table->Next()) {
+        ui->ProgressBar->setValue(ui->ProgressBar->value() + 1);
+        door->Window()->repaint();
+        if (!Pass.all->isChecked()) {
+            const int kind = table->FieldByName(Pass.kindColumn)->AsInteger();
+            if (Pass.predpFilter && table->FieldByName(QStringLiteral("PREDP"))->AsInteger() != 0)
+                continue;
+            if (kind != 20 && kind != 40)
+                continue;
+            if (kind == 40 && Pass.riversOnly->isChecked())
+                continue;
+        }
+        const QString enterprise = table->FieldByName(QStringLiteral("PRED"))->AsString();
+        const QString distanceText = table->FieldByName(Pass.distanceColumn)->AsString();
+
+        rivers->Close();
+        rivers->SetSQL(QStringLiteral(
+            "SELECT DISTINCT Table_2_2.CodeOBG AS CodeR, Table_2_2.NameR AS Name "
+            "FROM Codes_Rivers INNER JOIN Table_2_2 ON Codes_Rivers.Name_river = Table_2_2.NameR "
+            "WHERE Codes_Rivers.First_level = :L1 AND Codes_Rivers.Second_level = :L2 "
+            "AND Codes_Rivers.Third_level = :L3 AND Codes_Rivers.Fourth_level = :L4"));
+        for (int level = 0; level < 4; ++level)
+            rivers->Parameters()->ParamByName(QStringLiteral("L%1").arg(level + 1))->Value =
+                table->FieldByName(Pass.levels[level])->AsVariant();
+        rivers->Open();
+        for (rivers->First(); !rivers->Eof(); rivers->Next()) {
+            const QString riverCode = rivers->FieldByName(QStringLiteral("CodeR"))->AsString();
+            const QString riverName = rivers->FieldByName(QStringLiteral("Name"))->AsString();
+            searchKind(find, riverSite, FRiverCode, kLineLocal);
+            if (!seekSemanticValue(find, FRiverCodeSemantic, riverCode))
+                continue;
+            double subtracted = 0;
+            bool mouthFirst = false;
+            std::vector<TRiverPoint> points;
+            readRiverLine(find->MapObj(), subtracted, mouthFirst, points);
+            const double target = double(numbers::StrToInt(distanceText)) * 1000.0 - subtracted;
+            const TRiverWalk walk = WalkRiverLine(points, mouthFirst, target);
+
+            const QString name = GetEnterpriseName(enterprise);
+            if (name.isEmpty())
+                continue;
+            if (ObjectExists(enterprise, Pass.pointCode)) {
+                writeLine(QStringLiteral("Объект ") + enterprise + QStringLiteral(" присутствует на карте."));
+                continue;
+            }
+            const QString pieces = Pass.word + QLatin1String(" \"") + name + QStringLiteral("\" на метареку \"") +
+                                   riverName + QStringLiteral("\", номер точки устья - ") +
+                                   QString::number(mouthFirst ? 0 : 1) + QStringLiteral(" расстояние от устья - ") +
+                                   distanceText;
+            if (!walk.Reached) {
+                writeLine(QStringLiteral("ОШИБКА: Невозможно нанести ") + pieces +
+                          QStringLiteral(", вычисленная длина метареки - ") + numbers::FloatToStr(walk.Length));
+                ++failed;
+                continue;
+            }
+            point->SetPlaceIn(PP_PLANE);
+            point->SetPoint(walk.Point.X, walk.Point.Y);
+            obj->SetStyle(Pass.viewStyle);
+            if (obj->Create(Pass.site, kPlaneMetric, Pass.pointCode, kPointLocal)) {
+                obj->Metric()->Append(*point);
+                obj->Semantic()->Append(FNameSemantic, name);
+                obj->Semantic()->Append(FRiverCodeSemantic, enterprise);
+                obj->Commit();
+            }
+            writeLine(QStringLiteral("Нанесен ") + pieces + QStringLiteral(", длина метареки - ") +
+                      numbers::FloatToStr(walk.Length));
+            ++plotted;
+        }
+        rivers->Close();
+    }
+    writeLine(QStringLiteral("Закрытие таблицы ") + Pass.closingTable + QStringLiteral("...[OK]"));
+    table->Close();
+    writeLine(QStringLiteral("--"));
+    writeLine(Pass.totalsLabel + numbers::IntToStr(plotted + failed) + QStringLiteral(" Нанесенных: ") +
+              numbers::IntToStr(plotted));
+}
+
+void TGeoCodingWaterForm::PlotDischarges() {
+    TPass pass;
+    pass.site = MainDoor()->GeocodingLayers().DischargeSite;
+    pass.table = QStringLiteral("KelmT1");
+    pass.statusText = QStringLiteral("Нанесення водоскидів...");
+    pass.pointCode = FFactoryOutCode;
+    pass.all = ui->CheckBox1;
+    pass.riversOnly = ui->CheckBox2;
+    pass.kindColumn = QStringLiteral("ISTOCH");
+    pass.predpFilter = true;
+    pass.levels[0] = QStringLiteral("RAST1");
+    pass.levels[1] = QStringLiteral("RAST2");
+    pass.levels[2] = QStringLiteral("RAST3");
+    pass.levels[3] = QStringLiteral("RAST4");
+    pass.distanceColumn = QStringLiteral("YCTZ");
+    pass.viewStyle = OS_NORMAL;
+    pass.word = QStringLiteral("водосброс");
+    pass.closingTable = QStringLiteral("BTAB1");
+    pass.totalsLabel = QStringLiteral("Водосбросов всего:");
+    plot(pass);
+}
+
+void TGeoCodingWaterForm::PlotWithdrawals() {
+    TPass pass;
+    pass.site = MainDoor()->GeocodingLayers().WithdrawalSite;
+    pass.table = QStringLiteral("KelmT2");
+    pass.statusText = QStringLiteral("Нанесення водозаборів...");
+    pass.pointCode = FFactoryInpCode;
+    pass.all = ui->CheckBox4;
+    pass.riversOnly = ui->CheckBox3;
+    pass.kindColumn = QStringLiteral("SBGOR");
+    pass.predpFilter = false;
+    pass.levels[0] = QStringLiteral("RASSB1");
+    pass.levels[1] = QStringLiteral("RASSB2");
+    pass.levels[2] = QStringLiteral("RASSB3");
+    pass.levels[3] = QStringLiteral("RASSB4");
+    pass.distanceColumn = QStringLiteral("YCSBR");
+    pass.viewStyle = OS_NOVIEW;
+    pass.word = QStringLiteral("водозабор");
+    pass.closingTable = QStringLiteral("BTAB2");
+    pass.totalsLabel = QStringLiteral("Водозаборов всего:");
+    plot(pass);
+}
+
+void TGeoCodingWaterForm::ProcessButtonClick() {
+    numbers::SetDecimalSeparator(u'.');
+    ui->ProcessButton->setEnabled(false);
+    auto reset = [this] {
+        ui->StatusBar->clearMessage();
+        ui->ProgressBar->setValue(0);
+        ui->ProcessButton->setEnabled(true);
+    };
+    try {
+        LoadSettings();
+        OpenLog();
+        writeLine(QString());
+        writeLine(QString(80, QLatin1Char('-')));
+        writeLine(QStringLiteral("Session started at ") + QTime::currentTime().toString(QStringLiteral("H:mm:ss")) +
+                  QLatin1Char(' ') + numbers::DateToStr(QDate::currentDate()));
+        writeLine(QStringLiteral("Подключение к базе данных...[OK]"));
+        PlotDischarges();
+        PlotWithdrawals();
+        ui->StatusBar->clearMessage();
+        ui->ProgressBar->setValue(0);
+        writeLine(QStringLiteral("Отключение от базы данных...[OK]"));
+        writeLine(QStringLiteral("Session closed"));
+        CloseLog();
+    } catch (const std::exception &e) {
+        // The log says where the run stopped and is closed as a whole; what was written to the map
+        // until then stays, every point a complete object.
+        if (FLog.isOpen()) {
+            try {
+                writeLine(QStringLiteral("ОШИБКА: ") + QString::fromUtf8(e.what()));
+                writeLine(QStringLiteral("Session closed"));
+            } catch (...) {
+            }
+            CloseLog();
+        }
+        DM->ADOTable->Close();
+        DM->ADOQuery->Close();
+        reset();
+        throw;
+    }
+    reset();
+    close();
+}
+
+int ShowGeoCodingWaterForm() {
+    auto form = std::make_unique<TGeoCodingWaterForm>(MainDoor()->Window());
+    return form->exec();
 }

@@ -1,13 +1,87 @@
-// Plotting water discharges and withdrawals on river lines.
+// Plotting water discharges and withdrawals on river lines: every selected record of the discharge
+// and withdrawal tables of the main database becomes a point object on its river's line, at the
+// record's distance from the mouth, with a run log "geocode.log" beside the program.
 #pragma once
 
 #include <QDialog>
+#include <QFile>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TMapObj;
+
+namespace Ui {
+class TGeoCodingWaterForm;
+}
+
+// A plane point, metres (X north, Y east).
+struct TRiverPoint {
+    double X = 0, Y = 0;
+};
+
+// The walk along a river line from its mouth end to a distance.
+struct TRiverWalk {
+    // The walked length L: the distance reached, or the whole line's length when it is shorter.
+    double Length = 0;
+    // The segment that holds the distance (A towards B); with a distance of 0 or less both are the
+    // mouth point.
+    TRiverPoint A, B;
+    // Whether the distance lies on the line, and the point there.
+    bool Reached = false;
+    TRiverPoint Point;
+};
+
+// Walks the points from the mouth end (the first point when MouthFirst, else the last) until the
+// walked length reaches Target (metres).
+TRiverWalk WalkRiverLine(const std::vector<TRiverPoint> &Points, bool MouthFirst, double Target);
 
 class TGeoCodingWaterForm : public QDialog {
     Q_OBJECT
 public:
     explicit TGeoCodingWaterForm(QWidget *parent = nullptr);
+    ~TGeoCodingWaterForm() override;
+
+    // Event handlers bound by the form description.
+    void CheckBox1Click();
+    void CheckBox4Click();
+    void ProcessButtonClick();
+
+    void LoadSettings();
+    static void GetProgramFolder(QString &Folder);
+    void OpenLog();
+    void CloseLog();
+    void PlotDischarges();
+    void PlotWithdrawals();
+    // The enterprise name of the current record's enterprise code; '' when it has none.
+    QString GetEnterpriseName(const QString &EnterpriseCode);
+    // Whether a point object of classifier code ObjectCode carries Code in its enterprise semantic.
+    bool ObjectExists(const QString &Code, int ObjectCode);
+
+    QFile FLog;
+    int FRiverCode = 0;
+    int FRiverCodeSemantic = 0;
+    int FNameSemantic = 0;
+    int FEnterpriseSemantic = 0;
+    int FEFSemCode = 0;
+    int FRiverInAreaSemCode = 0;
+    int FFactoryInpCode = 0;
+    int FFactoryOutCode = 0;
+
+private:
+    struct TPass;
+    void plot(const TPass &Pass);
+    // The current river line of the search context: its subtracted length, its mouth end and its
+    // points.
+    void readRiverLine(TMapObj *River, double &Subtracted, bool &MouthFirst, std::vector<TRiverPoint> &Points) const;
+    void writeLine(const QString &Text);
+
+    std::unique_ptr<Ui::TGeoCodingWaterForm> ui;
 };
 
-// Created at program start and kept to the end.
+// Created at program start and kept to the end; the dialog itself is made anew for each use.
 extern TGeoCodingWaterForm *GeoCodingWaterForm;
+
+// Opens the dialog over the main window, shows it modally, frees it; the modal result.
+int ShowGeoCodingWaterForm();

@@ -189,4 +189,12 @@ Frame MapDocument::frame() const {
     return main().frame();
 }
 
+Frame MapDocument::shownFrame() const {
+    Frame f = main().frame();
+    for (size_t i = 1; i < sites_.size(); ++i)
+        if (sites_[i].shown)
+            f.include(sites_[i].map->drawnFrame());
+    return f;
+}
+
 } // namespace kit

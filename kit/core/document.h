@@ -66,6 +66,9 @@ public:
     const std::vector<ImageLayer> &matrices() const { return matrices_; }
 
     Frame frame() const; // the main map's frame
+    // The main map's frame joined with the drawn frames of the shown user maps: what a picture of the
+    // document must span.
+    Frame shownFrame() const;
 
 private:
     MapDocument();

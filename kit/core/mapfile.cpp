@@ -14,7 +14,9 @@
 // transaction.
 #include "mapfile.h"
 #include "document.h"
+#include "geometry.h"
 #include "gpkgblob.h"
+#include "semindex.h"
 #include "sqlitedb.h"
 
 #include <QDir>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace bg = boost::geometry;
@@ -107,6 +110,7 @@ struct MapFile::Impl {
     RTree rtree;
     Frame declared;
     mutable Frame objectsFrame;
+    mutable Frame textsFrame; // computed with objectsFrame
     mutable bool objectsFrameDirty = true;
     Frame contentsExtent; // what gpkg_contents says, kept so that commits only write it when it grows
     int64_t nextKey = 1;
@@ -275,6 +279,12 @@ bool MapFile::Impl::growExtent(const Frame &f) {
 
 MapFile::MapFile() : d(std::make_unique<Impl>()) {}
 MapFile::~MapFile() = default;
+
+std::vector<int64_t> MapFile::keysWithSemantic(int code, const std::string &value) const {
+    if (!semanticIndex_)
+        semanticIndex_ = std::make_unique<SemanticIndex>(*this);
+    return semanticIndex_->keys(*this, code, value);
+}
 
 namespace {
 
@@ -526,16 +536,58 @@ std::unique_ptr<MapFile> MapFile::create(const std::string &path, const std::str
     return open(target.toStdString());
 }
 
-Frame MapFile::frame() const {
-    if (d->objectsFrameDirty) {
-        Frame f;
-        for (const auto &[key, o] : d->objects)
-            f.include(o->frame());
-        d->objectsFrame = f;
-        d->objectsFrameDirty = false;
+namespace {
+
+// The ground a text object's own texts may cover: a text runs from its first point in any direction
+// and alignment, so a square as wide as the text is long each side of that point holds it.
+void includeTexts(const MapObject &o, int scale, Frame &f) {
+    if (!o.ownDrawing || o.local != LOCAL_TITLE)
+        return;
+    for (const DrawElement &e : o.drawing) {
+        if (e.code != kDrawText || e.params.size() < sizeof(TextBlock))
+            continue;
+        TextBlock block;
+        std::memcpy(&block, e.params.data(), sizeof block);
+        if (block.height == 0)
+            continue;
+        for (const Subject &sub : o.subjects) {
+            if (sub.text.empty() || sub.points.empty())
+                continue;
+            const double mkm = std::max(geometry::textLength(sub.text, block.height, int(block.weight)),
+                                        double(block.height));
+            const double r = mkm / 1e6 * scale; // micrometres of the sheet to metres of ground
+            const PointD &a = sub.points.front();
+            f.include(PointD{a.x - r, a.y - r});
+            f.include(PointD{a.x + r, a.y + r});
+        }
     }
+}
+
+} // namespace
+
+void MapFile::refreshFrames() const {
+    if (!d->objectsFrameDirty)
+        return;
+    Frame f, texts;
+    for (const auto &[key, o] : d->objects) {
+        f.include(o->frame());
+        includeTexts(*o, scale_, texts);
+    }
+    d->objectsFrame = f;
+    d->textsFrame = texts;
+    d->objectsFrameDirty = false;
+}
+
+Frame MapFile::frame() const {
+    refreshFrames();
     Frame f = d->declared;
     f.include(d->objectsFrame);
+    return f;
+}
+
+Frame MapFile::drawnFrame() const {
+    Frame f = frame();
+    f.include(d->textsFrame);
     return f;
 }
 
@@ -632,6 +684,8 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
             d->objects.emplace(o.key, std::move(p));
         }
         ++sheets_[size_t(o.sheet - 1)].objectCount;
+        if (semanticIndex_)
+            semanticIndex_->touch(o.key);
     }
     d->objectsFrameDirty = true;
     return true;
@@ -652,6 +706,8 @@ bool MapFile::remove(int64_t key) {
         --sheets_[size_t(p->sheet - 1)].objectCount;
     d->objects.erase(it);
     ++removals_;
+    if (semanticIndex_)
+        semanticIndex_->touch(key);
     d->objectsFrameDirty = true;
     return true;
 }

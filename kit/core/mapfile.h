@@ -37,6 +37,9 @@ public:
 
     // The map's frame: its declared frame joined with the frame of its objects.
     Frame frame() const;
+    // The frame with the ground the texts of its own-drawn text objects may cover beyond their
+    // points (a legend's heading centred near the frame's edge): what a picture of the map must span.
+    Frame drawnFrame() const;
     const std::vector<Sheet> &sheets() const { return sheets_; }
 
     // Objects in key order.
@@ -50,6 +53,9 @@ public:
     void query(const Frame &area, const std::function<void(const MapObject &, const Frame &)> &visit) const;
     // Keys in ascending order (a snapshot for searches).
     std::vector<int64_t> keys() const;
+    // Keys, in ascending order, of the objects carrying the semantic with exactly this value (through
+    // an index made on the first call and kept up to date).
+    std::vector<int64_t> keysWithSemantic(int code, const std::string &value) const;
     // Grows with every removal: while it stays the same, a pointer to an object stays valid (a commit
     // replaces an object in place).
     uint64_t removals() const { return removals_; }
@@ -80,6 +86,7 @@ public:
 
 private:
     MapFile();
+    void refreshFrames() const;
     std::string path_, name_, classifierPath_;
     int scale_ = 0;
     std::array<uint8_t, 32> projection_{};
@@ -87,6 +94,7 @@ private:
     uint64_t removals_ = 0;
     std::vector<Sheet> sheets_;
     std::unique_ptr<Impl> d;
+    mutable std::unique_ptr<class SemanticIndex> semanticIndex_;
 };
 
 } // namespace kit

@@ -202,6 +202,11 @@ bool Search::start() {
                       [](const MapObject *a, const MapObject *b) { return a->key < b->key; });
             for (const MapObject *o : hits)
                 entries_.push_back(Entry{map, o->key, o});
+        } else if (const SemanticCondition *equal = indexedCondition()) {
+            // Only the objects carrying the asked value can pass: the map's index names them.
+            for (int64_t key : map->keysWithSemantic(equal->code, equal->value))
+                if (const MapObject *o = map->objectByKey(key))
+                    entries_.push_back(Entry{map, key, o});
         } else {
             entries_.reserve(entries_.size() + map->objectCount());
             map->forEachObject([&](const MapObject &o) { entries_.push_back(Entry{map, o.key, &o}); });
@@ -209,6 +214,13 @@ bool Search::start() {
         removalsAtStart_.emplace_back(map, map->removals());
     }
     return seek(0);
+}
+
+const SemanticCondition *Search::indexedCondition() const {
+    for (const SemanticCondition &c : select_.semantics())
+        if (c.operation == kSemanticEqual)
+            return &c;
+    return nullptr;
 }
 
 const MapObject *Search::lookUp(const Entry &e) const {
@@ -226,22 +238,57 @@ void Search::stop() {
     pos_ = 0;
 }
 
-bool Search::seek(size_t from) {
-    int lastSite = -1;
-    const MapFile *lastMap = nullptr;
-    for (pos_ = from; pos_ < entries_.size(); ++pos_) {
-        const Entry &e = entries_[pos_];
-        if (e.map != lastMap) {
-            lastMap = e.map;
-            lastSite = siteOf(e.map);
-        }
-        if (lastSite < 0)
-            continue;
-        const MapObject *o = lookUp(e);
-        if (o && select_.passes(lastSite, *o))
-            return true;
+const MapObject *Search::hitAt(size_t pos, SiteCache &cache) const {
+    const Entry &e = entries_[pos];
+    if (e.map != cache.map) {
+        cache.map = e.map;
+        cache.site = siteOf(e.map);
     }
+    if (cache.site < 0)
+        return nullptr;
+    const MapObject *o = lookUp(e);
+    return o && select_.passes(cache.site, *o) ? o : nullptr;
+}
+
+bool Search::seek(size_t from) {
+    SiteCache cache;
+    for (pos_ = from; pos_ < entries_.size(); ++pos_)
+        if (hitAt(pos_, cache))
+            return true;
     return false;
+}
+
+size_t Search::hitCount() const {
+    if (!active_)
+        return 0;
+    SiteCache cache;
+    size_t hits = 0;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        hits += hitAt(i, cache) != nullptr;
+    return hits;
+}
+
+std::vector<int> Search::semanticCodes(const std::function<void(size_t)> &progress) const {
+    std::vector<int> codes;
+    if (!active_)
+        return codes;
+    constexpr size_t kProgressStep = 1024;
+    std::unordered_set<int> seen;
+    SiteCache cache;
+    size_t hits = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const MapObject *o = hitAt(i, cache);
+        if (!o)
+            continue;
+        for (const Semantic &s : o->semantics)
+            if (seen.insert(s.code).second)
+                codes.push_back(s.code);
+        if (++hits % kProgressStep == 0 && progress)
+            progress(hits);
+    }
+    if (progress)
+        progress(hits);
+    return codes;
 }
 
 bool Search::next() {

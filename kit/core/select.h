@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -143,6 +144,15 @@ public:
     bool first(); // back to the first hit of the same snapshot
     bool atEnd() const { return !active_ || pos_ >= entries_.size(); }
 
+    // The number of hits of the walk, counted from its first; the position does not move. 0 when off.
+    size_t hitCount() const;
+    // The semantic codes the hits carry, each code once, in the order the walk meets them (hits in walk
+    // order, each hit's semantics in their order on it). `progress`, when given, is told now and then
+    // how many hits have been read, and once at the end. The position does not move. Reading the codes
+    // in one pass spares a caller that lists the properties of a whole document from loading every
+    // object through the walk.
+    std::vector<int> semanticCodes(const std::function<void(size_t)> &progress = {}) const;
+
     // The current hit (nullptr / -1 / 0 at the end).
     const MapObject *object() const;
     int site() const;
@@ -154,7 +164,17 @@ private:
         int64_t key;
         const MapObject *object; // valid while the map's removal count is that of the snapshot
     };
+    // The site of the map met last in a pass over the snapshot (entries of one map lie together, so a
+    // pass looks each map's site up once).
+    struct SiteCache {
+        const MapFile *map = nullptr;
+        int site = -1;
+    };
     const MapObject *lookUp(const Entry &e) const;
+    // A semantic condition whose candidates a map's index can name; nullptr when there is none.
+    const SemanticCondition *indexedCondition() const;
+    // The object of snapshot entry `pos` when it is a hit, else nullptr.
+    const MapObject *hitAt(size_t pos, SiteCache &cache) const;
     bool seek(size_t from);
     int siteOf(const MapFile *map) const;
 

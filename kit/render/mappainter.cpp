@@ -901,11 +901,14 @@ void paintContent(QPainter &painter, const RenderRequest &request, std::vector<L
     painter.setRenderHint(QPainter::TextAntialiasing, request.antialias);
     painter.setClipRect(QRect(QPoint(0, 0), request.area.size()));
     Painter p(painter, request, &labels, ownRect);
-    p.drawImages();
+    // Matrices and rasters lie over the main map, whose areas cover the whole ground, and under the
+    // user maps.
     for (int site = 0; site <= request.doc->siteCount(); ++site) {
         const MapFile *map = request.doc->site(site);
         if (map && request.doc->siteShown(site))
             p.drawSite(site, *map);
+        if (site == 0)
+            p.drawImages();
     }
 }
 

@@ -13,7 +13,7 @@ class QPainter;
 
 namespace kit {
 
-// Draws the images and the sites of one area with the painter's (0, 0) at its top-left corner.
+// Draws the sites and the images of one area with the painter's (0, 0) at its top-left corner.
 // Labels whose anchor lies in `ownRect` (pixels of the whole picture; null: the area) go to `labels`,
 // in drawing order.
 void paintContent(QPainter &painter, const RenderRequest &request, std::vector<LabelRequest> &labels,

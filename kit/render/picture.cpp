@@ -20,7 +20,7 @@ constexpr qint64 kMaxPicturePixels = qint64(1) << 28;
 QRect pictureArea(const PictureRequest &request) {
     if (!request.doc)
         return {};
-    const ViewGeometry g(request.doc->frame(), request.scale);
+    const ViewGeometry g(request.doc->shownFrame(), request.scale);
     QRect area(0, 0, g.pictureWidth(), g.pictureHeight());
     if (request.frame.valid) {
         const QRectF r = g.frameToPicture(request.frame);
@@ -52,7 +52,7 @@ QImage makePicture(const PictureRequest &request) {
     QPainter painter(&image);
     RenderRequest r;
     r.doc = request.doc;
-    r.geometry = ViewGeometry(request.doc->frame(), request.scale);
+    r.geometry = ViewGeometry(request.doc->shownFrame(), request.scale);
     r.area = area;
     r.filter = request.filter;
     r.highlights = request.highlights;

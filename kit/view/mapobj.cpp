@@ -470,6 +470,18 @@ bool TMapFind::Eof() const {
     return d->search.atEnd();
 }
 
+int TMapFind::Count() const {
+    return int(d->search.hitCount());
+}
+
+QList<int> TMapFind::SemanticCodes(const std::function<void(int)> &progress) const {
+    std::function<void(size_t)> told;
+    if (progress)
+        told = [&progress](size_t hits) { progress(int(hits)); };
+    const std::vector<int> codes = d->search.semanticCodes(told);
+    return QList<int>(codes.begin(), codes.end());
+}
+
 // --- TMapRsc -------------------------------------------------------------------------------------
 
 TMapRsc::TMapRsc(QObject *parent) : QObject(parent) {

@@ -14,7 +14,10 @@
 #include <QPointF>
 #include <QString>
 
+#include <QList>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kit {
@@ -190,6 +193,13 @@ public:
     bool First();
     bool Next();
     bool Eof() const;
+
+    // The number of hits of the walk; the walk does not move. 0 while it is off.
+    int Count() const;
+    // The semantic codes the hits carry, each once, in the order the walk meets them, read without
+    // loading the hits into the object; `progress` is told now and then how many hits have been read.
+    // The walk does not move.
+    QList<int> SemanticCodes(const std::function<void(int)> &progress = {}) const;
 
 private:
     bool loadCurrent(bool found);

@@ -4,6 +4,7 @@
 
 #include "kit/core/document.h"
 #include "kit/render/viewgeometry.h"
+#include "kit/render/imagefile.h"
 #include "kit/render/picture.h"
 #include "kit/render/renderer.h"
 #include "mapobj.h"
@@ -56,7 +57,34 @@ namespace {
 // Strip height of the bitmap export: pieces about the size of a screen.
 constexpr int kStripHeight = 256;
 
+bool sameFrame(const kit::Frame &a, const kit::Frame &b) {
+    return a.valid == b.valid && a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
 } // namespace
+
+// The picture spans the main map and every shown user map, so that what a user map holds outside
+// the main map's frame (a thematic map's legend below the region) can be scrolled to. User maps are
+// attached, hidden and written through the core calls as well, past the view, so the extent is
+// brought up to date whenever the picture's geometry is used. When the picture's north-west corner
+// moves, the scroll position moves with it: the window keeps showing the same ground.
+const kit::ViewGeometry &TMapView::pictureGeometry() const {
+    if (!d->doc)
+        return d->geometry;
+    const kit::Frame now = d->doc->shownFrame();
+    const kit::Frame was = d->geometry.frame();
+    if (sameFrame(now, was))
+        return d->geometry;
+    const QPointF before = d->geometry.planeToPicture(was.x2, was.y1);
+    d->geometry.setFrame(now);
+    const QPointF after = d->geometry.planeToPicture(was.x2, was.y1);
+    d->left = kit::ViewGeometry::clampScroll(d->left + int(std::lround(after.x() - before.x())),
+                                             d->geometry.pictureWidth(), width());
+    d->top = kit::ViewGeometry::clampScroll(d->top + int(std::lround(after.y() - before.y())),
+                                            d->geometry.pictureHeight(), height());
+    d->dirty = true;
+    return d->geometry;
+}
 
 TMapView::TMapView(QWidget *parent) : QWidget(parent), d(std::make_unique<Impl>()) {
     kit::mapCheckAccessVersion();
@@ -158,21 +186,24 @@ void TMapView::SetViewScale(int scale) {
         return;
     }
     // Keep the ground point at the window centre where it was.
+    pictureGeometry();
     double x, y;
     PictureToPlane(d->left + width() / 2.0, d->top + height() / 2.0, x, y);
     SetViewScaleAbout(x, y, scale);
 }
 
 int TMapView::MapWidth() const {
-    return d->doc ? d->geometry.pictureWidth() : 0;
+    return d->doc ? pictureGeometry().pictureWidth() : 0;
 }
 int TMapView::MapHeight() const {
-    return d->doc ? d->geometry.pictureHeight() : 0;
+    return d->doc ? pictureGeometry().pictureHeight() : 0;
 }
 int TMapView::MapLeft() const {
+    pictureGeometry();
     return d->left;
 }
 int TMapView::MapTop() const {
+    pictureGeometry();
     return d->top;
 }
 
@@ -193,18 +224,19 @@ void TMapView::SetMapTop(int top) {
 }
 
 void TMapView::PlaneToPicture(double x, double y, double &px, double &py) const {
-    const QPointF p = d->geometry.planeToPicture(x, y);
+    const QPointF p = pictureGeometry().planeToPicture(x, y);
     px = p.x();
     py = p.y();
 }
 
 void TMapView::PictureToPlane(double px, double py, double &x, double &y) const {
-    const kit::PointD p = d->geometry.pictureToPlane(px, py);
+    const kit::PointD p = pictureGeometry().pictureToPlane(px, py);
     x = p.x;
     y = p.y;
 }
 
 void TMapView::SetViewScaleAbout(double planeX, double planeY, int scale) {
+    pictureGeometry();
     d->geometry.setScale(scale);
     const QPointF p = d->geometry.planeToPicture(planeX, planeY);
     d->left = kit::ViewGeometry::clampScroll(int(std::lround(p.x())) - width() / 2, MapWidth(), width());
@@ -290,68 +322,52 @@ void TMapView::PaintPrint(QImage &image) {
 }
 
 bool TMapView::PaintPrintToBmp(const QString &fileName) {
+    return PaintPrintToFile(fileName, kit::ImageFileFormat::Bmp);
+}
+
+bool TMapView::PaintPrintToFile(const QString &fileName, kit::ImageFileFormat format, QString *error) {
     if (!d->doc)
         return false;
-    const kit::ViewGeometry g(d->doc->frame(), printScale_);
+    const kit::ViewGeometry g(d->doc->shownFrame(), printScale_);
     const QRect area = kit::pictureArea(PrintRequest(printScale_));
-    const qint64 rowBytes = (qint64(area.width()) * 3 + 3) & ~qint64(3);
-    const qint64 fileSize = 54 + rowBytes * area.height();
-    if (area.isEmpty() || fileSize > 0xFFFFFFFFll)
-        throw std::runtime_error(QStringLiteral("Рисунок %1 x %2 точек слишком велик для файла BMP")
-                                     .arg(area.width())
-                                     .arg(area.height())
-                                     .toStdString());
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const std::unique_ptr<kit::StripImageWriter> writer = kit::StripImageWriter::create(format);
+    const auto failed = [&] {
+        if (error)
+            *error = writer->error();
         return false;
-
-    // BITMAPFILEHEADER + BITMAPINFOHEADER, 24 bits, rows stored bottom-up.
-    QByteArray header(54, '\0');
-    const auto put32 = [&](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            header[at + i] = char((v >> (8 * i)) & 0xFF);
     };
-    header[0] = 'B';
-    header[1] = 'M';
-    put32(2, quint32(fileSize));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, quint32(area.width()));
-    put32(22, quint32(area.height()));
-    header[26] = 1;
-    header[28] = 24;
-    put32(34, quint32(rowBytes * area.height()));
-    put32(38, 3780); // 96 dpi in pixels per metre
-    put32(42, 3780);
-    if (file.write(header) != header.size())
-        return false;
-
-    // Strips from the bottom of the picture up, so the file is written front to back.
-    QByteArray row(int(rowBytes), '\0');
+    if (!writer->open(fileName, area.size())) {
+        writer->abandon();
+        return failed();
+    }
+    // Strips in the order the file stores its rows, so the file is written front to back.
     QImage strip;
-    for (int bottom = area.height(); bottom > 0; bottom -= kStripHeight) {
-        const int h = std::min(kStripHeight, bottom);
-        const QRect part(area.left(), area.top() + bottom - h, area.width(), h);
+    const int strips = (area.height() + kStripHeight - 1) / kStripHeight;
+    for (int i = 0; i < strips; ++i) {
+        const int top =
+            writer->bottomUp() ? std::max(0, area.height() - (i + 1) * kStripHeight) : i * kStripHeight;
+        const int bottom = writer->bottomUp() ? area.height() - i * kStripHeight
+                                              : std::min(area.height(), (i + 1) * kStripHeight);
+        const QRect part(area.left(), area.top() + top, area.width(), bottom - top);
         if (strip.size() != part.size())
             strip = QImage(part.size(), QImage::Format_RGB32);
-        if (strip.isNull())
+        if (strip.isNull()) {
+            writer->abandon();
             kit::checkPictureSize(QRect());
+        }
         QPainter p(&strip);
         kit::renderMap(p, renderRequest(g, part, printSelect_.get(), true));
         p.end();
-        for (int y = h - 1; y >= 0; --y) {
-            const QRgb *src = reinterpret_cast<const QRgb *>(strip.constScanLine(y));
-            char *dst = row.data();
-            for (int x = 0; x < area.width(); ++x) {
-                *dst++ = char(qBlue(src[x]));
-                *dst++ = char(qGreen(src[x]));
-                *dst++ = char(qRed(src[x]));
-            }
-            if (file.write(row) != row.size())
-                return false;
+        if (!writer->writeStrip(strip)) {
+            writer->abandon();
+            return failed();
         }
     }
-    return file.flush();
+    if (!writer->finish()) {
+        writer->abandon();
+        return failed();
+    }
+    return true;
 }
 
 void TMapView::registerObject(TMapObj *obj) {
@@ -365,7 +381,7 @@ void TMapView::unregisterObject(TMapObj *obj) {
 }
 
 const kit::ViewGeometry &TMapView::Geometry() const {
-    return d->geometry;
+    return pictureGeometry();
 }
 
 void TMapView::paintEvent(QPaintEvent *) {
@@ -374,6 +390,7 @@ void TMapView::paintEvent(QPaintEvent *) {
         p.fillRect(rect(), palette().window());
         return;
     }
+    pictureGeometry();
     const QRect area(d->left, d->top, width(), height());
     updatePicture(area);
     p.drawImage(0, 0, d->base);
@@ -491,6 +508,7 @@ void TMapView::mouseMoveEvent(QMouseEvent *e) {
 }
 
 QImage TMapView::grabPicture() {
+    pictureGeometry();
     const QRect area(d->left, d->top, width(), height());
     QImage img(area.size(), QImage::Format_RGB32);
     QPainter p(&img);

@@ -30,6 +30,7 @@ class ViewGeometry;
 struct Highlight;
 struct PictureRequest;
 struct RenderRequest;
+enum class ImageFileFormat;
 } // namespace kit
 
 class TMapObj;
@@ -84,7 +85,8 @@ public:
     // --- scale, picture and scroll --------------------------------------------------------------
     int ViewScale() const;
     void SetViewScale(int scale); // limited to what the view supports; read it back
-    int MapWidth() const;         // the whole picture at the current scale, pixels
+    // The whole picture at the current scale, pixels: it spans the main map and the shown user maps.
+    int MapWidth() const;
     int MapHeight() const;
     int MapLeft() const; // scroll position, picture pixels
     int MapTop() const;
@@ -139,6 +141,10 @@ public:
     // The same picture written to a Windows bitmap file in strips, so that pictures larger than
     // memory can be written. false when the file cannot be written.
     bool PaintPrintToBmp(const QString &fileName);
+    // The same in any of the picture file formats; a file that could not be written in full is
+    // removed, and `error` tells why. Throws std::runtime_error when the picture is too large for
+    // the format or for a strip to be held in memory.
+    bool PaintPrintToFile(const QString &fileName, kit::ImageFileFormat format, QString *error = nullptr);
 
     // --- the components held on this view ---------------------------------------------------------
     void registerObject(TMapObj *obj);
@@ -164,6 +170,7 @@ protected:
 private:
     // Brings the window's picture up to date for the area (picture pixels) it shows.
     void updatePicture(const QRect &area);
+    const kit::ViewGeometry &pictureGeometry() const;
     kit::RenderRequest renderRequest(const kit::ViewGeometry &g, const QRect &area, const TMapSelect *filter,
                                      bool highlights) const;
     std::vector<kit::Highlight> highlights() const;

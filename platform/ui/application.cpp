@@ -2,7 +2,24 @@
 
 #include "platform/ui/ui.h"
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
+    InstallQtTranslations();
+}
+
+bool InstallQtTranslations() {
+    // "qt" names the catalogue that gathers the translations of every Qt module installed.
+    auto *translator = new QTranslator(qApp);
+    if (!translator->load(QLocale(QLocale::Ukrainian, QLocale::Ukraine), QStringLiteral("qt"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
 bool TApplication::notify(QObject *receiver, QEvent *event) {
     try {

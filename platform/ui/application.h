@@ -7,6 +7,12 @@
 class TApplication : public QApplication {
     Q_OBJECT
 public:
+    // Also loads Qt's own Ukrainian texts (InstallQtTranslations).
     TApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+// Loads Qt's own translations into Ukrainian, the language of the program's windows, so that the
+// standard dialogs and buttons (file dialogs, "Скасувати") speak it too. The kit's dialogs keep the
+// kit's own language. false when the system has no such translations installed.
+bool InstallQtTranslations();

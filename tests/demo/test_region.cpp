@@ -2,6 +2,7 @@
 // for the files, map files, tables and the keys that tie maps and databases together.
 #include "demo/generator.h"
 #include "kit/core/document.h"
+#include "kit/render/images.h"
 #include "kit/render/renderer.h"
 
 #include <QDir>
@@ -35,6 +36,19 @@ const char *const kLayerMaps[][2] = {
     {"grunt.sit", "Місця відбору проб грунтів"},
     {"Info.sit", "Інформація про об'єкти"},
 };
+
+// The whole document drawn by the kit at 1:1 000 000.
+QImage drawWhole(const kit::MapDocument &doc) {
+    kit::ViewGeometry g(doc.frame(), 1000000);
+    QImage img(g.pictureSize(), QImage::Format_RGB32);
+    QPainter painter(&img);
+    kit::RenderRequest request;
+    request.doc = &doc;
+    request.geometry = g;
+    request.area = QRect(QPoint(0, 0), g.pictureSize());
+    kit::renderMap(painter, request);
+    return img;
+}
 
 QString semantic(const kit::MapObject &o, int code) {
     for (const auto &s : o.semantics)
@@ -133,13 +147,28 @@ private slots:
 
     void everyFileExists_data() {
         QTest::addColumn<QString>("file");
-        for (const char *f :
-             {"Maps/200000/Admin.sit", "Maps/200000/kaldo.rsc", "Maps/200000/legend/legend.sit",
-              "Maps/200000/Cities/Yasnohai.sit", "Maps/200000/Admin.sit.kvx", "Maps/200000/DATA/KALDO.ini",
-              "Maps/200000/DATA/main_db8.mdb", "Maps/200000/DATA/Admin_user.mdb",
-              "Maps/200000/DATA/db_grunt.mdb", "Maps/200000/DATA/admin.mdb", "Maps/200000/DATA/emissions.mdb",
-              "Maps/200000/DATA/hydroposts.mdb", "demo.psm", "Authors.rtf", "yasnohai.chm", "position.doc",
-              "conditions.doc", "calendar.doc"})
+        for (const char *f : {"Maps/200000/Admin.sit",
+                              "Maps/200000/kaldo.rsc",
+                              "Maps/200000/legend/legend.sit",
+                              "Maps/200000/Cities/Yasnohai.sit",
+                              "Maps/200000/Admin.sit.kvx",
+                              "Maps/200000/DATA/KALDO.ini",
+                              "Maps/200000/DATA/main_db8.mdb",
+                              "Maps/200000/DATA/Admin_user.mdb",
+                              "Maps/200000/DATA/db_grunt.mdb",
+                              "Maps/200000/DATA/admin.mdb",
+                              "Maps/200000/DATA/emissions.mdb",
+                              "Maps/200000/DATA/hydroposts.mdb",
+                              "demo.psm",
+                              "Authors.rtf",
+                              "yasnohai.html",
+                              "position.doc",
+                              "conditions.doc",
+                              "calendar.doc",
+                              "About.ini",
+                              "About.jpg",
+                              "Maps/200000/Auxiliary/relief.mtw",
+                              "Maps/200000/Auxiliary/yasnohai_sheet.rsw"})
             QTest::newRow(f) << QString(f);
         for (const auto &m : kLayerMaps)
             QTest::newRow(m[0]) << QString("Maps/200000/") + m[0];
@@ -429,7 +458,7 @@ private slots:
             QVERIFY(ini.open(QIODevice::ReadOnly));
             const QString text = QStringDecoder("windows-1251").decode(ini.readAll());
             for (const char *key : {"[Geocoding]", "EFSemCode=120", "RiverInAreaSemCode=121",
-                                    "FactoryInpCode=", "FactoryOutCode="})
+                                    "FactoryInpCode=", "FactoryOutCode=", "[Menus]\r\nShowHidden=1\r\n"})
                 QVERIFY2(text.contains(key), key);
             for (const char *db : {"emissions.mdb", "hydroposts.mdb"})
                 QVERIFY(text.contains(QString("DATA\\") + db));
@@ -446,7 +475,10 @@ private slots:
             const QString package = QString::fromLatin1(psm.readAll());
             const auto line = QRegularExpression("Map1=(.*)\r\n").match(package);
             QVERIFY(line.hasMatch());
-            QVERIFY(QFile::exists(QDir::fromNativeSeparators(line.captured(1))));
+            // Relative to the package's own folder, so the program folder can move.
+            const QString mainMap = line.captured(1).replace('\\', '/');
+            QCOMPARE(mainMap, QString("Maps/200000/Admin.sit"));
+            QVERIFY(QFile::exists(folder + "/" + mainMap));
         }
     }
 
@@ -482,15 +514,7 @@ private slots:
         QVERIFY(doc);
         for (const auto &m : kLayerMaps)
             QVERIFY(doc->appendSite((maps(small_.path()) + m[0]).toStdString()) > 0);
-        kit::ViewGeometry g(doc->frame(), 1000000);
-        QImage img(g.pictureSize(), QImage::Format_RGB32);
-        QPainter painter(&img);
-        kit::RenderRequest request;
-        request.doc = doc.get();
-        request.geometry = g;
-        request.area = QRect(QPoint(0, 0), g.pictureSize());
-        kit::renderMap(painter, request);
-        painter.end();
+        const QImage img = drawWhole(*doc);
         std::map<QRgb, int> counts;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
@@ -518,6 +542,44 @@ private slots:
                 waterPixels += n;
         }
         QVERIFY2(waterPixels > 500, "rivers are seen");
+    }
+
+    // The relief matrix and the scanned sheet are read by the kit and drawn over the main map: the
+    // relief covers the districts' fill, the sheet's paper shows around the regional centre.
+    void auxiliaryMapsAreDrawn() {
+        auto doc = kit::MapDocument::open((maps(small_.path()) + "Admin.sit").toStdString());
+        QVERIFY(doc);
+        const QString aux = maps(small_.path()) + "Auxiliary/";
+        kit::ImageLayer relief, sheet;
+        QVERIFY(kit::probeImageLayer((aux + "relief.mtw").toStdString(), true, relief));
+        QVERIFY(kit::probeImageLayer((aux + "yasnohai_sheet.rsw").toStdString(), false, sheet));
+        QVERIFY(doc->main().frame().contains({sheet.frame.x1, sheet.frame.y1}));
+        QVERIFY(doc->main().frame().contains({sheet.frame.x2, sheet.frame.y2}));
+        const auto draw = [&doc] { return drawWhole(*doc); };
+        const auto share = [](const QImage &img, const std::function<bool(QColor)> &test) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    n += test(QColor(img.pixel(x, y)));
+            return double(n) / (img.width() * img.height());
+        };
+        const QColor districtFill = kit::colorFromRef(
+            doc->classifier().kind(demo::codes::District, kit::LOCAL_SQUARE)->style.fillColor);
+        const auto isDistrict = [&](QColor c) { return c.rgb() == districtFill.rgb(); };
+        const auto isPaper = [](QColor c) {
+            return std::abs(c.red() - 236) < 12 && std::abs(c.green() - 226) < 12 &&
+                   std::abs(c.blue() - 196) < 12;
+        };
+        const QImage before = draw();
+        QVERIFY(share(before, isDistrict) > 0.3);
+        doc->matrices().push_back(relief);
+        doc->rasters().push_back(sheet);
+        const QImage after = draw();
+        QVERIFY2(share(after, isDistrict) < 0.01, "the relief lies over the districts");
+        QVERIFY2(share(after, isPaper) > 0.002, "the sheet is seen");
+        doc->matrices().clear();
+        doc->rasters().clear();
+        QCOMPARE(draw(), before);
     }
 
     // The same variant gives the same objects and keys, and the documents keep pointing at them.

@@ -154,6 +154,31 @@ private slots:
         QCOMPARE(walk(s), (QStringList{"0:1", "0:4", "0:5", "0:6", "1:1", "1:2", "1:3"}));
     }
 
+    // A semantic-equal search takes its candidates from the maps' index, which follows every commit
+    // and removal: a value given, changed away or removed is found exactly where it now is.
+    void semanticSearchFollowsChanges() {
+        auto named = [&](const char *name) {
+            Search s(doc.get());
+            s.select().appendSemantic(9, kSemanticEqual, name);
+            return walk(s);
+        };
+        QCOMPARE(named("Дніпро"), (QStringList{"0:1", "1:1"}));
+        MapFile *main = doc->site(0);
+        MapObject renamed = *main->objectByKey(4);
+        renamed.semantics = {{9, "Дніпро"}};
+        QVERIFY(main->commit(renamed));
+        MapObject away = *main->objectByKey(1);
+        away.semantics = {{9, "Десна"}};
+        QVERIFY(main->commit(away));
+        MapObject added = line(31440000, 0, 0, "Дніпро");
+        QVERIFY(main->commit(added)); // key 6
+        QCOMPARE(named("Дніпро"), (QStringList{"0:4", "0:6", "1:1"}));
+        QVERIFY(main->remove(6));
+        QCOMPARE(named("Дніпро"), (QStringList{"0:4", "1:1"}));
+        QCOMPARE(named("Десна"), (QStringList{"0:1"}));
+        QCOMPARE(named("дніпро"), QStringList{});
+    }
+
     void detachedSiteIsSkipped() {
         Search s(doc.get());
         QVERIFY(s.start());
@@ -189,6 +214,31 @@ private slots:
         s.select().setKind(94100011, LOCAL_POINT, true);
         s.clearAround();
         QCOMPARE(walk(s), (QStringList{"0:5", "1:2"}));
+    }
+
+    // The count and the semantic codes of a walk read the hits that pass the selection, each code
+    // once in the order met, and leave the walk where it stood.
+    void hitCountAndSemanticCodes() {
+        MapObject extra = point(94100011, 300, 300);
+        extra.semantics = {{340, "7"}, {9, "Точка"}, {105, "12"}, {340, "8"}};
+        QVERIFY(doc->site(1)->commit(extra)); // 1:3
+        Search s(doc.get());
+        QCOMPARE(s.hitCount(), size_t(0));
+        QVERIFY(s.semanticCodes().empty());
+        QVERIFY(s.start());
+        QVERIFY(s.next());
+        QCOMPARE(s.hitCount(), size_t(8));
+        std::vector<size_t> told;
+        QCOMPARE(s.semanticCodes([&](size_t n) { told.push_back(n); }), (std::vector<int>{9, 340, 105}));
+        QCOMPARE(told.back(), size_t(8));
+        QCOMPARE(QString("%1:%2").arg(s.site()).arg(s.key()), QString("0:2"));
+        // Only what passes: the points of site 1.
+        s.select().setSiteEnabled(0, false);
+        s.select().setLocal(-1, false);
+        s.select().setLocal(LOCAL_POINT, true);
+        QVERIFY(s.start());
+        QCOMPARE(s.hitCount(), size_t(2));
+        QCOMPARE(s.semanticCodes(), (std::vector<int>{340, 9, 105}));
     }
 
     void noDocument() {

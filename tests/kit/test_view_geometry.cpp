@@ -1,10 +1,13 @@
 // Geometry of the map view: pixel size and picture size at a scale, plane <-> picture conversion,
 // scroll clamping and centring a point at a scale, on an offscreen TMapView.
+#include "kit/core/geometry.h"
 #include "kit/render/viewgeometry.h"
 #include "kit/view/kitview.h"
 #include "viewfixture.h"
 
 #include <QTest>
+
+#include <cstring>
 
 using namespace viewfixture;
 
@@ -97,6 +100,75 @@ private slots:
         view->SetMapTop(top);
         QTEST(view->MapLeft(), "expectLeft");
         QTEST(view->MapTop(), "expectTop");
+    }
+
+    // The picture spans every shown user map: one lying south-west of the main map widens it, its
+    // objects can be scrolled to and are drawn there, the window keeps its ground while the
+    // picture's corner moves, and hiding the map gives the main map's picture back.
+    void pictureSpansUserMapsOutsideTheMainMap() {
+        const QString outside = fx.path("Legend.sit");
+        {
+            auto m = kit::MapFile::create(outside.toStdString(), "Легенда", "test.rsc", 200000);
+            QVERIFY(m);
+            kit::MapObject cell = square(31131001, 5594000, 2797000, 1000); // 1 km south-west of it
+            QVERIFY(m->commit(cell));
+        }
+        view->SetViewScaleAbout(5605000, 2808000, 100000);
+        double centreX, centreY;
+        view->PictureToPlane(view->MapLeft() + 200, view->MapTop() + 150, centreX, centreY);
+
+        const int site = view->MapSites()->Append(outside);
+        QVERIFY(site > 0);
+        // X 5 594 000 .. 5 610 000 and Y 2 797 000 .. 2 816 000 at 26.4583 m a pixel.
+        QCOMPARE(view->MapWidth(), 719);
+        QCOMPARE(view->MapHeight(), 605);
+        double x, y;
+        view->PictureToPlane(view->MapLeft() + 200, view->MapTop() + 150, x, y);
+        QVERIFY(qAbs(x - centreX) < 30 && qAbs(y - centreY) < 30);
+
+        view->SetMapLeft(0);
+        view->SetMapTop(1 << 20);
+        QCOMPARE(view->MapTop(), view->MapHeight() - 300);
+        double px, py;
+        view->PlaneToPicture(5594500, 2797500, px, py);
+        const QImage shown = view->grabPicture();
+        QCOMPARE(shown.pixelColor(int(px) - view->MapLeft(), int(py) - view->MapTop()), QColor(0, 128, 255));
+
+        view->MapSites()->SetShown(site, false);
+        QCOMPARE(view->MapWidth(), 605);
+        QCOMPARE(view->MapHeight(), 378);
+    }
+
+    // A user map's own-drawn text centred at the main map's west edge: the picture takes in the
+    // ground its text may cover, so its western half can be scrolled to as well.
+    void pictureSpansTheTextsOfUserMaps() {
+        const QString titled = fx.path("Title.sit");
+        {
+            auto m = kit::MapFile::create(titled.toStdString(), "Заголовок", "test.rsc", 200000);
+            QVERIFY(m);
+            kit::MapObject title = point(1000, 5605000, 2800000);
+            title.local = kit::LOCAL_TITLE;
+            title.isText = true;
+            title.ownDrawing = true;
+            title.drawLocal = kit::LOCAL_TITLE;
+            title.horizontalAlign = 6; // centred on its point
+            title.subjects[0].text = "Лісистість районів області";
+            kit::TextBlock block;
+            block.height = 5000; // 5 mm of the sheet: 1 km of ground at 1:200 000
+            title.drawing.push_back({kit::kDrawText, std::vector<uint8_t>(sizeof block)});
+            std::memcpy(title.drawing.back().params.data(), &block, sizeof block);
+            QVERIFY(m->commit(title));
+            // The text is longer than it is high: its reach west of the point is its length.
+            const double reach = kit::geometry::textLength(title.subjects[0].text, 5000) / 1e6 * 200000;
+            QVERIFY(reach > 1000);
+            QCOMPARE(m->frame().y1, 2800000.0);
+            QCOMPARE(m->drawnFrame().y1, 2800000.0 - reach);
+        }
+        view->SetViewScale(100000);
+        QVERIFY(view->MapSites()->Append(titled) > 0);
+        double px, py;
+        view->PlaneToPicture(5605000, 2800000, px, py);
+        QVERIFY(px > 100); // the main map's west edge now lies well inside the picture
     }
 
     void windowLargerThanPictureScrollsNowhere() {

@@ -2,6 +2,7 @@
 // matrices and rasters, the display filter, the highlights of held objects, and painting the print
 // area into bitmaps (size at a scale, the ground frame, strips written to a BMP file, too large).
 #include "kit/render/viewgeometry.h"
+#include "kit/render/imagefile.h"
 #include "kit/view/kitview.h"
 #include "viewfixture.h"
 
@@ -486,22 +487,43 @@ private slots:
         QVERIFY(img.isNull());
     }
 
-    // The BMP export paints and writes in strips; the file holds the same picture as one painting.
-    void bmpExportWritesStrips() {
+    // The file export paints and writes in strips; each format holds the same picture as one
+    // painting (JPEG within its loss). A file that cannot be made gives false and the reason.
+    void fileExportWritesStrips_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("reader");
+        QTest::addColumn<int>("tolerance");
+        QTest::newRow("bmp") << int(kit::ImageFileFormat::Bmp) << "export.bmp" << QByteArray("BMP") << 2;
+        QTest::newRow("png") << int(kit::ImageFileFormat::Png) << "export.png" << QByteArray("PNG") << 0;
+        QTest::newRow("jpeg") << int(kit::ImageFileFormat::Jpeg) << "export.jpg" << QByteArray("JPEG") << 64;
+    }
+    void fileExportWritesStrips() {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, reader);
+        QFETCH(int, tolerance);
         view->PrintSelect()->Clear();
-        view->SetPrintScale(50000); // 1210 x 756: two strips
-        const QString file = fx->path("export.bmp");
-        QVERIFY(view->PaintPrintToBmp(file));
+        view->SetPrintScale(50000); // 1210 x 756: three strips
+        const QString file = fx->path(name);
+        QVERIFY(view->PaintPrintToFile(file, kit::ImageFileFormat(format)));
+        if (format == int(kit::ImageFileFormat::Bmp))
+            QVERIFY(view->PaintPrintToBmp(file));
         QImage whole;
         view->PaintPrint(whole);
-        QImage read(file, "BMP");
+        QImage read(file, reader.constData());
         QCOMPARE(read.size(), whole.size());
         int differ = 0;
         for (int y = 0; y < whole.height(); ++y)
             for (int x = 0; x < whole.width(); ++x)
-                differ += !near(read.pixelColor(x, y), whole.pixelColor(x, y), 2);
+                differ += !near(read.pixelColor(x, y), whole.pixelColor(x, y), tolerance);
         QVERIFY2(differ < whole.width() * whole.height() / 1000, qPrintable(QString::number(differ)));
-        QVERIFY(!view->PaintPrintToBmp(fx->path("no/such/folder/x.bmp")));
+
+        QString error;
+        const QString missing = fx->path("no/such/folder/") + name;
+        QVERIFY(!view->PaintPrintToFile(missing, kit::ImageFileFormat(format), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(missing));
     }
 
     // A matrix (one-band elevation grid) drawn as a colour ramp, a raster in its own colours; files GDAL

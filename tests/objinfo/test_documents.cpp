@@ -216,7 +216,7 @@ private slots:
         QTest::newRow("wildcard") << "incoming/*.jpg"
                                   << "Файл не знайдено.";
         QTest::newRow("other file in Materials") << "incoming/map.png"
-                                                 << "Файл з таким іменем вже додано.";
+                                                 << "У папці Materials вже є інший файл з таким іменем.";
     }
     void attachRefusals() {
         QFETCH(QString, typed);
@@ -240,6 +240,23 @@ private slots:
         QVERIFY(!QFile::exists(region.folder.path() + "Materials/photo.jpg"));
         QTest::mouseClick(form->CancelButton, Qt::LeftButton);
         QVERIFY(form->AdvFileNameEdit->text().isEmpty());
+    }
+
+    // The one dialog opens at the same place each time, over the window it is opened from.
+    void attachDialogPlacedAlike() {
+        TCreateInfoDocForm *form = CreateInfoDocForm;
+        QList<QPoint> places;
+        for (int opening = 0; opening < 2; ++opening) {
+            support::whenModalShown([&](QWidget *d) {
+                places << d->pos();
+                QTest::mouseClick(static_cast<TCreateInfoDocForm *>(d)->CancelButton, Qt::LeftButton);
+            });
+            QCOMPARE(form->exec(), int(ui::mrCancel));
+        }
+        QCOMPARE(places.size(), 2);
+        QCOMPARE(places[1], places[0]);
+        const QPoint centre = form->frameGeometry().center();
+        QVERIFY((centre - MainForm->frameGeometry().center()).manhattanLength() <= 2);
     }
 
     // The same file lying in Materials unattached is attached again without a copy.

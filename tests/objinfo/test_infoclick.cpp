@@ -81,6 +81,9 @@ private slots:
         clickAt(FProgram->region.cardRoad);
         QCOMPARE(MainForm->TypeObjectLabeledEdit->text(), QString("Автомобільна дорога"));
         QCOMPARE(MainForm->NameLabeledEdit->text(), QString("Траса"));
+        // The boxes show the beginning of what they hold.
+        QCOMPARE(MainForm->TypeObjectLabeledEdit->cursorPosition(), 0);
+        QCOMPARE(MainForm->NameLabeledEdit->cursorPosition(), 0);
         QVERIFY(viewState() == before);
     }
 

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <cmath>
+
 using objinfofixture::Program;
 
 namespace {
@@ -34,6 +36,17 @@ QList<qreal> bars(TRiverInfoForm *form) {
 QStringList barLabels(TRiverInfoForm *form) {
     auto *axis = qobject_cast<QBarCategoryAxis *>(form->HydroChart->chart()->axes(Qt::Horizontal).value(0));
     return axis ? axis->categories() : QStringList();
+}
+
+// The contrast ratio of two colours as readability guidelines define it: 1 for equal colours, 21
+// for black on white; 4.5 is the least for normal text.
+double contrastRatio(const QColor &a, const QColor &b) {
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 void chooseIndicator(TRiverInfoForm *form, const QString &name) {
@@ -152,6 +165,14 @@ private slots:
             QVERIFY(!form->Series1->isLabelsVisible());
             form->HydroChartShowMarksCheckBox->setChecked(true);
             QVERIFY(form->Series1->isLabelsVisible());
+            // The values above the bars must be readable on the chart's background.
+            const QColor labels = form->Series1->barSets().value(0)->labelColor();
+            // The background as drawn (the theme paints it with a gradient): above the plot area.
+            QChart *chart = form->HydroChart->chart();
+            const QPoint above(int(chart->plotArea().center().x()), int(chart->plotArea().top() / 2));
+            const QColor background = form->HydroChart->grab().toImage().pixelColor(above);
+            QVERIFY2(contrastRatio(labels, background) >= 4.5,
+                     qPrintable(labels.name() + " on " + background.name()));
             form->HydroChartShowMarksCheckBox->setChecked(false);
             QVERIFY(!form->Series1->isLabelsVisible());
 

@@ -3,6 +3,7 @@
 #include "platform/ui/ui.h"
 #include "support/support.h"
 
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -89,6 +90,15 @@ private slots:
                  int(ui::mrNo));
         QCOMPARE(caption, ui::ApplicationTitle());
         QCOMPARE(text, QStringLiteral("Замінити файл?"));
+    }
+
+    // Qt's own texts come in Ukrainian once its translations are loaded, as the program does at start.
+    void standardButtonsInUkrainian() {
+        QVERIFY(InstallQtTranslations());
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Скасувати"));
+        QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Ні"));
     }
 
     void dialogsAnsweredFromTheScript() {

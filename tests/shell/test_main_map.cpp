@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,7 +170,8 @@ private slots:
         QCOMPARE(registry.ReadInteger("InfoDoc"), 0);
     }
 
-    // The fixed point outside the map: the starting view stops at the edges.
+    // The fixed point outside the main map's frame but among the thematic layers: the picture spans
+    // the layers too, so the starting view centres the point as usual.
     void startViewClamped() {
         const QString admin = FMapFolder + "Admin.sit";
         std::string classifier;
@@ -191,8 +193,11 @@ private slots:
         openWindow();
         TMapView *view = MainForm->MapView();
         QVERIFY(view->MapView());
-        QCOMPARE(view->MapLeft(), 0);
-        QCOMPARE(view->MapTop(), std::max(0, view->MapHeight() - view->height()));
+        double px, py;
+        view->PlaneToPicture(kStartX, kStartY, px, py);
+        QVERIFY(px >= 0 && px < view->MapWidth() && py >= 0 && py < view->MapHeight());
+        QCOMPARE(view->MapLeft(), expectedScroll(px, view->width() / 2, view->MapWidth(), view->width()));
+        QCOMPARE(view->MapTop(), expectedScroll(py, view->height() / 2, view->MapHeight(), view->height()));
     }
 
     // A database that cannot be opened: its error is shown, the map stands with its layers, and the
@@ -303,6 +308,31 @@ private slots:
         QTest::keyClick(MainForm, Qt::Key(key), Qt::ShiftModifier);
         QCOMPARE(view->MapLeft(), left);
         QCOMPARE(view->MapTop(), top);
+    }
+
+    // The keys scroll the map at window level: a focused toolbar button or the layer list does not
+    // take them for its own focus or selection moves; an edit the user types in keeps them.
+    void scrollKeysWithFocusElsewhere() {
+        openWindow();
+        TMapView *view = MainForm->MapView();
+        QListWidget *layers = MainForm->MapsCheckListBox;
+        layers->setCurrentRow(0);
+        QToolButton *button = MainForm->ScaleMapZoomInTB;
+        for (QWidget *target : std::initializer_list<QWidget *>{button, layers}) {
+            view->SetMapLeft(200);
+            view->SetMapTop(200);
+            QTest::keyClick(target, Qt::Key_Right);
+            QTest::keyClick(target, Qt::Key_Down);
+            QCOMPARE(view->MapLeft(), 225);
+            QCOMPARE(view->MapTop(), 225);
+        }
+        QCOMPARE(layers->currentRow(), 0);
+
+        auto *edit = new QLineEdit(QStringLiteral("abc"), MainForm->AdditionalPanel);
+        edit->setCursorPosition(3);
+        QTest::keyClick(edit, Qt::Key_Left);
+        QCOMPARE(edit->cursorPosition(), 2);
+        QCOMPARE(view->MapLeft(), 225);
     }
 
     void scrollStopsAtZero() {

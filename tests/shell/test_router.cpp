@@ -8,6 +8,7 @@
 #include "platform/db/ado.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QCursor>
 #include <QListWidget>
 
@@ -77,6 +78,9 @@ private slots:
             action->setEnabled(false);
         MainForm->StandardOpenMapAction->setEnabled(false);
 
+        // The composition dialog is modal; it is left with Cancel.
+        if (command == cmMapContents)
+            support::whenModalShown([](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
         QCOMPARE(MainForm->FToolbarManager->ExecuteCommand(command), accepted);
 
         for (QAction *action : mapActions())
@@ -233,7 +237,7 @@ private slots:
         FProgram = std::make_unique<Program>();
         QVERIFY(MainForm->ExecuteCommand(cmHelp));
         QCOMPARE(FProgram->dialogs.shellOpened,
-                 QStringList{FProgram->folder.programFolder() + "yasnohai.chm"});
+                 QStringList{FProgram->folder.programFolder() + "yasnohai.html"});
         QVERIFY(FProgram->dialogs.messages.isEmpty());
     }
 

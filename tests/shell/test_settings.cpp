@@ -3,8 +3,10 @@
 #include "test_router_fixture.h"
 
 #include "shell/toolbar_manager.h"
+#include "platform/desktop/desktop.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QListWidget>
 
 using namespace fixture;
@@ -182,6 +184,27 @@ private slots:
         // Nothing to save while no map was opened.
         MainForm->SaveMapSettings();
         QCOMPARE(QFile::exists(FProgram->folder.settingsFile()), opened);
+    }
+
+    // A package naming its maps relative to its own folder opens them from wherever the program
+    // folder was moved, whatever the current directory.
+    void packageRelativeToItsFolder() {
+        FProgram = std::make_unique<Program>(false);
+        FProgram->folder.dir.writeFile(QStringLiteral("demo.psm"),
+                                       "[Maps]\r\nMapsCount=2\r\nMap1=Maps\\200000\\Admin.sit\r\n"
+                                       "Map2=Maps\\200000\\Extra.sit\r\n");
+        QTemporaryDir moved;
+        QVERIFY(desktop::ShellCopy(FProgram->folder.programFolder() + QStringLiteral("*"), moved.path()));
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(QDir::tempPath());
+        FProgram->openPackage(moved.filePath(QStringLiteral("demo.psm")));
+        QDir::setCurrent(cwd);
+        TMapView *view = MainForm->MapView();
+        QVERIFY(view->MapView());
+        QCOMPARE(QFileInfo(view->MapFileName()).canonicalFilePath(),
+                 QFileInfo(moved.filePath(QStringLiteral("Maps/200000/Admin.sit"))).canonicalFilePath());
+        QCOMPARE(view->MapSites()->Count(), 1);
+        QCOMPARE(view->MapSites()->Name(1), QStringLiteral("Extra"));
     }
 
 private:

@@ -1,0 +1,299 @@
+// The export window and the main window's region capture: the designed defaults, fragments marked
+// with two clicks, the ground a fragment covers at another scale, the display selection, the file
+// formats by name, and the refusals (a bad scale, a file that cannot be written).
+#include "search_export_fixture.h"
+
+#include "shell/ExportBMP.h"
+
+#include "kit/render/viewgeometry.h"
+#include "kit/render/picture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace searchfixture;
+
+namespace {
+
+QColor townColour() {
+    return QColor(int(kTownFill & 0xFF), int((kTownFill >> 8) & 0xFF), int((kTownFill >> 16) & 0xFF));
+}
+
+int townPixels(const QImage &img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            n += qAbs(c.red() - townColour().red()) < 12 && qAbs(c.green() - townColour().green()) < 12 &&
+                 qAbs(c.blue() - townColour().blue()) < 12;
+        }
+    return n;
+}
+
+// The whole map's picture size at a scale.
+QSize wholeMapSize(int scale) {
+    kit::PictureRequest r;
+    r.doc = MainForm->MapView()->Document();
+    r.scale = scale;
+    return kit::pictureArea(r).size();
+}
+
+// The window point of a plane point in the main view.
+QPoint windowPoint(double x, double y) {
+    TMapView *view = MainForm->MapView();
+    double px, py;
+    view->PlaneToPicture(x, y, px, py);
+    return QPoint(int(std::lround(px)) - view->MapLeft(), int(std::lround(py)) - view->MapTop());
+}
+
+void click(const QPoint &at, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(MainForm->MapView(), button, {}, at);
+}
+
+QByteArray head(const QString &file, int bytes) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.read(bytes) : QByteArray();
+}
+
+} // namespace
+
+class TestExportBMP : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Program> FProgram;
+    TExportBMPForm *f = nullptr;
+
+    // The town at the centre of the main map, the view at 1:200 000 centred on it, the export shown.
+    void start() {
+        FProgram = startProgram([](const Folder &folder) {
+            rewriteMap(folder, "Admin.sit",
+                       {square(kVillage, kCentreX + 3000, kCentreY + 3000, 200, "Sadky"),
+                        square(kTown, kCentreX, kCentreY, 1000, "Lozova")});
+        });
+        centreOn(kCentreX, kCentreY, 200000);
+        f = ExportBMPForm;
+        MainForm->ExportMenuItem->trigger();
+        QVERIFY(f->isVisible());
+        QVERIFY(!MainForm->isEnabled());
+    }
+
+    QString mapFile(const QString &name) const { return FProgram->folder.mapFolder() + name; }
+
+    // Marks a fragment by its two corners (plane points), clicked with the given buttons.
+    void capture(const kit::PointD &first, const kit::PointD &second, Qt::MouseButton firstButton,
+                 Qt::MouseButton secondButton) {
+        f->FragmentRadioButton->click();
+        f->GetRegionButton->click();
+        QVERIFY(MainForm->isEnabled());
+        QCOMPARE(MainForm->FCaptureState, int(csFirstCorner));
+        click(windowPoint(first.x, first.y), firstButton);
+        QCOMPARE(MainForm->FCaptureState, int(csSecondCorner));
+        click(windowPoint(second.x, second.y), secondButton);
+        QCOMPARE(MainForm->FCaptureState, int(csIdle));
+        QVERIFY(f->isVisible());
+        QVERIFY(!MainForm->isEnabled());
+    }
+
+    void exportTo(const QString &name, const QString &scale) {
+        f->FileNameEdit->setText(name);
+        f->ScaleComboBox->setEditText(scale);
+        f->ExportButton->click();
+    }
+
+private slots:
+    void cleanup() {
+        if (f && f->isVisible())
+            f->close();
+        if (MainForm)
+            MainForm->FCaptureState = csIdle;
+        f = nullptr;
+        FProgram.reset();
+    }
+
+    // As designed: the whole map at 1:3 000 000 into "default.bmp" in the current folder, then the
+    // message naming the file.
+    void defaultsWriteTheWholeMap() {
+        start();
+        QCOMPARE(f->FileNameEdit->text(), QString("default.bmp"));
+        QCOMPARE(f->ScaleComboBox->currentText(), QString("3000000"));
+        QCOMPARE(f->SelectAreaItemIndex(), 0);
+        QVERIFY(!f->GetRegionButton->isEnabled());
+        f->ExportButton->click();
+        const QString file = mapFile("default.bmp");
+        QCOMPARE(QDir::current().absoluteFilePath("default.bmp"), file);
+        QCOMPARE(head(file, 2), QByteArray("BM"));
+        QCOMPARE(QImage(file, "BMP").size(), wholeMapSize(3000000));
+        QCOMPARE(FProgram->dialogs.messageTexts(), QStringList{"Карту успішно збережено в файл default.bmp"});
+        QCOMPARE(FProgram->dialogs.messages.last().icon, ui::iconNone);
+        QVERIFY(f->isVisible());
+        f->CloseButton->click();
+        QVERIFY(MainForm->isEnabled());
+    }
+
+    // Before any capture a fragment is the stored rectangle: all zeros at first, the whole picture
+    // after "Вся карта".
+    void fragmentBeforeAnyCapture() {
+        start();
+        f->FragmentRadioButton->click();
+        QVERIFY(f->GetRegionButton->isEnabled());
+        exportTo("zero.bmp", "3000000");
+        QCOMPARE(QImage(mapFile("zero.bmp")).size(), QSize(1, 1));
+
+        f->WholeMapRadioButton->click();
+        QVERIFY(!f->GetRegionButton->isEnabled());
+        TMapView *view = MainForm->MapView();
+        QCOMPARE(MainForm->FCaptureRect.left(), 0);
+        QCOMPARE(MainForm->FCaptureRect.right(), view->MapWidth());
+        QCOMPARE(MainForm->FCaptureRect.bottom(), view->MapHeight());
+        f->FragmentRadioButton->click();
+        exportTo("whole.bmp", "3000000");
+        const QSize size = QImage(mapFile("whole.bmp")).size();
+        const QSize whole = wholeMapSize(3000000);
+        QVERIFY2(qAbs(size.width() - whole.width()) <= 1 && qAbs(size.height() - whole.height()) <= 1,
+                 qPrintable(QString("%1x%2").arg(size.width()).arg(size.height())));
+    }
+
+    // A fragment marked at 1:200 000 and the same ground marked at 1:400 000 (corners the other way
+    // round, other buttons) give the same picture at 1:100 000.
+    void sameGroundAtAnotherScale() {
+        start();
+        const kit::PointD northWest{kCentreX + 1500, kCentreY - 1500},
+            southEast{kCentreX - 1500, kCentreY + 1500};
+        capture(northWest, southEast, Qt::LeftButton, Qt::RightButton);
+        exportTo("first.bmp", "100000");
+        const QImage first(mapFile("first.bmp"));
+        const double side = 3000 / (100000 * kit::ViewGeometry::kPixelMetresOfSheet); // 113 px
+        QVERIFY2(qAbs(first.width() - side) <= 3 && qAbs(first.height() - side) <= 3,
+                 qPrintable(QString("%1x%2").arg(first.width()).arg(first.height())));
+
+        f->CloseButton->click();
+        centreOn(kCentreX, kCentreY, 400000);
+        MainForm->ExportMenuItem->trigger();
+        capture(southEast, northWest, Qt::MiddleButton, Qt::LeftButton);
+        exportTo("second.bmp", "100000");
+        const QImage second(mapFile("second.bmp"));
+        QVERIFY(qAbs(second.width() - first.width()) <= 4 && qAbs(second.height() - first.height()) <= 4);
+        const int a = townPixels(first), b = townPixels(second);
+        QVERIFY2(a > 3000 && qAbs(a - b) < a / 10, qPrintable(QString("%1 / %2").arg(a).arg(b)));
+        QCOMPARE(second.pixelColor(second.width() / 2, second.height() / 2), townColour());
+    }
+
+    // A fragment shows what the view shows; the whole map is drawn with a cleared selection.
+    void displaySelection() {
+        start();
+        TMapSelect *display = MainForm->MapView()->ViewSelect();
+        display->SetMapNumber(-1);
+        display->SetLocal(kPolygon, false);
+        QVERIFY(MainForm->MapView()->ViewFilter());
+        capture({kCentreX + 1500, kCentreY - 1500}, {kCentreX - 1500, kCentreY + 1500}, Qt::LeftButton,
+                Qt::LeftButton);
+        exportTo("fragment.bmp", "100000");
+        QCOMPARE(townPixels(QImage(mapFile("fragment.bmp"))), 0);
+
+        f->WholeMapRadioButton->click();
+        exportTo("whole.bmp", "200000");
+        QVERIFY(townPixels(QImage(mapFile("whole.bmp"))) > 500);
+    }
+
+    // Closing the window while a capture waits leaves it armed: the next clicks are corners and do not
+    // reach the router; "Вибрати фрагмент" again starts over; the cross stays until the second corner.
+    void captureStaysArmed() {
+        start();
+        f->FragmentRadioButton->click();
+        f->GetRegionButton->click();
+        f->CloseButton->click();
+        QVERIFY(!f->isVisible());
+        QVERIFY(MainForm->isEnabled());
+        QCOMPARE(MainForm->FCaptureState, int(csFirstCorner));
+        QVERIFY(!MainForm->MapView()->testAttribute(Qt::WA_SetCursor));
+
+        const QPoint town = windowPoint(kCentreX, kCentreY);
+        click(town);
+        QCOMPARE(MainForm->FCaptureState, int(csSecondCorner));
+        QCOMPARE(MainForm->MapView()->cursor().shape(), Qt::CrossCursor);
+        QTest::mouseMove(MainForm->MapView(), town + QPoint(40, 30));
+        QCOMPARE(MainForm->MapView()->Canvas()->Lines().size(), size_t(4));
+
+        f->GetRegionButton->click();
+        QCOMPARE(MainForm->FCaptureState, int(csFirstCorner));
+        QCOMPARE(MainForm->MapView()->cursor().shape(), Qt::CrossCursor);
+        click(town + QPoint(-20, -20), Qt::RightButton);
+        click(town + QPoint(20, 20));
+        QCOMPARE(MainForm->FCaptureState, int(csIdle));
+        QVERIFY(!MainForm->MapView()->testAttribute(Qt::WA_SetCursor));
+        QVERIFY(MainForm->MapView()->Canvas()->Lines().empty());
+        QVERIFY(f->isVisible());
+        QVERIFY(!MainForm->isEnabled());
+        QCOMPARE(MainForm->FCaptureRect, QRect(QPoint(town.x() - 20, town.y() - 20), town + QPoint(20, 20)));
+        QCOMPARE(MainForm->FCaptureMapLeft, MainForm->MapView()->MapLeft());
+        // Not one of the clicks was taken as an information click; once the capture is over, they are.
+        QVERIFY(MainForm->TypeObjectLabeledEdit->text().isEmpty());
+        f->CloseButton->click();
+        click(town);
+        QCOMPARE(MainForm->TypeObjectLabeledEdit->text(), QString("Town"));
+    }
+
+    // A file that cannot be written: the error, no success message, the window stays.
+    void unwritableFile() {
+        start();
+        exportTo("no/such/folder/x.bmp", "3000000");
+        const QStringList texts = FProgram->dialogs.messageTexts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].contains("x.bmp"), qPrintable(texts[0]));
+        QCOMPARE(FProgram->dialogs.messages[0].icon, ui::iconError);
+        QVERIFY(f->isVisible());
+    }
+
+    void badScale_data() {
+        QTest::addColumn<QString>("scale");
+        for (const char *text : {"", "abc", "0", "-5", "1.5", "100 000"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void badScale() {
+        QFETCH(QString, scale);
+        start();
+        exportTo("bad.bmp", scale);
+        QCOMPARE(FProgram->dialogs.messageTexts(), QStringList{"Масштаб має бути цілим додатним числом"});
+        QCOMPARE(FProgram->dialogs.messages[0].icon, ui::iconError);
+        QVERIFY(!QFile::exists(mapFile("bad.bmp")));
+    }
+
+    // PNG and JPEG data for those names; a Windows bitmap for any other.
+    void fileFormatByName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("signature");
+        QTest::newRow("png") << "map.png" << QByteArray("\x89PNG");
+        QTest::newRow("jpg") << "map.JPG" << QByteArray("\xFF\xD8\xFF");
+        QTest::newRow("jpeg") << "map.jpeg" << QByteArray("\xFF\xD8\xFF");
+        QTest::newRow("bmp") << "map.bmp" << QByteArray("BM");
+        QTest::newRow("other") << "map.tif" << QByteArray("BM");
+        QTest::newRow("none") << "map" << QByteArray("BM");
+    }
+    void fileFormatByName() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, signature);
+        start();
+        exportTo(name, "1000000");
+        QCOMPARE(head(mapFile(name), signature.size()), signature);
+        QCOMPARE(QImage(mapFile(name)).size(), wholeMapSize(1000000));
+    }
+
+    void browse() {
+        start();
+        FProgram->dialogs.answerFile("/tmp/chosen.png");
+        f->BrowseButton->click();
+        QCOMPARE(f->FileNameEdit->text(), QString("/tmp/chosen.png"));
+        const ui::FileDialogRequest &request = FProgram->dialogs.fileDialogs.last();
+        QCOMPARE(request.kind, ui::FileDialogRequest::Save);
+        QCOMPARE(request.filter,
+                 QString("Зображення PNG|*.png|Зображення JPEG|*.jpg;*.jpeg|Зображення BMP|*.bmp"));
+        QCOMPARE(request.defaultExt, QString("png"));
+        FProgram->dialogs.cancelFile();
+        f->BrowseButton->click();
+        QCOMPARE(f->FileNameEdit->text(), QString("/tmp/chosen.png"));
+    }
+};
+
+QTEST_MAIN(TestExportBMP)
+#include "test_export_bmp.moc"

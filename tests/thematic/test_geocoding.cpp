@@ -1,0 +1,401 @@
+// Filling an object property from a table and plotting discharges and withdrawals, on the generated
+// demo region opened by the main window: the checks of the filling dialog, its run and its
+// registry defaults; the walk along a river line; the plotting run's log and its points.
+#include "demo/generator.h"
+#include "kit/core/document.h"
+#include "kit/view/mapobj.h"
+#include "kit/view/mapview.h"
+#include "platform/db/ado.h"
+#include "platform/registry/registry.h"
+#include "platform/text/cp1251.h"
+#include "shell/datamodule.h"
+#include "shell/main.h"
+#include "shell/program.h"
+#include "support/support.h"
+#include "thematic/GeoCoding.h"
+#include "thematic/GeoCodingWater.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+constexpr int kDistrictCode = 85100000;
+constexpr int kRecordId = 340;
+constexpr int kRiverCodeSemantic = 105; // a property the districts do not carry
+constexpr int kDischargePoint = demo::codes::DischargePoint;
+constexpr int kWithdrawalPoint = demo::codes::WithdrawalPoint;
+
+QComboBox *combo(QWidget *form, const char *name) {
+    return form->findChild<QComboBox *>(name);
+}
+
+// Values of a semantic on the objects of a kind in one map file, by the object's record id.
+QMap<QString, QString> valuesByRecordId(const kit::MapFile &map, int excode, int code) {
+    QMap<QString, QString> values;
+    map.forEachObject([&](const kit::MapObject &o) {
+        if (o.excode != excode)
+            return;
+        QString id, value = QStringLiteral("<none>");
+        for (const kit::Semantic &s : o.semantics) {
+            if (s.code == kRecordId)
+                id = QString::fromStdString(s.value);
+            if (s.code == code)
+                value = QString::fromStdString(s.value);
+        }
+        values[id] = value;
+    });
+    return values;
+}
+
+// The point objects of a kind in a map file: (name, enterprise code) pairs.
+QList<QPair<QString, QString>> pointsOf(const QString &file, int excode) {
+    QList<QPair<QString, QString>> points;
+    auto map = kit::MapFile::open(file.toStdString());
+    if (!map)
+        return points;
+    map->forEachObject([&](const kit::MapObject &o) {
+        if (o.excode != excode || o.local != kit::LOCAL_POINT)
+            return;
+        QString name, code;
+        for (const kit::Semantic &s : o.semantics) {
+            if (s.code == 9)
+                name = QString::fromStdString(s.value);
+            if (s.code == 105)
+                code = QString::fromStdString(s.value);
+        }
+        points.append({name, code});
+    });
+    return points;
+}
+
+} // namespace
+
+class TestGeoCoding : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY(FFolder.isValid());
+        const demo::Result result = demo::generateRegion(FFolder.path(), demo::Variant::Small);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        FMapFolder = FFolder.filePath("Maps/200000/");
+        // A table whose rows name districts by their record id: one district twice (the last row
+        // wins), one id that no object carries.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "geocoding-fixture");
+        db.setDatabaseName(FMapFolder + "DATA/main_db8.mdb");
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE Fill_Test (Ident TEXT, Amount TEXT)"));
+        QVERIFY(q.exec("INSERT INTO Fill_Test VALUES ('1', '1.5'), ('2', '2.0'), ('999', '9.9'), ('2', '3.25')"));
+        QVERIFY(q.exec("CREATE TABLE Empty_Test (Ident TEXT, Amount TEXT)"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("geocoding-fixture");
+    }
+    void init() {
+        FRegistry = std::make_unique<support::RegistryRedirect>();
+        SetProgramFolder(FFolder.path());
+        CreateStartupObjects();
+        MainForm->resize(1000, 800);
+        MainForm->show();
+        QVERIFY(MainForm->MapView()->MapView());
+        FUi.messages.clear();
+    }
+    void cleanup() {
+        FreeStartupObjects();
+        SetProgramFolder(QString());
+        FRegistry.reset();
+    }
+
+    // --- filling a property from a table ------------------------------------------------------------
+
+    // Each missing choice gives its message, in the order of the checks; the dialog stays open.
+    void fillingRefusesIncompleteChoices() {
+        QStringList texts;
+        runFilling([&](QWidget *form) {
+            auto *process = form->findChild<QPushButton *>("ProcessButton");
+            combo(form, "IdentSemanticsNumberComboBox")->setCurrentIndex(-1);
+            combo(form, "DataSemanticsNumberComboBox")->setCurrentIndex(-1);
+            process->click();
+            combo(form, "DataSourceNameComboBox")->setCurrentText("Fill_Test");
+            process->click();
+            combo(form, "IdentFieldNameComboBox")->setCurrentText("Ident");
+            process->click();
+            combo(form, "IdentSemanticsNumberComboBox")->setCurrentIndex(0);
+            process->click();
+            combo(form, "DataFieldNameComboBox")->setCurrentText("Amount");
+            process->click();
+            QVERIFY(form->isVisible());
+        });
+        QCOMPARE(FUi.messageTexts(), (QStringList{"Будь-ласка, вкажіть джерело даних",
+                                                  "Будь-ласка, вкажіть поле для ідентифікації",
+                                                  "Будь-ласка, вкажіть номер семантики для ідентифікації",
+                                                  "Будь-ласка, вкажіть поле даних",
+                                                  "Будь-ласка, вкажіть номер семантики даних"}));
+        for (const ui::MessageRequest &m : FUi.messages)
+            QCOMPARE(m.icon, ui::iconError);
+    }
+
+    // Every object carrying a row's id gets the row's value; the data property is appended where it
+    // is missing; the last of two rows with one id wins; an id on no object changes nothing. The
+    // values are in the map file after the map is closed and opened again.
+    void fillingWritesRowsIntoMatchingObjects() {
+        const QString admin = FMapFolder + "Admin.sit";
+        {
+            auto before = kit::MapFile::open(admin.toStdString());
+            QVERIFY(before);
+            const auto values = valuesByRecordId(*before, kDistrictCode, kRiverCodeSemantic);
+            QCOMPARE(values.value("1"), QString("<none>"));
+        }
+        runFilling([&](QWidget *form) {
+            chooseFilling(form, "Fill_Test");
+            form->findChild<QPushButton *>("ProcessButton")->click();
+        });
+        QVERIFY(FUi.messages.isEmpty());
+        MainForm->MapView()->MapClose();
+        auto after = kit::MapFile::open(admin.toStdString());
+        QVERIFY(after);
+        const auto values = valuesByRecordId(*after, kDistrictCode, kRiverCodeSemantic);
+        QCOMPARE(values.value("1"), QString("1.5"));
+        QCOMPARE(values.value("2"), QString("3.25"));
+        QVERIFY(!values.contains("999"));
+        QCOMPARE(values.value("3"), QString("<none>"));
+    }
+
+    // An empty table changes nothing and closes the dialog; the progress bar is back at 0.
+    void fillingFromAnEmptyTable() {
+        bool closed = false;
+        runFilling([&](QWidget *form) {
+            chooseFilling(form, "Empty_Test");
+            form->findChild<QPushButton *>("ProcessButton")->click();
+            closed = !form->isVisible();
+        });
+        QVERIFY(closed);
+        QVERIFY(FUi.messages.isEmpty());
+    }
+
+    // Saving with only the semantic combos chosen writes those two values; a stored table that is no
+    // longer in the database leaves the table and column combos without a choice.
+    void fillingDefaults() {
+        runFilling([&](QWidget *form) {
+            combo(form, "IdentSemanticsNumberComboBox")->setCurrentIndex(2);
+            combo(form, "DataSemanticsNumberComboBox")->setCurrentIndex(1);
+            form->findChild<QPushButton *>("SaveDefaultBtn")->click();
+        });
+        TRegistry registry;
+        QVERIFY(registry.OpenKey("\\Software\\TORNEL\\GeoCoding", false));
+        QStringList names;
+        registry.GetValueNames(names);
+        names.sort();
+        QCOMPARE(names, (QStringList{"DataSemanticsNumber", "IdentSemanticsNumber"}));
+        registry.WriteString("DataSourceName", "No_Such_Table");
+        registry.WriteString("IdentFieldName", "Ident");
+        registry.CloseKey();
+
+        runFilling([&](QWidget *form) {
+            QCOMPARE(combo(form, "DataSourceNameComboBox")->currentIndex(), -1);
+            QCOMPARE(combo(form, "IdentFieldNameComboBox")->count(), 0);
+            QCOMPARE(combo(form, "IdentSemanticsNumberComboBox")->currentIndex(), 2);
+            QCOMPARE(combo(form, "DataSemanticsNumberComboBox")->currentIndex(), 1);
+            QVERIFY(combo(form, "IdentSemanticsNumberComboBox")->currentText().contains(" - "));
+        });
+    }
+
+    // --- the walk along a river line ------------------------------------------------------------------
+
+    void walk_data() {
+        QTest::addColumn<QList<double>>("xs"); // points (x, 0) along a straight line
+        QTest::addColumn<bool>("mouthFirst");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<bool>("reached");
+        QTest::addColumn<double>("length");
+        QTest::addColumn<double>("pointX");
+        const QList<double> line{0, 1000, 3000, 6000};
+        QTest::newRow("0 at the mouth, first") << line << true << 0.0 << true << 0.0 << 0.0;
+        QTest::newRow("0 at the mouth, last") << line << false << 0.0 << true << 0.0 << 6000.0;
+        QTest::newRow("inside a segment") << line << true << 2000.0 << true << 3000.0 << 2000.0;
+        QTest::newRow("from the last point") << line << false << 2000.0 << true << 3000.0 << 4000.0;
+        QTest::newRow("exactly the length") << line << true << 6000.0 << true << 6000.0 << 6000.0;
+        QTest::newRow("beyond the source") << line << true << 6001.0 << false << 6000.0 << 0.0;
+        QTest::newRow("one point") << QList<double>{500} << true << 1.0 << false << 0.0 << 0.0;
+        QTest::newRow("negative after the subtraction") << line << true << -250.0 << true << 0.0 << 0.0;
+    }
+    void walk() {
+        QFETCH(QList<double>, xs);
+        QFETCH(bool, mouthFirst);
+        QFETCH(double, target);
+        std::vector<TRiverPoint> points;
+        for (double x : xs)
+            points.push_back({x, 0});
+        const TRiverWalk w = WalkRiverLine(points, mouthFirst, target);
+        QFETCH(bool, reached);
+        QFETCH(double, length);
+        QFETCH(double, pointX);
+        QCOMPARE(w.Reached, reached);
+        QCOMPARE(w.Length, length);
+        if (reached)
+            QCOMPARE(w.Point.X, pointX);
+    }
+
+    // --- plotting discharges and withdrawals -------------------------------------------------------
+
+    // A run on the demo region: the log reads as the report (header, both passes with their lines
+    // and totals, the closing lines), in Windows-1251 with CRLF; the points are in the layer's map
+    // file with the enterprise's name and code; a second run appends its own report and writes the
+    // points anew instead of doubling them.
+    void plottingOnTheDemoRegion() {
+        const QString log = FFolder.filePath("geocode.log");
+        QFile::remove(log);
+        // An outlet an earlier survey put on the main map under its enterprise's code: the record
+        // of that enterprise is reported as already on the map.
+        const QString surveyed = firstDischargeEnterprise();
+        QVERIFY(!surveyed.isEmpty());
+        TMapObj *obj = MainForm->MapObj();
+        QVERIFY(obj->Create(0, 0x7FFD7FFD, kDischargePoint, kit::LOCAL_POINT));
+        obj->Metric()->Append(5639400, 2846400);
+        obj->Semantic()->Append(153, surveyed);
+        QVERIFY(obj->Commit());
+        runPlotting();
+        QVERIFY2(FUi.messages.isEmpty(), qPrintable(FUi.messageTexts().join('\n')));
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QVERIFY(bytes.contains("\r\n"));
+        QVERIFY(!bytes.contains("\r\n\r\r\n"));
+        QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+        const QString text = cp1251::toUnicode(bytes);
+        const QStringList lines = text.split("\r\n");
+        QCOMPARE(lines.value(0), QString());
+        QCOMPARE(lines.value(1), QString(80, '-'));
+        QVERIFY(lines.value(2).startsWith("Session started at "));
+        QCOMPARE(lines.value(3), QString("Подключение к базе данных...[OK]"));
+        QCOMPARE(lines.value(4), QString("Открытие таблицы KelmT1...[OK]"));
+        QVERIFY(text.contains("Закрытие таблицы BTAB1...[OK]\r\n--\r\nВодосбросов всего:"));
+        QVERIFY(text.contains("Открытие таблицы KelmT2...[OK]"));
+        QVERIFY(text.contains("Водозаборов всего:"));
+        QVERIFY(text.endsWith("Отключение от базы данных...[OK]\r\nSession closed\r\n"));
+        QVERIFY(text.contains("Нанесен водосброс \""));
+        QVERIFY(text.contains("Нанесен водозабор \""));
+        QVERIFY(text.contains(", номер точки устья - "));
+        // The outlet past the source of its river is an error with the river's whole length; the
+        // enterprise already on the map is reported; the code without a name writes nothing.
+        QVERIFY(text.contains("ОШИБКА: Невозможно нанести водосброс \""));
+        QVERIFY(text.contains(", вычисленная длина метареки - "));
+        QVERIFY(text.contains("Объект " + surveyed + " присутствует на карте."));
+        QVERIFY(!text.contains("99999999\""));
+
+        // The totals count exactly the plotted and failed lines of the pass.
+        const int discharges = text.count("Нанесен водосброс ");
+        const int failed = text.count("ОШИБКА: Невозможно нанести водосброс ");
+        QVERIFY(text.contains(QString("Водосбросов всего:%1 Нанесенных: %2").arg(discharges + failed).arg(discharges)));
+        QVERIFY(discharges > 5);
+
+        const QString layer = FMapFolder + "Gidrograf.sit";
+        MainForm->MapView()->MapClose();
+        const auto outlets = pointsOf(layer, kDischargePoint);
+        QCOMPARE(outlets.size(), discharges);
+        for (const auto &[name, code] : outlets) {
+            QVERIFY(!name.isEmpty());
+            QVERIFY(!code.isEmpty());
+        }
+        QCOMPARE(pointsOf(layer, kWithdrawalPoint).size(), text.count("Нанесен водозабор "));
+
+        // A second run: the log grows by a second report; the layer holds one set of points.
+        FreeStartupObjects();
+        CreateStartupObjects();
+        MainForm->show();
+        runPlotting();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString twice = cp1251::toUnicode(file.readAll());
+        QVERIFY(twice.startsWith(text));
+        QCOMPARE(twice.count("Session closed"), 2);
+        MainForm->MapView()->MapClose();
+        QCOMPARE(pointsOf(layer, kDischargePoint).size(), discharges);
+    }
+
+    // Without the rivers layer neither pass runs: the log holds the header, the two database lines
+    // and "Session closed".
+    void plottingWithoutTheRiversLayer() {
+        QListWidget *layers = MainForm->findChild<QListWidget *>("MapsCheckListBox");
+        const int hydro = 2; // "Гідрографія"
+        layers->item(hydro)->setCheckState(Qt::Unchecked);
+        QCOMPARE(MainForm->GeocodingLayers().RiverSite, 0);
+        const QString log = FFolder.filePath("geocode.log");
+        QFile::remove(log);
+        runPlotting();
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = cp1251::toUnicode(file.readAll()).split("\r\n");
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines[3], QString("Подключение к базе данных...[OK]"));
+        QCOMPARE(lines[4], QString("Отключение от базы данных...[OK]"));
+        QCOMPARE(lines[5], QString("Session closed"));
+    }
+
+    // The check boxes: "rivers only" is open exactly while "all" is unchecked.
+    void plottingCheckBoxCoupling() {
+        TGeoCodingWaterForm form;
+        auto *all = form.findChild<QCheckBox *>("CheckBox1");
+        auto *rivers = form.findChild<QCheckBox *>("CheckBox2");
+        QVERIFY(all->isChecked() && rivers->isChecked() && !rivers->isEnabled());
+        QTest::mouseClick(all, Qt::LeftButton);
+        QVERIFY(rivers->isEnabled());
+        auto *allWithdrawals = form.findChild<QCheckBox *>("CheckBox4");
+        auto *riverWithdrawals = form.findChild<QCheckBox *>("CheckBox3");
+        QTest::mouseClick(allWithdrawals, Qt::LeftButton);
+        QVERIFY(riverWithdrawals->isEnabled());
+        QTest::mouseClick(allWithdrawals, Qt::LeftButton);
+        QVERIFY(!riverWithdrawals->isEnabled());
+    }
+
+private:
+    void runFilling(const std::function<void(QWidget *)> &action) {
+        support::whenModalShown([&](QWidget *modal) {
+            action(modal);
+            if (modal->isVisible())
+                static_cast<QDialog *>(modal)->reject();
+        });
+        ShowGeoCodingForm();
+    }
+    static void chooseFilling(QWidget *form, const QString &table) {
+        combo(form, "DataSourceNameComboBox")->setCurrentText(table);
+        combo(form, "IdentFieldNameComboBox")->setCurrentText("Ident");
+        combo(form, "DataFieldNameComboBox")->setCurrentText("Amount");
+        QComboBox *ident = combo(form, "IdentSemanticsNumberComboBox");
+        QComboBox *data = combo(form, "DataSemanticsNumberComboBox");
+        ident->setCurrentIndex(ident->findText(QString::number(kRecordId) + " - ", Qt::MatchStartsWith));
+        data->setCurrentIndex(data->findText(QString::number(kRiverCodeSemantic) + " - ", Qt::MatchStartsWith));
+    }
+    // The enterprise code of the first discharge record whose code has a name.
+    QString firstDischargeEnterprise() {
+        TADOQuery query;
+        query.SetConnection(DM->ADOConn);
+        query.SetSQL("SELECT KelmT1.PRED FROM KelmT1 JOIN KelmSppr ON KelmSppr.KP = KelmT1.PRED "
+                     "WHERE KelmT1.PREDP = 0 ORDER BY KelmT1.rowid");
+        query.Open();
+        return query.Eof() ? QString() : query.FieldByName("PRED")->AsString();
+    }
+    void runPlotting() {
+        support::whenModalShown([](QWidget *modal) {
+            modal->findChild<QPushButton *>("ProcessButton")->click();
+            if (modal->isVisible())
+                static_cast<QDialog *>(modal)->reject();
+        });
+        ShowGeoCodingWaterForm();
+    }
+
+    support::TempProgramFolder FFolder;
+    QString FMapFolder;
+    support::ScriptedUi FUi;
+    std::unique_ptr<support::RegistryRedirect> FRegistry;
+};
+
+QTEST_MAIN(TestGeoCoding)
+#include "test_geocoding.moc"
