@@ -491,6 +491,8 @@ void writeDocuments(const Paths &p, const Keys &keys, QString &error) {
         {7, "park_oaks.jpg", "Вікові дуби національного парку", "Марія Шевчук"},
         {8, "water_quality_2024.xls", "Якість води нижче міста, 2024 рік", "Екологічний клуб «Джерело»"},
         {9, "forest_notes.rtf", "Спостереження за лісом", "Ігор Мельник"},
+        {8, "yasna_below_city.gif", "Річка нижче міста", "Екологічний клуб «Джерело»"},
+        {8, "ecoclub_badge.ico", "Значок екологічного клубу", "Екологічний клуб «Джерело»"},
     };
     int id = 1;
     for (const auto &d : docs)

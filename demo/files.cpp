@@ -170,6 +170,56 @@ QString helpDocument() {
 
 } // namespace
 
+QByteArray gifBytes(const QImage &image) {
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    constexpr int transparent = 255;
+    QByteArray out("GIF89a");
+    auto word = [&](int v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    word(img.width());
+    word(img.height());
+    out.append(char(0xF7)).append(char(0)).append(char(0)); // a global table of 256 colours
+    for (int i = 0; i < 256; ++i) {
+        const int r = i < 252 ? i / 42 : 0, g = i < 252 ? (i / 6) % 7 : 0, b = i < 252 ? i % 6 : 0;
+        out.append(char(r * 51)).append(char(g * 255 / 6)).append(char(b * 51));
+    }
+    out.append("\x21\xF9\x04\x01\x00\x00", 6).append(char(transparent)).append(char(0));
+    out.append(char(0x2C));
+    word(0), word(0), word(img.width()), word(img.height());
+    out.append(char(0)).append(char(8)); // no local table; 8-bit codes
+
+    // Codes of 9 bits with a clear code before the table would grow to 10 bits: no compression, but
+    // every reader takes it.
+    QByteArray data;
+    quint32 bits = 0;
+    int nbits = 0;
+    auto code = [&](int c) {
+        bits |= quint32(c) << nbits;
+        for (nbits += 9; nbits >= 8; nbits -= 8, bits >>= 8)
+            data.append(char(bits & 0xFF));
+    };
+    int sinceClear = 250;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if (sinceClear == 250)
+                code(256), sinceClear = 0;
+            const QRgb c = line[x];
+            code(qAlpha(c) < 128 ? transparent
+                                 : qRed(c) * 6 / 256 * 42 + qGreen(c) * 7 / 256 * 6 + qBlue(c) * 6 / 256);
+            ++sinceClear;
+        }
+    }
+    code(257);
+    if (nbits > 0)
+        data.append(char(bits & 0xFF));
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        out.append(char(block.size())).append(block);
+    }
+    out.append(char(0)).append(char(0x3B));
+    return out;
+}
+
 bool writeIni(const QString &path,
               const std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> &sections) {
     QString text;
@@ -283,6 +333,21 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
     landscape(480, 320, 2, false).save(m + "tributary_photo.jpg", "JPG", 85);
     landscape(520, 360, 3, false).save(m + "park_oaks.jpg", "JPG", 85);
     landscape(800, 300, 4, true).save(m + "yasnohai_riverside.bmp", "BMP");
+    // Pictures for the information point below the regional centre, in the viewer's other formats.
+    writeBytes(m + "yasna_below_city.gif", gifBytes(landscape(360, 240, 5, false)), error);
+    {
+        QImage badge(48, 48, QImage::Format_ARGB32);
+        badge.fill(Qt::transparent);
+        QPainter pt(&badge);
+        pt.setRenderHint(QPainter::Antialiasing);
+        pt.setPen(QPen(QColor(20, 90, 40), 3));
+        pt.setBrush(QColor(60, 170, 90));
+        pt.drawEllipse(QRectF(3, 3, 42, 42));
+        pt.setPen(QPen(QColor(40, 110, 200), 4));
+        pt.drawArc(QRectF(12, 16, 24, 20), 200 * 16, 140 * 16);
+        pt.end();
+        badge.save(m + "ecoclub_badge.ico", "ICO");
+    }
     {
         // A sketch of the district: its outline and the main river.
         const auto &d = r.districts[0];

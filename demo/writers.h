@@ -3,6 +3,8 @@
 
 #include "region.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -49,6 +51,10 @@ bool writeFiles(const Region &r, const Paths &p, QString &error);
 bool writeAuxiliaryMaps(const Region &r, const Paths &p, QString &error);
 // The About box's picture and texts, the authors text.
 bool writeDeployment(const Paths &p, QString &error);
+
+// A GIF picture of the image: a fixed palette of 252 colours, pixels of alpha below 128 transparent.
+// The image libraries at hand read GIF but do not write it.
+QByteArray gifBytes(const QImage &image);
 
 // Windows-1251 ini text from sections in order (the files the program reads as 8-bit ini files).
 bool writeIni(const QString &path,

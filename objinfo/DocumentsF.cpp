@@ -2,6 +2,7 @@
 #include "DocsStore.h"
 
 #include "CreateInfoDoc.h"
+#include "ImageViewer.h"
 #include "ui_DocumentsF.h"
 
 #include "kit/view/mapobj.h"
@@ -18,7 +19,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTreeWidget>
-
 
 TDocumentsFrame::TDocumentsFrame(QWidget *parent)
     : QFrame(parent), ui(std::make_unique<Ui::TDocumentsFrame>()) {
@@ -59,15 +59,45 @@ void TDocumentsFrame::FrameResize() {
         ColumnListBox->setColumnWidth(column, width);
 }
 
-void TDocumentsFrame::appendItem(const QString &Description, const QString &FileName, const QString &Author,
-                                 const QString &Id) {
-    auto *item = new QTreeWidgetItem(QStringList{Description, FileName, Author, Id});
-    ColumnListBox->addTopLevelItem(item);
+void AppendDocumentItem(QTreeWidget *List, const QString &Description, const QString &FileName,
+                        const QString &Author, const QString &Id) {
+    List->addTopLevelItem(new QTreeWidgetItem(QStringList{Description, FileName, Author, Id}));
 }
 
-QTreeWidgetItem *TDocumentsFrame::selectedItem() const {
-    const QList<QTreeWidgetItem *> selected = ColumnListBox->selectedItems();
+void AppendDocumentRows(QTreeWidget *List, TADOQuery *Query) {
+    for (Query->First(); !Query->Eof(); Query->Next())
+        AppendDocumentItem(List, Query->Fields(0)->AsString(),
+                           ExpandMaterialsPath(Query->Fields(1)->AsString()), Query->Fields(2)->AsString(),
+                           Query->Fields(3)->AsString());
+}
+
+void SelectFirstDocumentItem(QTreeWidget *List) {
+    if (List->topLevelItemCount() > 0) {
+        List->setCurrentItem(List->topLevelItem(0));
+        List->topLevelItem(0)->setSelected(true);
+    }
+}
+
+QTreeWidgetItem *SelectedDocumentItem(const QTreeWidget *List) {
+    const QList<QTreeWidgetItem *> selected = List->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
+}
+
+bool AttachDocument(QTreeWidget *List, const QString &InfoObjectId) {
+    CreateInfoDocForm->FInfoObjectId = InfoObjectId;
+    if (CreateInfoDocForm->exec() != ui::mrOk)
+        return false;
+    AppendDocumentItem(List, CreateInfoDocForm->FDescription,
+                       ExpandMaterialsPath(CreateInfoDocForm->FFileName), CreateInfoDocForm->FAuthor,
+                       CreateInfoDocForm->FDocumentId);
+    return true;
+}
+
+void OpenDocumentFile(const QString &FileName) {
+    if (IsImageViewerFile(FileName))
+        ShowImage(FileName);
+    else
+        desktop::ShellOpen(FileName);
 }
 
 void TDocumentsFrame::Load(const QString &SiteFileName, const QString &ObjectKey) {
@@ -86,20 +116,14 @@ void TDocumentsFrame::Load(const QString &SiteFileName, const QString &ObjectKey
     query->Parameters()->ParamByName(QStringLiteral("filename"))->Value = FSiteFileName;
     query->Parameters()->ParamByName(QStringLiteral("code"))->Value = FObjectKey;
     query->Open();
-    for (query->First(); !query->Eof(); query->Next())
-        appendItem(query->Fields(0)->AsString(), ExpandMaterialsPath(query->Fields(1)->AsString()),
-                   query->Fields(2)->AsString(), query->Fields(3)->AsString());
+    AppendDocumentRows(ColumnListBox, query);
     query->Close();
-
-    if (ColumnListBox->topLevelItemCount() > 0) {
-        ColumnListBox->setCurrentItem(ColumnListBox->topLevelItem(0));
-        ColumnListBox->topLevelItem(0)->setSelected(true);
-    }
+    SelectFirstDocumentItem(ColumnListBox);
 }
 
 void TDocumentsFrame::OpenButtonClick() {
-    if (QTreeWidgetItem *item = selectedItem())
-        desktop::ShellOpen(item->text(1));
+    if (QTreeWidgetItem *item = SelectedDocumentItem(ColumnListBox))
+        OpenDocumentFile(item->text(1));
 }
 
 void TDocumentsFrame::FindOrCreateInfoObject(QString &Id) {
@@ -140,15 +164,11 @@ void TDocumentsFrame::FindOrCreateInfoObject(QString &Id) {
 void TDocumentsFrame::AddDocumentButtonClick() {
     QString id;
     FindOrCreateInfoObject(id);
-    CreateInfoDocForm->FInfoObjectId = id;
-    if (CreateInfoDocForm->exec() != ui::mrOk)
-        return;
-    appendItem(CreateInfoDocForm->FDescription, ExpandMaterialsPath(CreateInfoDocForm->FFileName),
-               CreateInfoDocForm->FAuthor, CreateInfoDocForm->FDocumentId);
+    AttachDocument(ColumnListBox, id);
 }
 
 void TDocumentsFrame::DeleteDocumentButtonClick() {
-    QTreeWidgetItem *item = selectedItem();
+    QTreeWidgetItem *item = SelectedDocumentItem(ColumnListBox);
     if (!item)
         return;
     const QString documentId = item->text(3);

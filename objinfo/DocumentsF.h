@@ -9,6 +9,7 @@
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TADOQuery;
 
 namespace Ui {
 class TDocumentsFrame;
@@ -48,9 +49,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void appendItem(const QString &Description, const QString &FileName, const QString &Author,
-                    const QString &Id);
-    QTreeWidgetItem *selectedItem() const;
-
     std::unique_ptr<Ui::TDocumentsFrame> ui;
 };
+
+// The document lists of the documents tab and of the information point window: four columns, the
+// description, the full path of the file, the author and the document's id (never shown).
+void AppendDocumentItem(QTreeWidget *List, const QString &Description, const QString &FileName,
+                        const QString &Author, const QString &Id);
+// An item for each row of the open query (description, stored file name, author, id, in this order).
+void AppendDocumentRows(QTreeWidget *List, TADOQuery *Query);
+// The first item becomes the selected one; nothing when the list is empty.
+void SelectFirstDocumentItem(QTreeWidget *List);
+QTreeWidgetItem *SelectedDocumentItem(const QTreeWidget *List);
+// Attaches a file to the InfoObjects row InfoObjectId through the attach dialog and lists it; the
+// selection does not move. False when the dialog was cancelled.
+bool AttachDocument(QTreeWidget *List, const QString &InfoObjectId);
+
+// Opens an attached file: a picture in one of the picture viewer's formats in the viewer, anything
+// else in the program the desktop associates with it.
+void OpenDocumentFile(const QString &FileName);

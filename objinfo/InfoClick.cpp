@@ -2,6 +2,7 @@
 
 #include "DocsStore.h"
 #include "DocumentsF.h"
+#include "HydropostInfo.h"
 #include "InfoForms.h"
 #include "more_object_inf.h"
 #include "upcasts_inf.h"
@@ -128,6 +129,9 @@ void identifyObject(TMapView *view, int X, int Y) {
     case iwSoil:
         ShowSoilInfo(target.Key, &picked, view);
         break;
+    case iwHydropost:
+        ShowHydropostInfo(target.Key, &picked, view);
+        break;
     case iwObjectCard:
         BigObjInf->SetKey(picked.Excode(), target.Number);
         BigObjInf->SetObject(&picked);
@@ -179,6 +183,9 @@ TInfoTarget InfoTargetOf(TMapObj *Obj) {
         return text(iwDocInfo, codes.IdSemantic);
     if (code == codes.SoilPlace)
         return text(iwSoil, codes.IdSemantic);
+    const THydropostSource hydroposts = HydropostSource();
+    if (hydroposts.Code != 0 && code == hydroposts.Code)
+        return text(iwHydropost, hydroposts.IdSemantic);
     int recordId = 0;
     if (numbers::TryStrToInt(semantic->ValueByCode(kRecordIdSemantic), recordId)) {
         target.Window = iwObjectCard;

@@ -23,6 +23,7 @@ enum TInfoWindow {
     iwDistrict,
     iwDocInfo,
     iwSoil,
+    iwHydropost,  // a gauging post of the kind the map's settings name
     iwObjectCard, // the object card with a whole-number record id
     iwAllObjects  // the documents-only window
 };
@@ -33,8 +34,9 @@ struct TInfoTarget {
     int Number = 0; // the pond number (-1 without the property) or the object card's record id
 };
 
-// The window and key for the object Obj holds. A pond number that is not a whole number raises
-// numbers::EConvertError.
+// The window and key for the object Obj holds. A gauging post is recognised by the classifier code
+// the map's settings name for it and is tested after the soil places, before the object card. A pond
+// number that is not a whole number raises numbers::EConvertError.
 TInfoTarget InfoTargetOf(TMapObj *Obj);
 
 // The click's body; TEditToolbarInfo::MouseUp hands every mouse-up in information mode here.

@@ -16,3 +16,4 @@ int ShowDistrictInfo(const QString &DistrictNumber, TMapObj *Obj, TMapView *View
 int ShowDocInfo(const QString &IdText, TMapObj *Obj, TMapView *View);
 int ShowSoilInfo(const QString &PlaceId, TMapObj *Obj, TMapView *View);
 int ShowAllObjectsInfo(TMapObj *Obj, TMapView *View);
+int ShowHydropostInfo(const QString &StationId, TMapObj *Obj, TMapView *View);

@@ -1,6 +1,7 @@
 #include "RiverInfo.h"
 
 #include "DocumentsF.h"
+#include "InfoFormSupport.h"
 #include "ui_RiverInfo.h"
 
 #include "kit/view/mapobj.h"
@@ -30,16 +31,10 @@
 
 namespace {
 
-// The bars' colour, 0x00BBGGRR 16744448: a clear blue.
-const QColor kBarColor(0, 128, 255);
 // The paint box of the picture page as the form lays it out.
 constexpr QSize kPaintBoxSize(563, 512);
 // The picture is fitted to the paint box less this many pixels in width and height.
 constexpr int kRefitBorder = 50;
-
-QString quotedIdentifier(QString name) {
-    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
 
 // trunc(side * scale / target), kept a usable scale: a scale below 1 would ask for an endless picture.
 int scaledPrintScale(int side, int scale, int target) {
@@ -136,6 +131,14 @@ void MakeObjectPicture(TObjectPictureKind Kind, TMapObj *Obj, TMapView *View, QW
                       Picture);
 }
 
+void RestoreViewScale(TMapView *View, const TObjectPicture &Picture) {
+    if (!Picture.ViewScaleSaved)
+        return;
+    if (View->ViewScale() != Picture.SavedViewScale)
+        View->SetViewScale(Picture.SavedViewScale);
+    View->SetPrintScale(Picture.SavedViewScale);
+}
+
 TRiverInfoForm::TRiverInfoForm(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TRiverInfoForm>()) {
     ui->setupUi(this);
@@ -173,32 +176,7 @@ TRiverInfoForm::TRiverInfoForm(QWidget *parent)
     PageControl->setCurrentWidget(HydroNetTabSheet);
 
     // The chart: one bar series, no legend, no title shown; a drawn rectangle zooms in.
-    auto *chart = new QChart();
-    chart->legend()->hide();
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    Series1 = new QBarSeries(chart);
-    Series1->setObjectName(QStringLiteral("Series1"));
-    auto *bars = new QBarSet(QString());
-    bars->setColor(kBarColor);
-    bars->setPen(Qt::NoPen);
-    Series1->append(bars);
-    Series1->setBarWidth(0.5);
-    Series1->setLabelsFormat(QStringLiteral("@value"));
-    Series1->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    Series1->setLabelsVisible(false);
-    chart->addSeries(Series1);
-    auto *axisX = new QBarCategoryAxis(chart);
-    auto *axisY = new QValueAxis(chart);
-    chart->addAxis(axisX, Qt::AlignBottom);
-    chart->addAxis(axisY, Qt::AlignLeft);
-    Series1->attachAxis(axisX);
-    Series1->attachAxis(axisY);
-    // The values stand above the bars on the chart's own background: they take the colour of the
-    // axis texts, which the chart's theme makes readable there (the bar labels default to white).
-    bars->setLabelColor(axisY->labelsBrush().color());
-    HydroChart->setChart(chart);
-    HydroChart->setRenderHint(QPainter::Antialiasing);
-    HydroChart->setRubberBand(QChartView::RectangleRubberBand);
+    Series1 = SetUpInfoChart(HydroChart);
 
     RiverMapImage->resize(kPaintBoxSize);
     RiverMapImage->OnPaint = [this](QPainter &painter) { RiverMapImagePaint(painter); };
@@ -225,7 +203,7 @@ TRiverInfoForm::TRiverInfoForm(QWidget *parent)
     connect(HydroChartShowMarksCheckBox, &QCheckBox::toggled, this,
             [this] { HydroChartShowMarksCheckBoxClick(); });
 
-    FAcceptedSize = size();
+    FResizeRule.Start(this);
 }
 
 TRiverInfoForm::~TRiverInfoForm() {
@@ -239,37 +217,19 @@ TRiverInfoForm::~TRiverInfoForm() {
 
 void TRiverInfoForm::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
-    if (FRestoringSize)
-        return;
-    bool accept = true;
-    FormCanResize(event->size().width(), event->size().height(), accept);
-    if (accept) {
-        FAcceptedSize = event->size();
-    } else if (event->size() != FAcceptedSize) {
-        FRestoringSize = true;
-        resize(FAcceptedSize);
-        FRestoringSize = false;
-    }
+    FResizeRule.Resized(this, event, [this](int w, int h, bool &accept) { FormCanResize(w, h, accept); });
 }
 
 void TRiverInfoForm::FormCanResize(int NewWidth, int NewHeight, bool &Resize) {
-    Resize = NewWidth > 660 && NewHeight > 480;
+    Resize = InfoChartCanResize(NewWidth, NewHeight);
 }
 
 void TRiverInfoForm::HydroChartShowMarksCheckBoxClick() {
-    Series1->setLabelsVisible(HydroChartShowMarksCheckBox->isChecked());
+    ShowInfoChartMarks(Series1, HydroChartShowMarksCheckBox->isChecked());
 }
 
 void TRiverInfoForm::RiverMapImagePaint(QPainter &Canvas) {
-    Canvas.setPen(QPen(Qt::black, 1, Qt::SolidLine));
-    const int x = FImageLeft, y = FImageTop;
-    const int w = FMapBitmap.width(), h = FMapBitmap.height();
-    if (!FMapBitmap.isNull())
-        Canvas.drawImage(x, y, FMapBitmap);
-    Canvas.drawLine(x, y, x + w, y);
-    Canvas.drawLine(x + w, y, x + w, y + h);
-    Canvas.drawLine(x + w, y + h, x, y + h);
-    Canvas.drawLine(x, y + h, x, y);
+    DrawFramedPicture(Canvas, FMapBitmap, FImageLeft, FImageTop);
 }
 
 void TRiverInfoForm::GoButtonClick() {
@@ -283,16 +243,12 @@ void TRiverInfoForm::GoButtonClick() {
 
     // The indicator names a column of Stvors; it goes into the statement only when the table has
     // that column, written as the table spells it and quoted.
-    QStringList fields;
-    ADOConnection->GetFieldNames(QStringLiteral("Stvors"), fields);
-    const auto column = std::find_if(fields.cbegin(), fields.cend(), [&](const QString &field) {
-        return field.compare(factor, Qt::CaseInsensitive) == 0;
-    });
-    if (factor.isEmpty() || column == fields.cend()) {
+    const QString column = IndicatorColumn(ADOConnection, QStringLiteral("Stvors"), factor);
+    if (column.isEmpty()) {
         FactorsADOQuery->Close();
         return;
     }
-    const QString F = QStringLiteral("Stvors.") + quotedIdentifier(*column);
+    const QString F = QStringLiteral("Stvors.") + column;
 
     HydroADOQuery->Close();
     HydroADOQuery->SetSQL(
@@ -307,21 +263,15 @@ void TRiverInfoForm::GoButtonClick() {
     HydroADOQuery->Parameters()->ParamByName(QStringLiteral("NameR"))->Value = HydroRiverNameEdit->text();
     HydroADOQuery->Open();
 
-    QBarSet *bars = Series1->barSets().value(0);
-    auto *axisX = qobject_cast<QBarCategoryAxis *>(HydroChart->chart()->axes(Qt::Horizontal).value(0));
-    auto *axisY = qobject_cast<QValueAxis *>(HydroChart->chart()->axes(Qt::Vertical).value(0));
     if (HydroADOQuery->RecordCount() > 0) {
-        bars->remove(0, bars->count());
-        axisX->clear();
-        double low = 0, high = 0;
+        QList<qreal> values;
+        QStringList labels;
         for (HydroADOQuery->First(); !HydroADOQuery->Eof(); HydroADOQuery->Next()) {
-            const double value = HydroADOQuery->FieldByName(QStringLiteral("QFVal"))->AsFloat();
-            bars->append(value);
-            axisX->append(HydroADOQuery->FieldByName(QStringLiteral("Num_stvor"))->AsString());
-            low = std::min(low, value);
-            high = std::max(high, value);
+            values << HydroADOQuery->FieldByName(QStringLiteral("QFVal"))->AsFloat();
+            labels << HydroADOQuery->FieldByName(QStringLiteral("Num_stvor"))->AsString();
         }
-        axisY->setRange(low, high > low ? high * 1.1 : low + 1);
+        ClearInfoChart(Series1);
+        AddInfoChartBars(Series1, values, labels);
     }
     HydroADOQuery->Close();
     FactorsADOQuery->Close();
@@ -335,19 +285,12 @@ int ShowRiverInfo(const QString &RiverName, TMapObj *Obj, TMapView *View) {
     auto finish = [&] {
         form->ADOConnection->Close();
         form.reset();
-        if (picture.ViewScaleSaved) {
-            view->SetViewScale(picture.SavedViewScale);
-            view->SetPrintScale(picture.SavedViewScale);
-        }
+        RestoreViewScale(view, picture);
     };
 
     int result = ui::mrCancel;
     try {
-        form->ADOConnection->SetConnectionString(door->MainDbConnStr());
-        if (form->ADOConnection->ConnectionString().isEmpty()) {
-            ui::MessageBox(QStringLiteral("Вкажіть коректну строку підключення до бази!"), QString(),
-                           ui::iconError, ui::mbOK, form.get());
-        } else {
+        if (SetFormConnection(form->ADOConnection, door->MainDbConnStr(), form.get())) {
             form->ADOConnection->Open();
             form->FRiverFound = false;
 
@@ -390,8 +333,7 @@ int ShowRiverInfo(const QString &RiverName, TMapObj *Obj, TMapView *View) {
             form->FImageLeft = picture.ImageLeft;
             form->FImageTop = picture.ImageTop;
 
-            const QString siteFileName = view->MapSites()->FileName(Obj->SiteNumber());
-            form->DocumentsFrame1->Load(siteFileName, QString::number(Obj->Key()));
+            LoadObjectDocuments(form->DocumentsFrame1, Obj, view);
 
             result = form->exec();
         }

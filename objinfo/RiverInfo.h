@@ -4,6 +4,8 @@
 // share.
 #pragma once
 
+#include "InfoFormSupport.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QSize>
@@ -75,6 +77,10 @@ void MakeObjectPicture(TMapObj *Obj, TMapView *View, int Margin, int InitialPrin
 void MakeObjectPicture(TObjectPictureKind Kind, TMapObj *Obj, TMapView *View, QWidget *PaintBox,
                        TObjectPicture &Picture);
 
+// Sets the view's scale and print scale back to what they were before a refitted picture was made
+// (nothing when the picture kept them, so the view does not move for nothing).
+void RestoreViewScale(TMapView *View, const TObjectPicture &Picture);
+
 // The refit arithmetic on its own: Paint paints at a print scale and returns the bitmap's size. Returns
 // the final print scale; Size, Left and Top receive the final size and the centring offsets.
 int RefitObjectPicture(QSize Bitmap, int PrintScale, QSize PaintBox, const std::function<QSize(int)> &Paint,
@@ -140,8 +146,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TRiverInfoForm> ui;
-    QSize FAcceptedSize;
-    bool FRestoringSize = false;
+    TResizeRule FResizeRule;
 };
 
 // Creates the form over the main window, fills it for the river named RiverName (the clicked

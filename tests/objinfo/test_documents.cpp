@@ -131,9 +131,9 @@ private slots:
         const objinfofixture::Region &region = FProgram->region;
         const QString hydro = region.mapFolder + "Gidrograf.sit";
         const QString key = QString::number(region.rosKey);
-        const QString photo = region.folder.writeFile("incoming/photo.jpg", "first");
+        const QString photo = region.folder.writeFile("incoming/notes.txt", "first");
         region.folder.writeFile("Materials/Фото/river.png", "png");
-        const QString otherPhoto = region.folder.writeFile("elsewhere/photo.jpg", "second");
+        const QString otherPhoto = region.folder.writeFile("elsewhere/notes.txt", "second");
 
         TDocumentsFrame frame;
         frame.Load(hydro, key);
@@ -148,9 +148,9 @@ private slots:
         QCOMPARE(region.docs("SELECT id, filename, code FROM InfoObjects"),
                  QList<QStringList>({{"1", "Gidrograf.sit", key}}));
         QCOMPARE(region.docs("SELECT id, id_o, FileName, Description, Author FROM Documents"),
-                 QList<QStringList>({{"1", "1", "{Materials}\\photo.jpg", "Міст", "Іван"}}));
-        QCOMPARE(readAll(region.folder.path() + "Materials/photo.jpg"), QString("first"));
-        QCOMPARE(listed(frame, 1), QStringList({region.folder.path() + "Materials/photo.jpg"}));
+                 QList<QStringList>({{"1", "1", "{Materials}\\notes.txt", "Міст", "Іван"}}));
+        QCOMPARE(readAll(region.folder.path() + "Materials/notes.txt"), QString("first"));
+        QCOMPARE(listed(frame, 1), QStringList({region.folder.path() + "Materials/notes.txt"}));
 
         support::whenModalShown([&](QWidget *d) {
             fillAndAttach(d, "Вид", region.folder.path() + "Materials/Фото/river.png", "Оля");
@@ -171,7 +171,7 @@ private slots:
         QVERIFY(stayedOpen);
         QCOMPARE(FProgram->ui.messageTexts(), QStringList({"Файл з таким іменем вже додано."}));
         QCOMPARE(FProgram->ui.messages.first().icon, ui::iconError);
-        QCOMPARE(readAll(region.folder.path() + "Materials/photo.jpg"), QString("first"));
+        QCOMPARE(readAll(region.folder.path() + "Materials/notes.txt"), QString("first"));
         QCOMPARE(region.docs("SELECT COUNT(*) FROM Documents"), QList<QStringList>({{"2"}}));
         QCOMPARE(listed(frame, 0), QStringList({"Міст", "Вид"}));
         QCOMPARE(listed(frame, 3), QStringList({"1", "2"}));
@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(otherMap.ColumnListBox->topLevelItemCount(), 0);
 
         QTest::mouseClick(again.OpenButton, Qt::LeftButton);
-        QCOMPARE(FProgram->ui.shellOpened, QStringList({region.folder.path() + "Materials/photo.jpg"}));
+        QCOMPARE(FProgram->ui.shellOpened, QStringList({region.folder.path() + "Materials/notes.txt"}));
 
         // One of two: the document row only. The last one: its information object goes with it.
         again.ColumnListBox->topLevelItem(1)->setSelected(true);
@@ -201,7 +201,7 @@ private slots:
         QTest::mouseClick(again.DeleteDocumentButton, Qt::LeftButton);
         QCOMPARE(region.docs("SELECT COUNT(*) FROM Documents"), QList<QStringList>({{"0"}}));
         QCOMPARE(region.docs("SELECT COUNT(*) FROM InfoObjects"), QList<QStringList>({{"0"}}));
-        QVERIFY(QFile::exists(region.folder.path() + "Materials/photo.jpg"));
+        QVERIFY(QFile::exists(region.folder.path() + "Materials/notes.txt"));
     }
 
     // Only one existing regular file is attached; a file of the same name already lying in Materials

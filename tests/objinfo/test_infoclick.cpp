@@ -2,8 +2,10 @@
 // chosen by the object's kind, the view restored afterwards) and placing information points.
 #include "objinfofixture.h"
 
+#include "objinfo/AllObjectsInfo.h"
 #include "objinfo/InfoClick.h"
 #include "objinfo/more_object_inf.h"
+#include "platform/ini/inifile.h"
 #include "platform/numbers/numbers.h"
 #include "shell/toolbar_manager.h"
 
@@ -99,7 +101,14 @@ private slots:
         MainForm->MapView()->SetViewScale(150000);
         MainForm->MapView()->SetMapLeft(MainForm->MapView()->MapLeft() - 40);
         const ViewState before = viewState();
+        // Roads have no card here, so the card falls back to the documents-only form as well.
+        bool documentsShown = false;
+        support::whenModalShown([&](QWidget *w) {
+            documentsShown = qobject_cast<TAllObjectsInfoForm *>(w);
+            w->close();
+        });
         clickAt(withRecordId ? FProgram->region.cardRoad : FProgram->region.plainRoad);
+        QVERIFY(documentsShown);
         QCOMPARE(MainForm->NameLabeledEdit->text(), QString(withRecordId ? "Траса" : "Путівець"));
         QCOMPARE(MainForm->MapView()->ViewScale(), 200000);
         QCOMPARE(MainForm->MapView()->MapLeft(), before.left);
@@ -118,24 +127,31 @@ private slots:
         QTest::addColumn<TInfoWindow>("window");
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("hydropostSettings"); // the map's settings name the gauging posts
         QTest::newRow("enterprise") << 51131000 << 2 << QStringList{"340=0123", "9=Завод"} << iwEmissions
-                                    << "" << 0;
-        QTest::newRow("river") << 31440000 << 0 << QStringList{"9=Рось"} << iwRiver << "Рось" << 0;
+                                    << "" << 0 << false;
+        QTest::newRow("river") << 31440000 << 0 << QStringList{"9=Рось"} << iwRiver << "Рось" << 0 << false;
         QTest::newRow("reservoir") << 31131001 << 1 << QStringList{"9=Канівське"} << iwReservoir
-                                   << "Канівське" << 0;
-        QTest::newRow("pond") << 31132100 << 1 << QStringList{"111=5"} << iwPond << "" << 5;
+                                   << "Канівське" << 0 << false;
+        QTest::newRow("pond") << 31132100 << 1 << QStringList{"111=5"} << iwPond << "" << 5 << false;
         QTest::newRow("pond without number")
-            << 31132100 << 1 << QStringList{"9=Ставок"} << iwPond << "" << -1;
-        QTest::newRow("cross-section") << 94100000 << 2 << QStringList{"101=012"} << iwStvor << "012" << 0;
-        QTest::newRow("district") << 85100000 << 1 << QStringList{"340=3"} << iwDistrict << "3" << 0;
-        QTest::newRow("information point") << 94100011 << 2 << QStringList{"340=1"} << iwDocInfo << "1" << 0;
-        QTest::newRow("soil place") << 94100010 << 2 << QStringList{} << iwSoil << "" << 0;
+            << 31132100 << 1 << QStringList{"9=Ставок"} << iwPond << "" << -1 << false;
+        QTest::newRow("cross-section")
+            << 94100000 << 2 << QStringList{"101=012"} << iwStvor << "012" << 0 << false;
+        QTest::newRow("district") << 85100000 << 1 << QStringList{"340=3"} << iwDistrict << "3" << 0 << false;
+        QTest::newRow("information point")
+            << 94100011 << 2 << QStringList{"340=1"} << iwDocInfo << "1" << 0 << false;
+        QTest::newRow("soil place") << 94100010 << 2 << QStringList{} << iwSoil << "" << 0 << false;
         QTest::newRow("other with record id")
-            << 71111110 << 0 << QStringList{"340=17"} << iwObjectCard << "" << 17;
+            << 71111110 << 0 << QStringList{"340=17"} << iwObjectCard << "" << 17 << false;
         QTest::newRow("other with text id")
-            << 71111110 << 0 << QStringList{"340=17a"} << iwAllObjects << "" << 0;
+            << 71111110 << 0 << QStringList{"340=17a"} << iwAllObjects << "" << 0 << false;
         QTest::newRow("other without id")
-            << 71111110 << 0 << QStringList{"9=Дорога"} << iwAllObjects << "" << 0;
+            << 71111110 << 0 << QStringList{"9=Дорога"} << iwAllObjects << "" << 0 << false;
+        QTest::newRow("gauging post")
+            << 31730000 << 2 << QStringList{"340=12"} << iwHydropost << "12" << 0 << true;
+        QTest::newRow("gauging post, map without its settings")
+            << 31730000 << 2 << QStringList{"340=12"} << iwObjectCard << "" << 12 << false;
     }
     void windowByKind() {
         QFETCH(int, excode);
@@ -144,6 +160,12 @@ private slots:
         QFETCH(TInfoWindow, window);
         QFETCH(QString, key);
         QFETCH(int, number);
+        QFETCH(bool, hydropostSettings);
+        if (hydropostSettings) {
+            TIniFile ini(FProgram->region.mapFolder + "DATA/KALDO.ini");
+            ini.WriteString("DataSources", "HydropostCode", "31730000");
+            ini.WriteString("DataSources", "HydropostIdSemantic", "340");
+        }
         kit::MapObject object;
         object.excode = excode;
         object.local = local;

@@ -1,0 +1,194 @@
+#include "ImageViewer.h"
+#include "ui_ImageViewer.h"
+
+#include "platform/ui/ui.h"
+#include "shell/door.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMovie>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+constexpr int kMaxWidth = 640;
+constexpr int kMaxHeight = 400;
+
+// The picture layer's formats by extension (lower case). Metafiles are known to it but have no reader
+// here, so they are refused as pictures that cannot be read.
+QByteArray formatOfExtension(const QString &extension) {
+    const QString e = extension.toLower();
+    if (e == QLatin1String("bmp"))
+        return "bmp";
+    if (e == QLatin1String("ico"))
+        return "ico";
+    if (e == QLatin1String("jpg") || e == QLatin1String("jpeg"))
+        return "jpeg";
+    if (e == QLatin1String("gif"))
+        return "gif";
+    if (e == QLatin1String("wmf") || e == QLatin1String("emf"))
+        return "metafile";
+    return {};
+}
+
+QString extensionOf(const QString &FileName) {
+    const QString name = QFileInfo(FileName).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+QImage readPicture(const QString &FileName, const QByteArray &format) {
+    QImageReader reader(FileName, format);
+    // A name without an extension: the format is told by the content, among the same formats.
+    if (format.isEmpty()) {
+        reader.setDecideFormatFromContent(true);
+        const QByteArray found = reader.format();
+        if (found != "bmp" && found != "ico" && found != "jpeg" && found != "gif")
+            throw EInvalidGraphic(QStringLiteral("Невідомий формат зображення: %1").arg(FileName));
+    }
+    QImage picture = reader.read();
+    if (picture.isNull())
+        throw EInvalidGraphic(
+            QStringLiteral("Не вдалося прочитати зображення %1: %2").arg(FileName, reader.errorString()));
+    return picture;
+}
+
+} // namespace
+
+EInvalidGraphic::EInvalidGraphic(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+TImage::TImage(QWidget *parent) : QWidget(parent) {}
+
+void TImage::SetPicture(const QImage &picture) {
+    FPicture = picture;
+    update();
+}
+
+void TImage::SetBackground(const QColor &colour) {
+    FBackground = colour;
+    update();
+}
+
+QRect TImage::PictureRect() const {
+    if (FPicture.isNull())
+        return {};
+    QSize size = FPicture.size();
+    if (size.width() > width() || size.height() > height())
+        size.scale(this->size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
+void TImage::paintEvent(QPaintEvent *) {
+    if (FPicture.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect target = PictureRect();
+    if (FBackground.isValid())
+        painter.fillRect(target, FBackground);
+    painter.drawImage(target, FPicture);
+}
+
+TGIFImage::TGIFImage(TImage *image) : QObject(image), FImage(image) {}
+
+TGIFImage::~TGIFImage() = default;
+
+void TGIFImage::LoadFromFile(const QString &FileName) {
+    delete FMovie;
+    FMovie = new QMovie(FileName, "gif", this);
+    if (!FMovie->isValid() || !FMovie->jumpToFrame(0) || FMovie->currentImage().isNull())
+        throw EInvalidGraphic(QStringLiteral("Не вдалося прочитати зображення GIF %1").arg(FileName));
+    showFrame();
+    connect(FMovie, &QMovie::frameChanged, this, [this] { showFrame(); });
+    if (FMovie->frameCount() != 1)
+        FMovie->start();
+}
+
+// Each frame over the background colour, so that transparent parts show that colour.
+void TGIFImage::showFrame() {
+    const QImage frame = FMovie->currentImage();
+    QImage picture(frame.size(), QImage::Format_RGB32);
+    picture.fill(BackgroundColor.isValid() ? BackgroundColor : QColor(Qt::white));
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, frame);
+    painter.end();
+    FImage->SetPicture(picture);
+}
+
+TImageViewForm::TImageViewForm(QWidget *parent) : QDialog(parent) {
+    Ui::TImageViewForm form;
+    form.setupUi(this);
+    setObjectName(QStringLiteral("ImageViewForm"));
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    Image = form.Image;
+    FormCreate();
+}
+
+TImageViewForm::~TImageViewForm() {
+    FormDestroy();
+}
+
+void TImageViewForm::FormCreate() {
+    InitGifImage();
+}
+
+void TImageViewForm::FormDestroy() {
+    // The picture owns the graphic; only the reference goes.
+    FGifImage = nullptr;
+}
+
+void TImageViewForm::InitGifImage() {
+    FGifImage = new TGIFImage(Image);
+    FGifImage->BackgroundColor = palette().color(QPalette::Base);
+}
+
+bool TImageViewForm::IsGifFile(const QString &FileName) {
+    return extensionOf(FileName) == QLatin1String("gif");
+}
+
+void TImageViewForm::LoadPicture(const QString &FileName) {
+    if (IsGifFile(FileName)) {
+        FGifImage->LoadFromFile(FileName);
+    } else {
+        const QString extension = extensionOf(FileName);
+        const QByteArray format = formatOfExtension(extension);
+        if (!extension.isEmpty() && (format.isEmpty() || format == "metafile"))
+            throw EInvalidGraphic(
+                QStringLiteral("Невідоме розширення файла зображення (.%1)").arg(extension));
+        Image->SetPicture(readPicture(FileName, format));
+    }
+
+    // The sizes are the window's outer ones: the frame and caption come off the client area.
+    const QSize outer = ImageViewSize(Image->Picture().size());
+    winId();
+    QSize frame(0, 0);
+    if (QWindow *window = windowHandle()) {
+        const QMargins margins = window->frameMargins();
+        frame = QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    }
+    resize(outer - frame);
+}
+
+QSize ImageViewSize(const QSize &Picture) {
+    return QSize(std::min(Picture.width(), kMaxWidth), std::min(Picture.height(), kMaxHeight));
+}
+
+bool IsImageViewerFile(const QString &FileName) {
+    const QByteArray format = formatOfExtension(extensionOf(FileName));
+    return !format.isEmpty() && format != "metafile";
+}
+
+int ShowImage(const QString &FileName) {
+    TImageViewForm form;
+    form.LoadPicture(FileName);
+    // Centred on the main window.
+    if (TMainDoor *door = MainDoor(); door && door->Window() && door->Window()->isVisible()) {
+        const QRect owner = door->Window()->frameGeometry();
+        form.move(owner.center() - QPoint(form.width() / 2, form.height() / 2));
+    }
+    const int result = form.exec();
+    return result == QDialog::Rejected ? int(ui::mrCancel) : result;
+}

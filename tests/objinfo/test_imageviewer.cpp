@@ -1,0 +1,160 @@
+// The picture viewer: the window's size for a picture, the two ways a GIF is read, the formats it
+// refuses, and the round trip of a GIF written by the demo region's writer.
+#include "demo/writers.h"
+#include "objinfo/ImageViewer.h"
+#include "support/support.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// A picture with a transparent top-left pixel over a green field.
+QImage fieldWithHole(int w, int h) {
+    QImage picture(w, h, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 170, 0));
+    picture.setPixelColor(0, 0, Qt::transparent);
+    return picture;
+}
+
+} // namespace
+
+class TestImageViewer : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { FUi = std::make_unique<support::ScriptedUi>(); }
+    void cleanup() { FUi.reset(); }
+
+    // The outer size follows the picture up to 640 x 400; the picture is centred and reduced to fit
+    // the client area (the window less its frame) with its proportions kept, so even a small picture
+    // is reduced slightly.
+    void windowSize_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("wide") << QSize(1000, 300) << QSize(640, 300);
+        QTest::newRow("small") << QSize(200, 100) << QSize(200, 100);
+        QTest::newRow("large") << QSize(1280, 1000) << QSize(640, 400);
+    }
+    void windowSize() {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, window);
+        QImage image(picture, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const QString file = FDir.filePath("picture.bmp");
+        QVERIFY(image.save(file, "BMP"));
+        QCOMPARE(ImageViewSize(picture), window);
+
+        QSize shownWindow, shownPicture, client;
+        QRect rect;
+        support::whenModalShown([&](QWidget *d) {
+            auto *form = qobject_cast<TImageViewForm *>(d);
+            QVERIFY(form);
+            QCOMPARE(form->windowTitle(), QString("Image Viewer"));
+            shownWindow = form->frameGeometry().size();
+            shownPicture = form->Image->Picture().size();
+            rect = form->Image->PictureRect();
+            client = form->Image->size();
+            form->close();
+        });
+        QCOMPARE(ShowImage(file), int(ui::mrCancel));
+        QCOMPARE(shownWindow, window);
+        QCOMPARE(shownPicture, picture);
+        QVERIFY(client.width() < window.width() && client.height() < window.height());
+        QCOMPARE(rect.size(), picture.scaled(client, Qt::KeepAspectRatio));
+        QVERIFY(qAbs(rect.center().x() - client.width() / 2) <= 1);
+        QVERIFY(qAbs(rect.center().y() - client.height() / 2) <= 1);
+    }
+
+    // "gif" in lower case goes to the prepared GIF graphic, transparent parts over the window colour;
+    // "GIF" is read by the picture layer, its transparent parts kept transparent.
+    void gifByLetterCase_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("gif") << "field.gif" << true;
+        QTest::newRow("GIF") << "field.GIF" << false;
+    }
+    void gifByLetterCase() {
+        QFETCH(QString, name);
+        QFETCH(bool, prepared);
+        QCOMPARE(TImageViewForm::IsGifFile(name), prepared);
+        const QString file = FDir.filePath(name);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(demo::gifBytes(fieldWithHole(300, 120)));
+        out.close();
+
+        TImageViewForm form;
+        form.LoadPicture(file);
+        const QImage shown = form.Image->Picture();
+        QCOMPARE(shown.size(), QSize(300, 120));
+        QCOMPARE(shown.pixelColor(5, 5), QColor(0, 170, 0));
+        if (prepared)
+            QCOMPARE(shown.pixelColor(0, 0), form.palette().color(QPalette::Base));
+        else
+            QCOMPARE(shown.pixelColor(0, 0).alpha(), 0);
+    }
+
+    // Other extensions, metafiles (no reader here) and unreadable files are refused through the default
+    // error box, and no window is shown; a name without an extension is read by its content.
+    void refusals_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("tif") << "a.tif" << QByteArray("BMP") << "Невідоме розширення файла зображення (.tif)";
+        QTest::newRow("png") << "a.png" << QByteArray("PNG") << "Невідоме розширення файла зображення (.png)";
+        QTest::newRow("wmf") << "a.wmf" << QByteArray("BMP") << "Невідоме розширення файла зображення (.wmf)";
+        QTest::newRow("not a jpeg") << "a.jpg" << QByteArray() << "Не вдалося прочитати зображення";
+        QTest::newRow("missing") << "none.bmp" << QByteArray("-") << "Не вдалося прочитати зображення";
+        QTest::newRow("no extension, png") << "picture" << QByteArray("PNG") << "Невідомий формат зображення";
+    }
+    void refusals() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        QFETCH(QString, message);
+        const QString file = FDir.filePath(name);
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        if (format.isEmpty()) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("text, not a picture");
+        } else if (format != "-") {
+            QVERIFY(image.save(file, format.constData()));
+        }
+        // A window shown in spite of the error would be closed here and counted.
+        auto shown = std::make_shared<bool>(false);
+        QTimer::singleShot(100, qApp, [shown] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                *shown = true, modal->close();
+        });
+        QVERIFY(!ui::Guarded([&] { ShowImage(file); }));
+        QTest::qWait(200);
+        QVERIFY(!*shown);
+        QCOMPARE(FUi->messages.size(), 1);
+        QVERIFY2(FUi->messages.first().text.startsWith(message), qPrintable(FUi->messages.first().text));
+        QCOMPARE(FUi->messages.first().icon, ui::iconError);
+    }
+
+    void noExtensionReadByContent() {
+        const QString file = FDir.filePath("picture");
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(file, "BMP"));
+        TImageViewForm form;
+        form.LoadPicture(file);
+        QCOMPARE(form.Image->Picture().size(), QSize(20, 10));
+    }
+
+private:
+    std::unique_ptr<support::ScriptedUi> FUi;
+    QTemporaryDir FDir;
+};
+
+QTEST_MAIN(TestImageViewer)
+#include "test_imageviewer.moc"
