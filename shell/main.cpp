@@ -925,6 +925,13 @@ void TMainForm::InitLayersAndDatabases() {
 }
 
 void TMainForm::ApplyLayers() {
+    // The shown layers' map files are opened at once; the loop attaches them in order.
+    QStringList maps;
+    for (int i = 1; i <= FLayerCount; ++i)
+        if (FLayerVisible[i] && !FLayerFailed[i] &&
+            fileExtension(FLayerFiles[i]).toLower() == QLatin1String(".sit"))
+            maps << MapFolderPath(FLayerFiles[i]);
+    MapView()->MapSites()->Preload(maps);
     int n = 0;
     for (int i = 1; i <= FLayerCount; ++i) {
         if (FLayerVisible[i]) {

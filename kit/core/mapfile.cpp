@@ -380,8 +380,10 @@ std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
     if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile())
         return nullptr;
     sql::Database db;
-    // Read-only and without creating: a wrong file must stay exactly as it was.
-    if (!db.open(path, SQLITE_OPEN_READONLY))
+    // Read-only and without creating: a wrong file must stay exactly as it was. The connection is
+    // this call's alone (files open on several threads at once), so SQLite need not lock it on
+    // every row and column read.
+    if (!db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX))
         return nullptr;
     for (const char *t :
          {"gpkg_spatial_ref_sys", "gpkg_contents", "gpkg_geometry_columns", "kit_map", "kit_sheets"})
