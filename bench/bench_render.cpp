@@ -10,6 +10,8 @@
 #include "demo/generator.h"
 #endif
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,16 +23,13 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 
 namespace {
 
 constexpr int kWidth = 1600, kHeight = 1000;
-
-QString benchDir() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/data");
-}
 
 long readStatusKb(const char *field) {
     std::ifstream in("/proc/self/status");
@@ -172,10 +171,10 @@ QString largeMap() {
     if (!path.isEmpty())
         return path;
 #ifdef KALDO_HAVE_DEMO
-    const QString folder = benchDir() + QStringLiteral("/large-demo");
+    const QString folder = benchsupport::dataFolder() + QStringLiteral("/large-demo");
     const QString main = folder + QStringLiteral("/Maps/200000/Admin.sit");
 #else
-    const QString folder = benchDir() + QStringLiteral("/large-synthetic");
+    const QString folder = benchsupport::dataFolder() + QStringLiteral("/large-synthetic");
     const QString main = folder + QStringLiteral("/Admin.sit");
 #endif
     const QString stamp = folder + QStringLiteral("/made");
@@ -210,10 +209,14 @@ struct Scene {
         if (mainFile.isEmpty() || !view->MapOpen(mainFile, true))
             return;
         const QFileInfo main(mainFile);
+        QStringList others;
         for (const QFileInfo &fi :
              QDir(main.absolutePath()).entryInfoList({QStringLiteral("*.sit")}, QDir::Files))
             if (fi.fileName().compare(main.fileName(), Qt::CaseInsensitive) != 0)
-                view->MapSites()->Append(fi.absoluteFilePath());
+                others << fi.absoluteFilePath();
+        view->MapSites()->Preload(others); // opened at once, attached in order
+        for (const QString &file : others)
+            view->MapSites()->Append(file);
         ok = true;
     }
 
@@ -222,6 +225,13 @@ struct Scene {
         const kit::Frame f = view->Document()->frame();
         const double metres = std::max(f.width() / kWidth, f.height() / kHeight);
         return int(std::ceil(metres / kit::ViewGeometry::kPixelMetresOfSheet));
+    }
+
+    // The scale at which the whole region spans the window's wider side, with the rest to scroll.
+    int spanScale() const {
+        const kit::Frame f = view->Document()->frame();
+        const double metres = std::min(f.width() / kWidth, f.height() / kHeight);
+        return int(std::floor(metres / kit::ViewGeometry::kPixelMetresOfSheet));
     }
 
     // The scale at which the window is `km` kilometres wide, centred on the region's middle.
@@ -255,6 +265,42 @@ struct PoolLimit {
     }
     ~PoolLimit() { QThreadPool::globalInstance()->setMaxThreadCount(saved); }
 };
+
+// Opening the large region as the program does (the main map, then the other map files of its
+// folder) up to its first picture at the whole region, on two threads. The resident memory the
+// open region adds is measured against the process before it (after handing its free memory back
+// to the system), and the total after it.
+void BM_OpenLargeDemo(benchmark::State &state) {
+    const QString main = largeMap();
+    if (main.isEmpty()) {
+        state.SkipWithError("map not available");
+        return;
+    }
+    PoolLimit limit(2);
+    long beforeKb = 0, afterKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const long base = readStatusKb("VmRSS");
+        state.ResumeTiming();
+        Scene scene(main);
+        if (!scene.ok) {
+            state.SkipWithError("the large map did not open");
+            break;
+        }
+        scene.view->SetViewScale(scene.wholeScale());
+        QImage img = scene.view->grabPicture();
+        benchmark::DoNotOptimize(img.constBits());
+        state.PauseTiming();
+        if (!afterKb) {
+            beforeKb = base;
+            afterKb = readStatusKb("VmRSS");
+        }
+        state.ResumeTiming();
+    }
+    state.counters["memory_MB"] = double(afterKb) / 1024.0;
+    state.counters["added_MB"] = double(afterKb - beforeKb) / 1024.0;
+}
 
 void redraw(benchmark::State &state, Scene &scene) {
     if (!scene.ok) {
@@ -297,6 +343,49 @@ void BM_RedrawLarge12_5km(benchmark::State &state) {
     redraw(state, s);
 }
 
+// Scroll steps of 25 pixels as the view takes them (Shift-drag, arrow keys): the view paints itself
+// after each step as into its window, so the figure is what a user waits for. The steps run to one
+// end of the picture's scroll range and back, along the axis that has one.
+void pan(benchmark::State &state, Scene &scene) {
+    if (!scene.ok) {
+        state.SkipWithError("map not available");
+        return;
+    }
+    PoolLimit limit(int(state.range(0)));
+    TMapView &v = *scene.view;
+    QImage window(v.size(), QImage::Format_RGB32);
+    v.render(&window); // the first picture is drawn whole
+    const bool across = v.MapWidth() - v.width() >= v.MapHeight() - v.height();
+    const int range = across ? v.MapWidth() - v.width() : v.MapHeight() - v.height();
+    if (range < 25) {
+        state.SkipWithError("no room to scroll");
+        return;
+    }
+    int step = 25;
+    for (auto _ : state) {
+        const int at = across ? v.MapLeft() : v.MapTop();
+        if (at + step < 0 || at + step > range)
+            step = -step;
+        across ? v.SetMapLeft(at + step) : v.SetMapTop(at + step);
+        v.render(&window);
+    }
+    state.counters["scale"] = v.ViewScale();
+}
+
+void BM_PanLargeWholeRegion(benchmark::State &state) {
+    Scene &s = largeScene();
+    if (s.ok)
+        s.view->SetViewScale(s.spanScale());
+    pan(state, s);
+}
+
+void BM_PanLarge50km(benchmark::State &state) {
+    Scene &s = largeScene();
+    if (s.ok)
+        s.showWindow(50);
+    pan(state, s);
+}
+
 // The object search under the cursor at points spread over the region (the user's choice among
 // several is a dialog and not measured).
 void BM_PickLarge(benchmark::State &state) {
@@ -330,7 +419,7 @@ void exportLarge100k(benchmark::State &state, kit::ImageFileFormat format, const
         state.SkipWithError("map not available");
         return;
     }
-    const QString file = benchDir() + QStringLiteral("/export.") + QLatin1String(suffix);
+    const QString file = benchsupport::dataFolder() + QStringLiteral("/export.") + QLatin1String(suffix);
     long baseKb = 0, peakKb = 0;
     for (auto _ : state) {
         s.view->PrintSelect()->Clear();
@@ -445,6 +534,8 @@ void BM_FindNameFirstHitLarge(benchmark::State &state) {
 
 } // namespace
 
+// First, while the process holds no other map.
+BENCHMARK(BM_OpenLargeDemo)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RedrawDemoWholeRegion)
     ->Unit(benchmark::kMillisecond)
     ->ArgName("threads")
@@ -459,6 +550,8 @@ BENCHMARK(BM_RedrawLargeWholeRegion)
     ->Arg(2);
 BENCHMARK(BM_RedrawLarge50km)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_RedrawLarge12_5km)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_PanLargeWholeRegion)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(2);
+BENCHMARK(BM_PanLarge50km)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(2);
 BENCHMARK(BM_PickLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExportLargeBmp100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportLargePng100k)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -467,12 +560,5 @@ BENCHMARK(BM_SemanticsListLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNameFirstHitLarge)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::run(argc, argv);
 }

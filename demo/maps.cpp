@@ -145,6 +145,13 @@ void writeAdmin(const Region &r, const Paths &p, Keys &keys, Result &result) {
         keys.districts.push_back(w.key(h));
     kit::Frame f = regionFrame(r);
     w.text(91100000, {f.x2 + 1000, r.centre.y - 45000}, "ЛОЗЕМСЬКА ОБЛАСТЬ", 12.0, 200000);
+    // An outlet that an earlier survey put on the region's own map under its enterprise code: the
+    // plotting, which writes its points anew on the rivers' map, finds it there and reports it.
+    if (!r.enterprises.empty() && r.rivers.size() > 1) {
+        const PointD at = pointAlong(r.rivers[1].line, length(r.rivers[1].line) * 0.8);
+        w.add(codes::DischargePoint, kit::LOCAL_POINT, {{at}},
+              {{sem::Name, r.enterprises[1].name}, {sem::EnterpriseCode, r.enterprises[1].code}});
+    }
 }
 
 void writeHydro(const Region &r, const Paths &p, Keys &keys, Result &result) {
@@ -179,12 +186,6 @@ void writeHydro(const Region &r, const Paths &p, Keys &keys, Result &result) {
             s.push_back({sem::PondNumber, QString::number(pd.number)});
         s.push_back({sem::Name, "Ставок біля с. " + pd.village});
         w.add(codes::Pond, kit::LOCAL_SQUARE, {pd.outline}, s);
-    }
-    // An outlet that an earlier survey already put on the map under its enterprise code.
-    if (!r.enterprises.empty() && r.rivers.size() > 1) {
-        const PointD at = pointAlong(r.rivers[1].line, length(r.rivers[1].line) * 0.8);
-        w.add(codes::DischargePoint, kit::LOCAL_POINT, {{at}},
-              {{sem::Name, r.enterprises[1].name}, {sem::EnterpriseCode, r.enterprises[1].code}});
     }
 }
 

@@ -193,8 +193,9 @@ int mapGetMapInfo(HMAP map, int sheet, void *mapInfo, void *sheetInfo);
 // The new site's handle, 0 on failure (the file of the main map is never replaced).
 HSITE mapCreateAndAppendSite(HMAP map, const char *fileName, const char *rscName, const void *record);
 
-// Brackets a run of writes on a site: 0 opens the change log, 1 closes it. Each commit is already
-// stored on its own, so this only checks its arguments. 1 on success.
+// Brackets a run of writes on a site: 0 opens the change log, 1 closes it. Each commit stays all or
+// nothing and is seen at once by the document; the file is synced to disk once, when the log
+// closes (a site freed with its log open keeps what was committed). Opening nests. 1 on success.
 int mapLogAccess(HMAP map, HSITE site, int mode);
 
 // ---- Objects: creation, copies, storage --------------------------------------------------------

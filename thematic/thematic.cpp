@@ -4,6 +4,7 @@
 
 #include "colorshape.h"
 #include "ui_thematic.h"
+#include "usermap.h"
 #include "utils.h"
 
 #include "kit/view/mapobj.h"
@@ -67,7 +68,8 @@ TThematicForm::TThematicForm(QWidget *Owner, TMapView *MapView, TMapFind *FindMa
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->horizontalHeader()->setFixedHeight(20);
 
-    ui->ResultDiagramFileNamePanel->installEventFilter(this);
+    BrowseOnPanelPress(ui->ResultDiagramFileNamePanel, [this] { ResultDiagramBrowseButtonClick(); });
+    FillOnFirstActivation(this, [this] { FormActivate(); });
 
     connect(ui->ResultDiagramBrowseButton, &QPushButton::clicked, this,
             &TThematicForm::ResultDiagramBrowseButtonClick);
@@ -93,27 +95,6 @@ TThematicForm::TThematicForm(QWidget *Owner, TMapView *MapView, TMapFind *FindMa
 
 TThematicForm::~TThematicForm() {
     delete ui;
-}
-
-bool TThematicForm::event(QEvent *e) {
-    // The dialog becomes the active window again whenever one of its own message boxes or
-    // colour and file dialogs closes; the lists are filled once, when it first becomes active,
-    // so that returning from those does not rescan the map or reset the user's choices.
-    if (e->type() == QEvent::WindowActivate && !FActivated) {
-        FActivated = true;
-        ui::Guarded([this] { FormActivate(); });
-    } else if (e->type() == QEvent::Hide) {
-        FActivated = false;
-    }
-    return QDialog::event(e);
-}
-
-bool TThematicForm::eventFilter(QObject *watched, QEvent *e) {
-    if (watched == ui->ResultDiagramFileNamePanel && e->type() == QEvent::MouseButtonPress) {
-        ResultDiagramBrowseButtonClick();
-        return true;
-    }
-    return QDialog::eventFilter(watched, e);
 }
 
 void TThematicForm::SetStatus(const QString &text) {
@@ -146,16 +127,7 @@ bool TThematicForm::OpenScope(bool byObjectName) {
 }
 
 int TThematicForm::CountScope() {
-    int count = 0;
-    while (!FFind->Eof()) {
-        ++count;
-        FFind->Next();
-    }
-    ui->TotalNumberOfObjectsPanel->setText(numbers::IntToStr(count));
-    FFind->First();
-    ui->ProgressBar->setMaximum(count);
-    ui->ProgressBar->setValue(0);
-    return count;
+    return CountFoundObjects(FFind, ui->TotalNumberOfObjectsPanel, ui->ProgressBar);
 }
 
 void TThematicForm::FormActivate() {
@@ -172,24 +144,12 @@ void TThematicForm::FormActivate() {
     } else {
         CountScope();
         SetStatus("Заповнення списків об'єктів карти та їх семантик");
-        while (!FFind->Eof()) {
-            const QString name = FObj->Name();
-            if (ui->ObjectNameComboBox->findText(name, Qt::MatchFixedString) < 0) {
-                FObjectCodes->append(numbers::IntToStr(FObj->Code()));
-                ui->ObjectNameComboBox->addItem(name);
-            }
-            TMapSemantic *sem = FObj->Semantic();
-            for (int j = 1, count = sem->Count(); j <= count; ++j) {
-                const int code = sem->Code(j);
-                if (FMapView->MapSemantics()->TypeByCode(code) != 1)
-                    continue;
-                const QString item = numbers::IntToStr(code) + " - " + sem->Name(j);
-                if (ui->SemanticsComboBox->findText(item, Qt::MatchFixedString) < 0)
-                    ui->SemanticsComboBox->addItem(item);
-            }
-            FFind->Next();
-            StepProgress();
-        }
+        CollectKindsAndProperties(FMapView, FFind, FObj, ui->ObjectNameComboBox, *FObjectCodes,
+                                  ui->ProgressBar, [this](int code, const QString &name) {
+                                      const QString item = numbers::IntToStr(code) + " - " + name;
+                                      if (ui->SemanticsComboBox->findText(item, Qt::MatchFixedString) < 0)
+                                          ui->SemanticsComboBox->addItem(item);
+                                  });
         ui->ProgressBar->setValue(0);
         SetStatus(QString());
         FFind->Select()->Clear();
@@ -338,11 +298,7 @@ void TThematicForm::EstimateButtonClick() {
 }
 
 void TThematicForm::RunColorDialog(TColorDialog &dialog, ColorShape *shape) {
-    QColor color = toQColor(dialog.Color);
-    if (ui::ExecuteColorDialog(color, true, this)) {
-        dialog.Color = fromQColor(color);
-        shape->setBrushColor(toQColor(dialog.Color));
-    }
+    RunShapeColorDialog(dialog.Color, shape, this);
 }
 
 void TThematicForm::MonoColorShapeMouseDown() {
@@ -362,29 +318,13 @@ void TThematicForm::LegendMainLabelColorShapeMouseDown() {
 }
 
 void TThematicForm::ResultDiagramBrowseButtonClick() {
-    ui::FileDialogRequest request;
-    request.kind = ui::FileDialogRequest::Save;
-    request.title = "Оберіть ім'я створюваної карти";
-    request.filter = "Карти користувача (*.sit)|*.sit";
-    request.defaultExt = ".sit";
-    request.fileName = "Diagram.sit";
-    request.overwritePrompt = true;
-    request.owner = this;
     QString fileName;
-    if (ui::ExecuteSaveDialog(request, fileName))
+    if (BrowseResultMap(this, fileName))
         ui->ResultDiagramFileNamePanel->setText(fileName);
 }
 
 void TThematicForm::EnableLegendCheckBoxClick() {
-    const bool on = ui->EnableLegendCheckBox->isChecked();
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             ui->EnableLegendValuesCheckBox, ui->EnableLegendIndexesCheckBox, ui->LegendCellWidthEdit,
-             ui->LegendCellHeightEdit, ui->LegendCellIntervalEdit, ui->LegendObjectLabelHeightEdit,
-             ui->LegendObjectLabelColorShape, ui->LegendMainLabelHeightEdit, ui->LegendMainLabelColorShape,
-             ui->NumberOfLegendColumnsEdit, ui->LegendCellWidthLabel, ui->LegendCellHeightLabel,
-             ui->LegendCellIntervalLabel, ui->LegendObjectLabelHeightLabel, ui->LegendMainLabelHeightLabel,
-             ui->NumberOfLegendColumnsLabel})
-        w->setEnabled(on);
+    EnableLegendControls(this, ui->EnableLegendCheckBox->isChecked());
 }
 
 void TThematicForm::EnableLegendValuesCheckBoxClick() {

@@ -26,7 +26,6 @@ namespace Ui {
 class TThematicForm;
 }
 
-
 // Works on the map a view shows, through the shared search context (a TMapFind bound to that
 // view which loads each hit into its TMapObj). In the program these are the main window's.
 class TThematicForm : public QDialog {
@@ -80,10 +79,6 @@ public:
     void RangesStringGridDrawCell(QPainter *Canvas, int ACol, int ARow, const QRect &Rect);
     Ui::TThematicForm *Form() const { return ui; }
 
-protected:
-    bool event(QEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
-
 private:
     // The object scope shared by every walk of the dialog; true when the scope is not empty.
     bool OpenScope(bool byObjectName);
@@ -92,7 +87,7 @@ private:
     void SetStatus(const QString &text);
     void RunColorDialog(TColorDialog &dialog, class ColorShape *shape);
     bool WriteMap();
-    void WriteLegend(void *Map, void *Site, double s, int columns, int cellWidth, int cellHeight,
+    void WriteLegend(class TUserMapWriter &writer, int columns, int cellWidth, int cellHeight,
                      int cellInterval, int labelHeight);
 
     Ui::TThematicForm *ui;
@@ -100,7 +95,6 @@ private:
     TMapFind *FFind;
     TMapObj *FObj;
     TMapRsc *MapRsc;
-    bool FActivated = false;
 };
 
 // The classifier file a new user map is created with: a full name as it stands, else relative

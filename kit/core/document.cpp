@@ -1,8 +1,11 @@
 #include "document.h"
 
+#include "parallel.h"
+
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace kit {
@@ -107,11 +110,48 @@ int MapDocument::appendSite(const std::string &path) {
     for (size_t i = 1; i < sites_.size(); ++i)
         if (sites_[i].map->path() == abs)
             return int(i);
-    auto map = MapFile::open(abs);
+    std::unique_ptr<MapFile> map;
+    const auto ready = std::find_if(preloaded_.begin(), preloaded_.end(),
+                                    [&](const std::unique_ptr<MapFile> &m) { return m && m->path() == abs; });
+    if (ready != preloaded_.end()) {
+        map = std::move(*ready);
+        preloaded_.erase(ready);
+    } else {
+        map = MapFile::open(abs);
+    }
     if (!map)
         return 0;
     sites_.push_back(Site{std::move(map), true});
     return int(sites_.size()) - 1;
+}
+
+void MapDocument::preloadSites(const std::vector<std::string> &paths) {
+    preloaded_.clear();
+    std::vector<std::string> wanted;
+    for (const std::string &path : paths) {
+        if (path.empty())
+            continue;
+        const std::string abs = absolutePath(path);
+        const bool attached = std::any_of(sites_.begin() + 1, sites_.end(),
+                                          [&](const Site &s) { return s.map->path() == abs; });
+        if (!attached && std::find(wanted.begin(), wanted.end(), abs) == wanted.end())
+            wanted.push_back(abs);
+    }
+    const int count = int(wanted.size());
+    if (count == 0)
+        return;
+    std::vector<std::unique_ptr<MapFile>> opened(wanted.size());
+    // Each opening is all or nothing and touches only its own file, so any thread may take any.
+    runOnPool(count, QThreadPool::globalInstance()->maxThreadCount(), [&](int i) {
+        try {
+            opened[size_t(i)] = MapFile::open(wanted[size_t(i)]);
+        } catch (...) {
+            opened[size_t(i)].reset(); // out of memory: appendSite() tries it once more alone
+        }
+    });
+    for (auto &m : opened)
+        if (m)
+            preloaded_.push_back(std::move(m));
 }
 
 int MapDocument::appendSite(std::unique_ptr<MapFile> map) {

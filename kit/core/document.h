@@ -50,6 +50,11 @@ public:
     // Attaches a user map as the last site; an already attached file returns its number. 0 on failure.
     int appendSite(const std::string &path);
     int appendSite(std::unique_ptr<MapFile> map);
+    // Opens map files at once on the thread pool, for appendSite() to attach in the caller's order:
+    // a region of many files opens in about the time of its largest one. Files already attached or
+    // unreadable are left out (appendSite() then fails for them as it always did); what an earlier
+    // call left unattached is let go.
+    void preloadSites(const std::vector<std::string> &paths);
     // Detaches the first site whose file name equals the name (Latin letters without regard to case).
     // Site 0, the main map, is never detached.
     bool removeSite(const std::string &path);
@@ -70,6 +75,7 @@ private:
     std::vector<Site> sites_;
     std::shared_ptr<const Classifier> classifier_;
     std::vector<ImageLayer> rasters_, matrices_;
+    std::vector<std::unique_ptr<MapFile>> preloaded_;
 };
 
 // Classifier files (JSON).

@@ -446,7 +446,10 @@ HSITE mapCreateAndAppendSite(HMAP map, const char *fileName, const char *rscName
 }
 
 int mapLogAccess(HMAP map, HSITE site, int mode) {
-    return siteMap(docOf(map), site) && (mode == 0 || mode == 1) ? 1 : 0;
+    MapFile *m = siteMap(docOf(map), site);
+    if (!m || (mode != 0 && mode != 1))
+        return 0;
+    return (mode == 0 ? m->beginBatch() : m->endBatch()) ? 1 : 0;
 }
 
 // ---- Objects: creation, copies, storage --------------------------------------------------------

@@ -123,6 +123,7 @@ struct MapFile::Impl {
     mutable bool objectsFrameDirty = true;
     Frame contentsExtent; // what gpkg_contents says, kept so that commits only write it when it grows
     int64_t nextKey = 1;
+    int batch = 0; // open batches: commits go into one outer transaction until the last one ends
 
     sql::Database rw; // opened on the first change
     std::vector<sql::Statement> st;
@@ -143,8 +144,17 @@ struct MapFile::Impl {
     };
 
     bool openForWriting(const std::string &path);
-    bool begin() { return rw.exec("BEGIN IMMEDIATE"); }
+    // Each change is all or nothing: its own transaction, or inside a batch a savepoint of the
+    // batch's transaction.
+    bool begin() { return rw.exec(batch ? "SAVEPOINT kit_change" : "BEGIN IMMEDIATE"); }
     bool finish(bool ok) {
+        if (batch) {
+            if (ok && rw.exec("RELEASE kit_change"))
+                return true;
+            rw.exec("ROLLBACK TO kit_change");
+            rw.exec("RELEASE kit_change");
+            return false;
+        }
         if (ok && rw.exec("COMMIT"))
             return true;
         rw.exec("ROLLBACK");
@@ -287,7 +297,31 @@ bool MapFile::Impl::growExtent(const Frame &f) {
 }
 
 MapFile::MapFile() : d(std::make_unique<Impl>()) {}
-MapFile::~MapFile() = default;
+MapFile::~MapFile() {
+    // What a batch still open had stored stays stored.
+    if (d && d->batch)
+        d->rw.exec("COMMIT");
+}
+
+bool MapFile::beginBatch() {
+    if (!d->openForWriting(path_))
+        return false;
+    if (d->batch == 0 && !d->rw.exec("BEGIN IMMEDIATE"))
+        return false;
+    ++d->batch;
+    return true;
+}
+
+bool MapFile::endBatch() {
+    if (d->batch == 0)
+        return false;
+    if (--d->batch > 0)
+        return true;
+    if (d->rw.exec("COMMIT"))
+        return true;
+    d->rw.exec("ROLLBACK");
+    return false;
+}
 
 std::vector<int64_t> MapFile::keysWithSemantic(int code, const std::string &value) const {
     if (!semanticIndex_)
@@ -396,8 +430,10 @@ std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
     if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile())
         return nullptr;
     sql::Database db;
-    // Read-only and without creating: a wrong file must stay exactly as it was.
-    if (!db.open(path, SQLITE_OPEN_READONLY))
+    // Read-only and without creating: a wrong file must stay exactly as it was. The connection is
+    // this call's alone (files open on several threads at once), so SQLite need not lock it on
+    // every row and column read.
+    if (!db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX))
         return nullptr;
     if (!db.exec("SELECT 1 FROM sqlite_master") &&
         sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_ROLLBACK) {

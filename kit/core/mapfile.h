@@ -68,6 +68,11 @@ public:
     bool commitAll(std::vector<MapObject> &objs);
     // Removes the object with this key; true when it existed and the file was written.
     bool remove(int64_t key);
+    // A run of changes written to disk together: between the two calls (they nest) every change is
+    // still all or nothing, but the disk is synced once, when the last batch ends. false when the
+    // file cannot be written (begin) or the run could not be stored (end).
+    bool beginBatch();
+    bool endBatch();
 
     // The declared frame (joined with the objects' frame by frame()).
     Frame declaredFrame() const;

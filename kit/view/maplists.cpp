@@ -84,6 +84,17 @@ int TMapSites::Append(const QString &fileName) {
     return n;
 }
 
+void TMapSites::Preload(const QStringList &fileNames) {
+    kit::MapDocument *doc = docOf(view_);
+    if (!doc)
+        return;
+    std::vector<std::string> paths;
+    for (const QString &name : fileNames)
+        if (!name.isEmpty())
+            paths.push_back(toPath(view_->MapFolderPath(name)));
+    doc->preloadSites(paths);
+}
+
 void TMapSites::Delete(const QString &fileName) {
     kit::MapDocument *doc = docOf(view_);
     if (!doc)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TMapView;
 
@@ -15,6 +16,9 @@ public:
     int Count() const;
     // Attaches a user map as the last site; an already attached file gives its number. 0 on failure.
     int Append(const QString &fileName);
+    // Opens the files at once, for Append() to attach in the caller's order (see
+    // kit::MapDocument::preloadSites()).
+    void Preload(const QStringList &fileNames);
     // Detaches the first site whose file name equals the name, Latin letters compared without case.
     void Delete(const QString &fileName);
     QString FileName(int site) const; // full path as it was opened; site 0 is the main map

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 void TMapCanvas::MoveTo(int x, int y) {
@@ -40,9 +41,14 @@ struct TMapView::Impl {
     kit::ViewGeometry geometry;
     int left = 0, top = 0;
     bool shown = false;
-    // The last picture of the window: redrawn only when something it shows changed.
-    QImage cache;
+    // The last picture of the window: redrawn whole only when something it shows changed. `base`
+    // holds the map without its labels and `labels` the labels anchored in it (placing order), of
+    // which `placed` found room; a scroll moves the base and draws only the strips that come into
+    // view, then places the labels again. Each paint draws the placed labels over the base.
+    QImage base;
     QRect cacheArea;
+    std::vector<kit::LabelRequest> labels;
+    std::vector<size_t> placed;
     bool dirty = true;
 };
 
@@ -143,7 +149,9 @@ void TMapView::MapClose() {
     d->geometry = kit::ViewGeometry();
     d->left = d->top = 0;
     d->shown = false;
-    d->cache = QImage();
+    d->base = QImage();
+    d->labels.clear();
+    d->placed.clear();
     d->dirty = true;
     emit OnMapChanged();
     update();
@@ -202,8 +210,7 @@ int TMapView::MapTop() const {
 void TMapView::SetMapLeft(int left) {
     const int v = kit::ViewGeometry::clampScroll(left, MapWidth(), width());
     if (v != d->left) {
-        d->left = v;
-        d->dirty = true;
+        d->left = v; // the picture moves on the next paint
         update();
     }
 }
@@ -212,7 +219,6 @@ void TMapView::SetMapTop(int top) {
     const int v = kit::ViewGeometry::clampScroll(top, MapHeight(), height());
     if (v != d->top) {
         d->top = v;
-        d->dirty = true;
         update();
     }
 }
@@ -389,17 +395,9 @@ void TMapView::paintEvent(QPaintEvent *) {
     }
     pictureGeometry();
     const QRect area(d->left, d->top, width(), height());
-    if (d->dirty || d->cache.size() != area.size() || d->cacheArea != area) {
-        if (d->cache.size() != area.size())
-            d->cache = QImage(area.size(), QImage::Format_RGB32);
-        QPainter cp(&d->cache);
-        kit::RenderRequest r = renderRequest(d->geometry, area, viewFilter_ ? &viewSelect_ : nullptr, false);
-        r.background = palette().window().color();
-        kit::renderMap(cp, r);
-        d->cacheArea = area;
-        d->dirty = false;
-    }
-    p.drawImage(0, 0, d->cache);
+    updatePicture(area);
+    p.drawImage(0, 0, d->base);
+    kit::drawLabels(p, d->labels, d->placed, area, true);
     // Highlights of the components over the kept picture.
     kit::RenderRequest h = renderRequest(d->geometry, area, nullptr, true);
     h.drawMap = false;
@@ -409,6 +407,91 @@ void TMapView::paintEvent(QPaintEvent *) {
         p.setPen(pen);
         p.drawLine(line);
     }
+}
+
+namespace {
+
+// Moves the pixels of an image by (dx, dy), within it; what comes into view keeps old pixels.
+void shiftPixels(QImage &img, int dx, int dy) {
+    const int w = img.width(), h = img.height();
+    const int cols = w - std::abs(dx);
+    const qsizetype bpl = img.bytesPerLine();
+    uchar *bits = img.bits();
+    const auto moveRow = [&](int to, int from) {
+        std::memmove(bits + to * bpl + std::max(dx, 0) * 4, bits + from * bpl + std::max(-dx, 0) * 4,
+                     size_t(cols) * 4);
+    };
+    if (dy > 0) // downwards: from the bottom up, so no row is overwritten before it is moved
+        for (int y = h - 1; y >= dy; --y)
+            moveRow(y, y - dy);
+    else if (dy < 0)
+        for (int y = 0; y < h + dy; ++y)
+            moveRow(y, y - dy);
+    else
+        for (int y = 0; y < h; ++y)
+            moveRow(y, y);
+}
+
+} // namespace
+
+void TMapView::updatePicture(const QRect &area) {
+    const bool same = !d->dirty && d->base.size() == area.size();
+    if (same && d->cacheArea == area)
+        return;
+    kit::RenderRequest r = renderRequest(d->geometry, area, viewFilter_ ? &viewSelect_ : nullptr, false);
+    r.background = palette().window().color();
+    const QPoint by = d->cacheArea.topLeft() - area.topLeft(); // how far the kept pixels move
+    // Until the picture is complete again (a failure on the way leaves it to be drawn whole).
+    d->dirty = true;
+    d->placed.clear();
+    if (same && std::abs(by.x()) < area.width() && std::abs(by.y()) < area.height()) {
+        // A scroll: the picture drawn moves, and only the strips that come into view are drawn, with
+        // everything that crosses into them. The labels anchored in the strips join those kept.
+        shiftPixels(d->base, by.x(), by.y());
+        std::erase_if(d->labels, [&](const kit::LabelRequest &l) {
+            return l.at.x() < area.left() || l.at.x() >= area.right() + 1 || l.at.y() < area.top() ||
+                   l.at.y() >= area.bottom() + 1;
+        });
+        const QRect kept = d->cacheArea.intersected(area);
+        // Columns beside the kept part over its rows, then whole rows above or below it.
+        QRect strips[2];
+        if (by.x() > 0)
+            strips[0] = QRect(area.left(), kept.top(), by.x(), kept.height());
+        else if (by.x() < 0)
+            strips[0] = QRect(kept.right() + 1, kept.top(), -by.x(), kept.height());
+        if (by.y() > 0)
+            strips[1] = QRect(area.left(), area.top(), area.width(), by.y());
+        else if (by.y() < 0)
+            strips[1] = QRect(area.left(), kept.bottom() + 1, area.width(), -by.y());
+        std::vector<kit::LabelRequest> added;
+        const qsizetype bpl = d->base.bytesPerLine();
+        for (const QRect &strip : strips) {
+            if (strip.isEmpty())
+                continue;
+            const QPoint at = strip.topLeft() - area.topLeft();
+            QImage part(d->base.bits() + at.y() * bpl + at.x() * 4, strip.width(), strip.height(), bpl,
+                        QImage::Format_RGB32);
+            QPainter pp(&part);
+            r.area = strip;
+            r.labelsOut = &added;
+            kit::renderMap(pp, r);
+        }
+        std::sort(added.begin(), added.end());
+        const size_t middle = d->labels.size();
+        d->labels.insert(d->labels.end(), std::make_move_iterator(added.begin()),
+                         std::make_move_iterator(added.end()));
+        std::inplace_merge(d->labels.begin(), d->labels.begin() + qsizetype(middle), d->labels.end());
+    } else {
+        if (d->base.size() != area.size())
+            d->base = QImage(area.size(), QImage::Format_RGB32);
+        d->labels.clear();
+        r.labelsOut = &d->labels;
+        QPainter bp(&d->base);
+        kit::renderMap(bp, r);
+    }
+    d->placed = kit::arrangeLabels(d->labels, area);
+    d->cacheArea = area;
+    d->dirty = false;
 }
 
 void TMapView::resizeEvent(QResizeEvent *) {

@@ -168,6 +168,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    // Brings the window's picture up to date for the area (picture pixels) it shows.
+    void updatePicture(const QRect &area);
     const kit::ViewGeometry &pictureGeometry() const;
     kit::RenderRequest renderRequest(const kit::ViewGeometry &g, const QRect &area, TMapSelect *filter,
                                      bool highlights) const;

@@ -3,6 +3,8 @@
 #include "kit/view/kitview.h"
 #include "viewfixture.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace viewfixture;
@@ -95,6 +97,24 @@ private slots:
         view->PlaneToPicture(5606000, 2808000, px, py);
         QVERIFY(qAbs(px - view->MapLeft() - 200) <= 0.5);
         QVERIFY(qAbs(py - view->MapTop() - 150) <= 0.5);
+    }
+
+    // Map files opened at once are attached in the caller's order, each with its objects; a file
+    // that cannot be read still fails when attached, and a file already attached is not doubled.
+    void preloadedMapsAttachInOrder() {
+        QVERIFY(QFile::copy(fx->sitePath, fx->path("Hydro2.sit")));
+        QFile bad(fx->path("Bad.sit"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a map");
+        bad.close();
+        QCOMPARE(view->MapSites()->Append(fx->sitePath), 1);
+        view->MapSites()->Preload({fx->path("Hydro2.sit"), fx->path("Bad.sit"), fx->sitePath});
+        QCOMPARE(view->MapSites()->Append(fx->path("Bad.sit")), 0);
+        QCOMPARE(view->MapSites()->Append(fx->path("Hydro2.sit")), 2);
+        QCOMPARE(view->MapSites()->Append(fx->sitePath), 1);
+        QCOMPARE(view->MapSites()->Count(), 2);
+        QVERIFY(view->Document()->site(2)->objectByKey(fx->siteLakeKey));
+        QCOMPARE(view->MapSites()->FileName(2), QFileInfo(fx->path("Hydro2.sit")).absoluteFilePath());
     }
 
     // A new point created from a picture position, committed into a user map, found again by key;

@@ -10,8 +10,10 @@
 #include <QImage>
 #include <QTest>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 using namespace viewfixture;
 
@@ -51,6 +53,114 @@ std::vector<uint8_t> block(std::initializer_list<uint32_t> words) {
     for (uint32_t w : words)
         std::memcpy(out.data() + 4 * i++, &w, 4);
     return out;
+}
+
+// Pixels that differ between two pictures of the same size, and where they lie.
+int differingPixels(const QImage &a, const QImage &b, QRect *where = nullptr) {
+    if (a.size() != b.size())
+        return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    QRect box;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            if (p[col] != q[col]) {
+                ++n;
+                box |= QRect(col, row, 1, 1);
+            }
+    }
+    if (where)
+        *where = box;
+    return n;
+}
+
+// The window as the view paints it (the picture it keeps, brought up to date).
+QImage windowPicture(TMapView &v) {
+    QImage img(v.size(), QImage::Format_RGB32);
+    v.render(&img);
+    return img;
+}
+
+// A crowded 20 x 20 km map for the scroll tests: a forest with a ragged edge and its outline, a wide
+// river zig-zagging across the map with its name, a road, villages close enough for their labels to
+// compete, and a text object.
+bool makeScrollMap(const QString &folder, QString &mainPath) {
+    kit::Classifier rsc;
+    rsc.name = "scroll";
+    rsc.layers = {{1, "Рослинність"}, {2, "Річки"}, {3, "Дороги"}, {4, "Населені пункти"}, {5, "Підписи"}};
+    kit::Style forest;
+    forest.filled = true;
+    forest.fillColor = 0x60C060;
+    forest.lineColor = 0x206020;
+    forest.lineWidth = 0.5;
+    forest.labelSemantic = 9;
+    kit::Style river;
+    river.lineColor = 0xC08000;
+    river.lineWidth = 2.0; // about 7.5 pixels: round joins and caps
+    river.labelSemantic = 9;
+    kit::Style road;
+    road.lineColor = 0x2020A0;
+    road.lineWidth = 0.3;
+    road.lineDash = 1;
+    kit::Style village;
+    village.filled = true;
+    village.fillColor = 0x00A0FF;
+    village.symbolSize = 3;
+    village.symbol = kit::PointSymbol::Square;
+    village.labelSemantic = 9;
+    village.textWeight = 700;
+    kit::Style title;
+    title.textHeight = 3;
+    rsc.kinds = {kit::makeKind(71111110, kit::LOCAL_SQUARE, "Ліс", 1, forest),
+                 kit::makeKind(31440000, kit::LOCAL_LINE, "Річка", 2, river),
+                 kit::makeKind(62130000, kit::LOCAL_LINE, "Дорога", 3, road),
+                 kit::makeKind(41300000, kit::LOCAL_POINT, "Село", 4, village),
+                 kit::makeKind(91200000, kit::LOCAL_TITLE, "Підпис", 5, title)};
+    rsc.semantics = {{9, "Назва", 0, {}, ""}};
+    rsc.assignKindCodes();
+    if (!kit::saveClassifier(rsc, (folder + "/scroll.rsc").toStdString()))
+        return false;
+    mainPath = folder + "/Scroll.sit";
+    auto map = kit::MapFile::create(mainPath.toStdString(), "Прокрутка", "scroll.rsc", 50000);
+    if (!map)
+        return false;
+    const double x0 = 5639393.65, y0 = 2846376.58; // the region's starting point, south-west corner
+    kit::Frame f;
+    f.include(kit::PointD{x0, y0});
+    f.include(kit::PointD{x0 + 20000, y0 + 20000});
+    if (!map->setFrame(f))
+        return false;
+    std::vector<kit::MapObject> objs;
+    kit::MapObject wood;
+    wood.excode = 71111110;
+    wood.local = kit::LOCAL_SQUARE;
+    for (int i = 0; i <= 72; ++i) {
+        const double a = 2 * M_PI * (i % 72) / 72, r = 6000 + ((i * 37) % 11) * 250;
+        wood.subjects[0].points.push_back({x0 + 11000 + r * std::cos(a), y0 + 9000 + r * std::sin(a)});
+    }
+    wood.semantics = {{9, "Урочище Темний ліс"}};
+    objs.push_back(wood);
+    kit::MapObject water = line(31440000, {});
+    for (int i = 0; i <= 40; ++i)
+        water.subjects[0].points.push_back({x0 + 2000 + (i % 2) * 3000 + i * 300.0, y0 + i * 500.0});
+    water.semantics = {{9, "Рось"}};
+    objs.push_back(water);
+    objs.push_back(line(62130000, {{x0 + 19000, y0 + 1000}, {x0 + 1000, y0 + 19000}}));
+    for (int i = 0; i < 90; ++i) {
+        kit::MapObject v = point(41300000, x0 + 500 + (i * 7919) % 19000, y0 + 500 + (i * 104729) % 19000);
+        v.semantics = {{9, (i % 3 ? "Село " : "Велика Олександрівка ") + std::to_string(i)}};
+        objs.push_back(v);
+    }
+    kit::MapObject text;
+    text.excode = 91200000;
+    text.local = kit::LOCAL_TITLE;
+    text.isText = true;
+    text.subjects[0].points = {{x0 + 9000, y0 + 4000}, {x0 + 10000, y0 + 9000}};
+    text.subjects[0].text = "Подільська височина";
+    objs.push_back(text);
+    return map->commitAll(objs);
 }
 
 } // namespace
@@ -327,6 +437,67 @@ private slots:
         ps->SetExcode(31131001, kit::LOCAL_SQUARE, false);
         fresh.PaintPrint(img);
         QVERIFY(!near(img.pixelColor(lake.toPoint()), rgbOf(kLakeFill)));
+    }
+
+    // A scroll moves the picture and draws only what comes into view, yet after any sequence of
+    // steps the window equals the picture drawn whole at that place, labels, the wide river's round
+    // joins and the symbols cut by a strip's edge included. The large window is drawn in bands.
+    void scrolledPictureEqualsFullRedraw_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QList<QPoint>>("steps");
+        const QList<QPoint> each = {{25, 0},  {25, 0},  {25, 0},  {0, 25}, {0, 25}, {-40, 0},  {-40, 0},
+                                    {0, -17}, {0, -17}, {0, -17}, {13, 7}, {13, 7}, {-9, -31}, {3, 0}};
+        QTest::newRow("small window") << QSize(400, 300) << each;
+        QTest::newRow("large window") << QSize(900, 600) << each;
+        QTest::newRow("long steps") << QSize(400, 300)
+                                    << QList<QPoint>{{390, 0}, {0, 290}, {-250, -120}, {120, 250}};
+    }
+    void scrolledPictureEqualsFullRedraw() {
+        QFETCH(QSize, window);
+        QFETCH(QList<QPoint>, steps);
+        QString mainPath;
+        QVERIFY(makeScrollMap(fx->dir.path(), mainPath));
+        TMapView v;
+        v.resize(window);
+        QVERIFY(v.MapOpen(mainPath, true));
+        v.SetViewScaleAbout(5639393.65 + 11000, 2846376.58 + 9000, 50000);
+        QVERIFY(v.MapWidth() > window.width() + 500 && v.MapHeight() > window.height() + 500);
+        windowPicture(v); // drawn whole
+        int step = 0;
+        for (const QPoint &by : steps) {
+            ++step;
+            const QPoint from(v.MapLeft(), v.MapTop());
+            v.SetMapLeft(from.x() + by.x());
+            v.SetMapTop(from.y() + by.y());
+            QCOMPARE(QPoint(v.MapLeft(), v.MapTop()), from + by); // not held back by the edges
+            const QImage scrolled = windowPicture(v);
+            QRect where;
+            const int differ = differingPixels(scrolled, v.grabPicture(), &where);
+            if (differ != 0)
+                scrolled.save(fx->dir.filePath("scrolled.png"));
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("step %1: %2 pixels differ within %3,%4 %5x%6")
+                                                 .arg(step)
+                                                 .arg(differ)
+                                                 .arg(where.x())
+                                                 .arg(where.y())
+                                                 .arg(where.width())
+                                                 .arg(where.height())));
+        }
+    }
+
+    // What stays in view is moved, not drawn again: an object written behind the view's back shows
+    // only where the strip that came into view crosses it, until the map is repainted.
+    void scrollDrawsOnlyWhatComesIntoView() {
+        windowPicture(*view);
+        const QPoint lake = windowPoint(*view, 5606000, 2808000);
+        view->Document()->main().remove(fx->lakeKey); // no repaint asked for
+        view->SetMapLeft(view->MapLeft() + 10);
+        const QImage moved = windowPicture(*view);
+        QVERIFY(near(moved.pixelColor(lake - QPoint(10, 0)), rgbOf(kLakeFill)));
+        // The strip at the right edge is new: the removed lake is not in it.
+        QCOMPARE(countColour(moved, rgbOf(kLakeFill), QRect(390, 0, 10, 300)), 0);
+        view->Repaint();
+        QVERIFY(!near(windowPicture(*view).pixelColor(lake - QPoint(10, 0)), rgbOf(kLakeFill)));
     }
 
     void printTooLargeForMemoryRaises() {

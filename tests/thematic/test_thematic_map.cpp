@@ -420,17 +420,7 @@ void TestThematicMap::writesTheDemoDistricts() {
     ws.view.PaintPrint(picture);
     QVERIFY(!picture.isNull());
     // Each class colour that a district or a legend cell shows covers some of the picture.
-    QMap<QRgb, int> pixels;
-    for (TColor c : colors)
-        pixels.insert(qRgb(ColorRed(c), ColorGreen(c), ColorBlue(c)), 0);
-    for (int y = 0; y < picture.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            auto it = pixels.find(line[x] | 0xFF000000u);
-            if (it != pixels.end())
-                ++*it;
-        }
-    }
+    const QMap<QRgb, int> pixels = countColours(picture, colors);
     for (auto it = pixels.cbegin(); it != pixels.cend(); ++it)
         QVERIFY2(it.value() > 100,
                  qPrintable(QString("%1 pixels of #%2").arg(it.value()).arg(it.key(), 0, 16)));

@@ -23,6 +23,9 @@ constexpr int kArea = 500;     // numeric
 constexpr int kPeople = 501;   // numeric
 constexpr int kNote = 502;     // text
 constexpr int kRecordId = 340; // numeric
+// Properties of the cartodiagram tests (numeric) and the properties holding their limits.
+constexpr int kNitrates = 510, kPhosphates = 511, kPotassium = 512;
+constexpr int kNitratesMpc = 520, kPhosphatesMpc = 521, kPotassiumMpc = 522;
 
 // The main map's frame: X (north) 5 600 000 .. 5 640 000, Y (east) 2 800 000 .. 2 850 000.
 constexpr double kX1 = 5600000, kY1 = 2800000, kX2 = 5640000, kY2 = 2850000;
@@ -76,7 +79,13 @@ struct Fixture {
                          {kRecordId, "Ідентифікатор", 1, {}, ""},
                          {kArea, "Площа", 1, {}, ""},
                          {kPeople, "Населення", 1, {}, ""},
-                         {kNote, "Примітка", 0, {}, ""}};
+                         {kNote, "Примітка", 0, {}, ""},
+                         {kNitrates, "Нітрати", 1, {}, ""},
+                         {kPhosphates, "Фосфати", 1, {}, ""},
+                         {kPotassium, "Калій", 1, {}, ""},
+                         {kNitratesMpc, "ГДК нітратів", 1, {}, ""},
+                         {kPhosphatesMpc, "ГДК фосфатів", 1, {}, ""},
+                         {kPotassiumMpc, "ГДК калію", 1, {}, ""}};
         rsc.assignKindCodes();
         return kit::saveClassifier(rsc, rscPath.toStdString());
     }
@@ -127,6 +136,43 @@ inline std::vector<kit::MapObject> districts() {
     post.subjects[0].points = {{kX1 + 31000, kY1 + 20000}};
     v.push_back(post);
     return v;
+}
+
+// The cartodiagram content: district A (1, 1, 2 with limits 1 and 2), district B (2, 0, 0.5 with
+// limits 2, 1 and 0.25), district C (all 0), a gauging post (4, 1 with the nitrates limit 0.5) and a
+// river (a line, never drawn) with 9 nitrates. Sides of 6 km; A's label point is its centre.
+inline kit::MapObject withProperties(kit::MapObject o, std::vector<std::pair<int, const char *>> values) {
+    for (const auto &[code, value] : values)
+        o.semantics.push_back({code, value});
+    return o;
+}
+
+inline std::vector<kit::MapObject> diagramObjects() {
+    kit::MapObject post;
+    post.excode = kPost;
+    post.local = kit::LOCAL_POINT;
+    post.subjects[0].points = {{kX1 + 31000, kY1 + 20000}};
+    kit::MapObject river;
+    river.excode = kRiver;
+    river.local = kit::LOCAL_LINE;
+    river.subjects[0].points = {{kX1 + 30000, kY1 + 1000}, {kX1 + 30000, kY1 + 40000}};
+    return {withProperties(square(kDistrict, kX1 + 2000, kY1 + 2000, 6000), {{9, "A"},
+                                                                             {kNitrates, "1"},
+                                                                             {kPhosphates, "1"},
+                                                                             {kPotassium, "2"},
+                                                                             {kNitratesMpc, "1"},
+                                                                             {kPhosphatesMpc, "2"}}),
+            withProperties(square(kDistrict, kX1 + 10000, kY1 + 2000, 6000), {{9, "B"},
+                                                                              {kNitrates, "2"},
+                                                                              {kPhosphates, "0"},
+                                                                              {kPotassium, "0,5"},
+                                                                              {kNitratesMpc, "2"},
+                                                                              {kPhosphatesMpc, "1"},
+                                                                              {kPotassiumMpc, "0.25"}}),
+            withProperties(square(kDistrict, kX1 + 18000, kY1 + 2000, 6000),
+                           {{9, "C"}, {kNitrates, "0"}, {kPhosphates, ""}}),
+            withProperties(post, {{kNitrates, "4"}, {kPhosphates, "1"}, {kNitratesMpc, "0.5"}}),
+            withProperties(river, {{kNitrates, "9"}})};
 }
 
 } // namespace thematicfixture

@@ -1,0 +1,45 @@
+// Work spread over the thread pool: the pieces are taken in turn by the pool's threads and the
+// calling thread, which returns when every piece is done.
+#pragma once
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <latch>
+#include <mutex>
+
+namespace kit {
+
+// Calls work(i) for each i in [0, count) on at most `threads` threads (the calling one among them).
+// A failure in any piece stops the pieces not yet begun and is raised here once every thread is done.
+template <typename Work> void runOnPool(int count, int threads, const Work &work) {
+    std::atomic<int> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto take = [&] {
+        try {
+            for (int i; (i = next.fetch_add(1)) < count;)
+                work(i);
+        } catch (...) {
+            next = count;
+            const std::lock_guard<std::mutex> hold(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    const int helpers = std::max(0, std::min(threads, count) - 1);
+    std::latch done(helpers);
+    for (int k = 0; k < helpers; ++k)
+        QThreadPool::globalInstance()->start([&] {
+            take();
+            done.count_down();
+        });
+    take(); // the calling thread takes its share
+    done.wait();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace kit
