@@ -6,6 +6,8 @@
 #include "kit/view/mapview.h"
 #include "thematic/thematic_diag.h"
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -82,12 +84,5 @@ BENCHMARK(BM_PieDiagramsOfTheRegion)->Unit(benchmark::kMillisecond)->UseRealTime
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::run(argc, argv);
 }

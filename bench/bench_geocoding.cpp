@@ -10,6 +10,8 @@
 #include "thematic/GeoCoding.h"
 #include "thematic/GeoCodingWater.h"
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,13 +25,9 @@
 
 namespace {
 
-QString benchDir() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/data");
-}
-
 // A program folder with a generated region, made once and kept for later runs.
 QString regionFolder(const QString &name, demo::Variant variant) {
-    const QString folder = benchDir() + QLatin1Char('/') + name + QLatin1Char('/');
+    const QString folder = benchsupport::dataFolder() + QLatin1Char('/') + name + QLatin1Char('/');
     if (!QFileInfo::exists(folder + QStringLiteral("made"))) {
         QDir(folder).removeRecursively();
         if (!demo::generateRegion(folder, variant).ok)
@@ -116,12 +114,5 @@ BENCHMARK(BM_PlotDemoRegion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FillLargeFrom10000Rows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::run(argc, argv);
 }

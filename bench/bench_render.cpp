@@ -10,6 +10,8 @@
 #include "demo/generator.h"
 #endif
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -28,10 +30,6 @@
 namespace {
 
 constexpr int kWidth = 1600, kHeight = 1000;
-
-QString benchDir() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/data");
-}
 
 long readStatusKb(const char *field) {
     std::ifstream in("/proc/self/status");
@@ -173,10 +171,10 @@ QString largeMap() {
     if (!path.isEmpty())
         return path;
 #ifdef KALDO_HAVE_DEMO
-    const QString folder = benchDir() + QStringLiteral("/large-demo");
+    const QString folder = benchsupport::dataFolder() + QStringLiteral("/large-demo");
     const QString main = folder + QStringLiteral("/Maps/200000/Admin.sit");
 #else
-    const QString folder = benchDir() + QStringLiteral("/large-synthetic");
+    const QString folder = benchsupport::dataFolder() + QStringLiteral("/large-synthetic");
     const QString main = folder + QStringLiteral("/Admin.sit");
 #endif
     const QString stamp = folder + QStringLiteral("/made");
@@ -421,7 +419,7 @@ void exportLarge100k(benchmark::State &state, kit::ImageFileFormat format, const
         state.SkipWithError("map not available");
         return;
     }
-    const QString file = benchDir() + QStringLiteral("/export.") + QLatin1String(suffix);
+    const QString file = benchsupport::dataFolder() + QStringLiteral("/export.") + QLatin1String(suffix);
     long baseKb = 0, peakKb = 0;
     for (auto _ : state) {
         s.view->PrintSelect()->Clear();
@@ -562,12 +560,5 @@ BENCHMARK(BM_SemanticsListLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNameFirstHitLarge)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::run(argc, argv);
 }

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -140,111 +141,23 @@ TMainForm::~TMainForm() {
 
 // --- construction ---------------------------------------------------------------------------------
 
+bool TMainForm::IsOwnComponent(const QObject *Object) const {
+    // A dialog the window owns is a window of its own and may reuse a name; its children are not
+    // the main window's. Menus are popup windows too, but they are the window's own.
+    for (const QObject *p = Object->parent(); p && p != this; p = p->parent()) {
+        const auto *widget = qobject_cast<const QWidget *>(p);
+        if (widget && widget->isWindow() && !qobject_cast<const QMenu *>(widget))
+            return false;
+    }
+    return true;
+}
+
+void TMainForm::MissingComponent(const char *Name) {
+    qFatal("TMainForm has no component named %s", Name);
+}
+
 void TMainForm::bindComponents() {
-    StandardToolBar = ui->StandardToolBar;
-    RefreshProjectTB = ui->RefreshProjectTB;
-    AboutTB = ui->AboutTB;
-    Panel1 = ui->Panel1;
-    ViewToolBar = ui->ViewToolBar;
-    ViewAuxiliaryMapsTB = ui->ViewAuxiliaryMapsTB;
-    ShowObjectsWithInfoToolButton = ui->ShowObjectsWithInfoToolButton;
-    ScaleToolBar = ui->ScaleToolBar;
-    ScaleMapZoomInTB = ui->ScaleMapZoomInTB;
-    ScaleMapZoomOutTB = ui->ScaleMapZoomOutTB;
-    FindToolBar = ui->FindToolBar;
-    FindByNameTB = ui->FindByNameTB;
-    FindClearMarkTB = ui->FindClearMarkTB;
-    ToolBar1 = ui->ToolBar1;
-    NewInfoObjectToolButton = ui->NewInfoObjectToolButton;
-    EditToolBar = ui->EditToolBar;
-    MObjInf = ui->MObjInf;
-    EditSelectTB = ui->EditSelectTB;
-    Image1 = ui->Image1;
-    Label1 = ui->Label1;
-    Splitter = ui->Splitter;
-    AdditionalPanel = ui->AdditionalPanel;
-    Splitter1 = ui->Splitter1;
-    MapsCheckListBox = ui->MapsCheckListBox;
-    ShortInfoGroupBox = ui->ShortInfoGroupBox;
-    TypeObjectLabeledEdit = ui->TypeObjectLabeledEdit;
-    NameLabeledEdit = ui->NameLabeledEdit;
-    LegendMapView = ui->LegendMapView;
-    MapViewForObjectCount = ui->MapViewForObjectCount;
     FMapView = ui->MapView;
-    MainMenu = ui->MainMenu;
-    FileMenu = ui->FileMenu;
-    ViewMenu = ui->ViewMenu;
-    ToolbarsMenu = ui->ToolbarsMenu;
-    FindMenu = ui->FindMenu;
-    ScaleMenu = ui->ScaleMenu;
-    DataMenu = ui->DataMenu;
-    ToolsMenu = ui->ToolsMenu;
-    HelpMenu = ui->HelpMenu;
-    ContestMenu = ui->ContestMenu;
-    MainStatusBar = ui->MainStatusBar;
-
-    StandardOpenProjectAction = ui->StandardOpenProjectAction;
-    EditSelectAction = ui->EditSelectAction;
-    ViewToolbarStandartAction = ui->ViewToolbarStandartAction;
-    StandardCloseProjectAction = ui->StandardCloseProjectAction;
-    EditZoomInAction = ui->EditZoomInAction;
-    EditZoomOutAction = ui->EditZoomOutAction;
-    ViewToolbarEditAction = ui->ViewToolbarEditAction;
-    StandardRefreshProjectAction = ui->StandardRefreshProjectAction;
-    StandardExitProjectAction = ui->StandardExitProjectAction;
-    StandardAboutAction = ui->StandardAboutAction;
-    ServiceOptionsAction = ui->ServiceOptionsAction;
-    FindByNameAction = ui->FindByNameAction;
-    FindClearMarkAction = ui->FindClearMarkAction;
-    StandardHelpAction = ui->StandardHelpAction;
-    ThematicAction = ui->ThematicAction;
-    ViewAuxiliaryMapsAction = ui->ViewAuxiliaryMapsAction;
-    ThematicDiagramAction = ui->ThematicDiagramAction;
-    ViewMapContentsAction = ui->ViewMapContentsAction;
-    StandardOpenMapAction = ui->StandardOpenMapAction;
-    NewInfoObjectAction = ui->NewInfoObjectAction;
-    StandardSaveProjectAction = ui->StandardSaveProjectAction;
-    StandardSaveAsProjectAction = ui->StandardSaveAsProjectAction;
-    DataImportAction = ui->DataImportAction;
-    EditInfoAction = ui->EditInfoAction;
-    GeoCodingAction = ui->GeoCodingAction;
-    ModellingWaterBalanceAction = ui->ModellingWaterBalanceAction;
-    GeoCodingWaterAction = ui->GeoCodingWaterAction;
-    OptimizingAction = ui->OptimizingAction;
-
-    RefreshProject1 = ui->RefreshProject1;
-    ExportMenuItem = ui->ExportMenuItem;
-    Exit1 = ui->Exit1;
-    ToolbarStandardMenuItem = ui->ToolbarStandardMenuItem;
-    ToolbarEditMenuItem = ui->ToolbarEditMenuItem;
-    ToolbarViewMenuItem = ui->ToolbarViewMenuItem;
-    ToolbarFindMenuItem = ui->ToolbarFindMenuItem;
-    ToolbarScaleMenuItem = ui->ToolbarScaleMenuItem;
-    AuxiliaryMapsMenuItem = ui->AuxiliaryMapsMenuItem;
-    MapContentsMenuItem = ui->MapContentsMenuItem;
-    FindByNameMenuItem = ui->FindByNameMenuItem;
-    ClearMarkMenuItem = ui->ClearMarkMenuItem;
-    IncreaseScaleMenuItem = ui->IncreaseScaleMenuItem;
-    DecreaseScaleMenuItem = ui->DecreaseScaleMenuItem;
-    s1_5mScaleMenuItem = ui->s1_5mScaleMenuItem;
-    s1_2mScaleMenuItem = ui->s1_2mScaleMenuItem;
-    s1_1mScaleMenuItem = ui->s1_1mScaleMenuItem;
-    s1_500tScaleMenuItem = ui->s1_500tScaleMenuItem;
-    s1_200tScaleMenuItem = ui->s1_200tScaleMenuItem;
-    s1_100tScaleMenuItem = ui->s1_100tScaleMenuItem;
-    s1_50tScaleMenuItem = ui->s1_50tScaleMenuItem;
-    DataImportMenuItem = ui->DataImportMenuItem;
-    DataExportMenuItem = ui->DataExportMenuItem;
-    ToolsGeoCodingMenuItem = ui->ToolsGeoCodingMenuItem;
-    hematicMenuItem = ui->hematicMenuItem;
-    hematicDiagram1 = ui->hematicDiagram1;
-    HelpHelpMenuItem = ui->HelpHelpMenuItem;
-    AuthorsMenuItem = ui->AuthorsMenuItem;
-    HelpAboutMenuItem = ui->HelpAboutMenuItem;
-    N4 = ui->N4;
-    N7 = ui->N7;
-    N10 = ui->N10;
-    N8 = ui->N8;
 
     // The map views: the main one draws through its display selection on the button face colour,
     // the legend on silver.
@@ -255,8 +168,8 @@ void TMainForm::bindComponents() {
     MapView()->SetPlaceOut(PP_PLANE);
     MapView()->setFocusPolicy(Qt::StrongFocus);
     palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    LegendMapView->setPalette(palette);
-    LegendMapView->setAutoFillBackground(true);
+    ui->LegendMapView->setPalette(palette);
+    ui->LegendMapView->setAutoFillBackground(true);
 
     // The kit components of the window, bound to the main map view.
     FFindMapObj = new TMapObj(this);
@@ -294,39 +207,39 @@ void TMainForm::bindComponents() {
     // The status bar's four panels: hints, scale, object count and a spare one.
     const int widths[4] = {300, 100, 120, 50};
     for (int i = 0; i < 4; ++i) {
-        auto *panel = new QLabel(MainStatusBar);
+        auto *panel = new QLabel(ui->MainStatusBar);
         panel->setObjectName(QStringLiteral("MainStatusBarPanel%1").arg(i));
         panel->setFixedWidth(widths[i]);
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setFrameShadow(QFrame::Sunken);
         if (i == 1)
             panel->setAlignment(Qt::AlignCenter);
-        MainStatusBar->addWidget(panel);
+        ui->MainStatusBar->addWidget(panel);
         FStatusPanels[i] = panel;
     }
 
     // The left panel: the layer list 168 px high over the short information and the legend.
-    Splitter->setStretchFactor(0, 0);
-    Splitter->setStretchFactor(1, 1);
-    Splitter->setSizes({177, 519});
-    Splitter1->setSizes({168, 300});
+    ui->Splitter->setStretchFactor(0, 0);
+    ui->Splitter->setStretchFactor(1, 1);
+    ui->Splitter->setSizes({177, 519});
+    ui->Splitter1->setSizes({168, 300});
 
     // The logo and the makers' name open their web page.
-    Image1->setPixmap(QPixmap(QStringLiteral(":/images/app.png"))
-                          .scaled(32, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    Image1->installEventFilter(this);
-    Label1->installEventFilter(this);
+    ui->Image1->setPixmap(QPixmap(QStringLiteral(":/images/app.png"))
+                              .scaled(32, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ui->Image1->installEventFilter(this);
+    ui->Label1->installEventFilter(this);
 
     // The map scrolls with the arrow and paging keys whatever control of the window has the focus,
     // so the keys are taken before a toolbar or the layer list moves its focus or selection with them.
     qApp->installEventFilter(this);
 
     // Hidden menus: they hold the thematic, geocoding and contest items.
-    DataMenu->menuAction()->setVisible(false);
-    ToolsMenu->menuAction()->setVisible(false);
-    ContestMenu->menuAction()->setVisible(false);
+    ui->DataMenu->menuAction()->setVisible(false);
+    ui->ToolsMenu->menuAction()->setVisible(false);
+    ui->ContestMenu->menuAction()->setVisible(false);
 
-    StandardToolBar->insertSeparator(StandardToolBar->actions().value(1));
+    ui->StandardToolBar->insertSeparator(ui->StandardToolBar->actions().value(1));
 }
 
 // A menu item or tool button shows its action's state and executes it; an item with its own caption
@@ -356,15 +269,15 @@ void TMainForm::linkMenuItem(QAction *item, QAction *action, bool ownCaption) {
 void TMainForm::bindActions() {
     // Tool buttons execute their actions; a button's own picture and hint stay.
     const QList<QPair<QToolButton *, QAction *>> buttons = {
-        {RefreshProjectTB, StandardRefreshProjectAction},
-        {AboutTB, StandardAboutAction},
-        {ViewAuxiliaryMapsTB, ViewAuxiliaryMapsAction},
-        {ScaleMapZoomInTB, EditZoomInAction},
-        {ScaleMapZoomOutTB, EditZoomOutAction},
-        {FindByNameTB, FindByNameAction},
-        {FindClearMarkTB, FindClearMarkAction},
-        {NewInfoObjectToolButton, NewInfoObjectAction},
-        {EditSelectTB, EditSelectAction},
+        {ui->RefreshProjectTB, ui->StandardRefreshProjectAction},
+        {ui->AboutTB, ui->StandardAboutAction},
+        {ui->ViewAuxiliaryMapsTB, ui->ViewAuxiliaryMapsAction},
+        {ui->ScaleMapZoomInTB, ui->EditZoomInAction},
+        {ui->ScaleMapZoomOutTB, ui->EditZoomOutAction},
+        {ui->FindByNameTB, ui->FindByNameAction},
+        {ui->FindClearMarkTB, ui->FindClearMarkAction},
+        {ui->NewInfoObjectToolButton, ui->NewInfoObjectAction},
+        {ui->EditSelectTB, ui->EditSelectAction},
     };
     for (const auto &[button, action] : buttons) {
         const bool ownIcon = !button->icon().isNull();
@@ -399,11 +312,11 @@ void TMainForm::bindActions() {
 
     // Information mode and the water-balance mode exclude each other.
     FInfoModeGroup = new QActionGroup(this);
-    FInfoModeGroup->addAction(EditSelectAction);
-    FInfoModeGroup->addAction(ModellingWaterBalanceAction);
+    FInfoModeGroup->addAction(ui->EditSelectAction);
+    FInfoModeGroup->addAction(ui->ModellingWaterBalanceAction);
 
     // Shortcuts of actions that no menu item carries.
-    addAction(StandardOpenMapAction);
+    addAction(ui->StandardOpenMapAction);
 
     const auto on = [this](QAction *action, void (TMainForm::*handler)()) {
         connect(action, &QAction::triggered, this,
@@ -413,58 +326,59 @@ void TMainForm::bindActions() {
         connect(action, &QAction::triggered, this,
                 [this, commandId] { ui::Guarded([&] { ExecuteCommand(commandId); }); });
     };
-    command(StandardOpenProjectAction, cmOpenProject);
-    on(EditSelectAction, &TMainForm::EditSelectActionExecute);
-    on(ViewToolbarStandartAction, &TMainForm::ViewToolbarStandartActionExecute);
-    command(StandardCloseProjectAction, cmCloseMap);
-    command(EditZoomInAction, cmZoomIn);
-    command(EditZoomOutAction, cmZoomOut);
-    on(ViewToolbarEditAction, &TMainForm::ViewToolbarEditActionExecute);
-    command(StandardRefreshProjectAction, cmRefreshMap);
-    command(StandardExitProjectAction, cmExit);
-    command(StandardAboutAction, cmAbout);
-    command(ServiceOptionsAction, cmOptions);
-    command(FindByNameAction, cmFindByName);
-    command(FindClearMarkAction, cmClearFindMark);
-    command(StandardHelpAction, cmHelp);
-    command(ThematicAction, cmThematic);
-    command(ViewAuxiliaryMapsAction, cmAuxiliaryMaps);
-    command(ThematicDiagramAction, cmThematicDiagram);
-    on(ViewMapContentsAction, &TMainForm::ViewMapContentsActionExecute);
-    command(StandardOpenMapAction, cmOpenMap);
+    command(ui->StandardOpenProjectAction, cmOpenProject);
+    on(ui->EditSelectAction, &TMainForm::EditSelectActionExecute);
+    on(ui->ViewToolbarStandartAction, &TMainForm::ViewToolbarStandartActionExecute);
+    command(ui->StandardCloseProjectAction, cmCloseMap);
+    command(ui->EditZoomInAction, cmZoomIn);
+    command(ui->EditZoomOutAction, cmZoomOut);
+    on(ui->ViewToolbarEditAction, &TMainForm::ViewToolbarEditActionExecute);
+    command(ui->StandardRefreshProjectAction, cmRefreshMap);
+    command(ui->StandardExitProjectAction, cmExit);
+    command(ui->StandardAboutAction, cmAbout);
+    command(ui->ServiceOptionsAction, cmOptions);
+    command(ui->FindByNameAction, cmFindByName);
+    command(ui->FindClearMarkAction, cmClearFindMark);
+    command(ui->StandardHelpAction, cmHelp);
+    command(ui->ThematicAction, cmThematic);
+    command(ui->ViewAuxiliaryMapsAction, cmAuxiliaryMaps);
+    command(ui->ThematicDiagramAction, cmThematicDiagram);
+    on(ui->ViewMapContentsAction, &TMainForm::ViewMapContentsActionExecute);
+    command(ui->StandardOpenMapAction, cmOpenMap);
     // NewInfoObjectAction: its check mark, inverted on each execution, is the placing mode itself.
 
-    on(ExportMenuItem, &TMainForm::ExportMenuItemClick);
-    on(ToolbarViewMenuItem, &TMainForm::ToolbarViewMenuItemClick);
-    on(ToolbarFindMenuItem, &TMainForm::ToolbarFindMenuItemClick);
-    on(ToolbarScaleMenuItem, &TMainForm::ToolbarScaleMenuItemClick);
-    on(MapContentsMenuItem, &TMainForm::MapContentsMenuItemClick);
-    on(ToolsGeoCodingMenuItem, &TMainForm::ToolsGeoCodingMenuItemClick);
-    on(AuthorsMenuItem, &TMainForm::AuthorsMenuItemClick);
-    on(N8, &TMainForm::N8Click);
+    on(ui->ExportMenuItem, &TMainForm::ExportMenuItemClick);
+    on(ui->ToolbarViewMenuItem, &TMainForm::ToolbarViewMenuItemClick);
+    on(ui->ToolbarFindMenuItem, &TMainForm::ToolbarFindMenuItemClick);
+    on(ui->ToolbarScaleMenuItem, &TMainForm::ToolbarScaleMenuItemClick);
+    on(ui->MapContentsMenuItem, &TMainForm::MapContentsMenuItemClick);
+    on(ui->ToolsGeoCodingMenuItem, &TMainForm::ToolsGeoCodingMenuItemClick);
+    on(ui->AuthorsMenuItem, &TMainForm::AuthorsMenuItemClick);
+    on(ui->N8, &TMainForm::N8Click);
 
     const QList<QPair<QAction *, int>> scales = {
-        {s1_5mScaleMenuItem, 5000000},  {s1_2mScaleMenuItem, 2000000},  {s1_1mScaleMenuItem, 1000000},
-        {s1_500tScaleMenuItem, 500000}, {s1_200tScaleMenuItem, 200000}, {s1_100tScaleMenuItem, 100000},
-        {s1_50tScaleMenuItem, 50000},
+        {ui->s1_5mScaleMenuItem, 5000000},  {ui->s1_2mScaleMenuItem, 2000000},
+        {ui->s1_1mScaleMenuItem, 1000000},  {ui->s1_500tScaleMenuItem, 500000},
+        {ui->s1_200tScaleMenuItem, 200000}, {ui->s1_100tScaleMenuItem, 100000},
+        {ui->s1_50tScaleMenuItem, 50000},
     };
     for (const auto &[item, scale] : scales)
         connect(item, &QAction::triggered, this,
                 [this, scale] { ui::Guarded([&] { ScaleMenuItemClick(scale); }); });
 
     const QList<QPair<QAction *, QString>> documents = {
-        {N4, QStringLiteral("position.doc")},
-        {N7, QStringLiteral("conditions.doc")},
-        {N10, QStringLiteral("calendar.doc")},
+        {ui->N4, QStringLiteral("position.doc")},
+        {ui->N7, QStringLiteral("conditions.doc")},
+        {ui->N10, QStringLiteral("calendar.doc")},
     };
     for (const auto &[item, document] : documents)
         connect(item, &QAction::triggered, this,
                 [this, document] { ui::Guarded([&] { ContestDocumentClick(document); }); });
 
-    connect(ShowObjectsWithInfoToolButton, &QToolButton::clicked, this,
+    connect(ui->ShowObjectsWithInfoToolButton, &QToolButton::clicked, this,
             [this] { ui::Guarded([&] { ShowObjectsWithInfoToolButtonClick(); }); });
 
-    connect(MapsCheckListBox, &QListWidget::itemChanged, this, [this](QListWidgetItem *) {
+    connect(ui->MapsCheckListBox, &QListWidget::itemChanged, this, [this](QListWidgetItem *) {
         if (!FFillingLayerList)
             ui::Guarded([&] { MapsCheckListBoxClickCheck(); });
     });
@@ -486,8 +400,8 @@ void TMainForm::FormCreate() {
     FSavedTypesList.reset();
     LoadRecentProjects();
     MapView()->SetViewFilter(true);
-    IncreaseScaleMenuItem->setShortcut(QKeySequence(Qt::Key_Period));
-    DecreaseScaleMenuItem->setShortcut(QKeySequence(Qt::Key_Comma));
+    ui->IncreaseScaleMenuItem->setShortcut(QKeySequence(Qt::Key_Period));
+    ui->DecreaseScaleMenuItem->setShortcut(QKeySequence(Qt::Key_Comma));
     FToolbarManager = new TToolbarManager();
     FProgramFolder = ::ProgramFolder();
     FExtendedMaps = new TExtendedMaps();
@@ -497,9 +411,9 @@ void TMainForm::FormShow() {
     ExecuteCommand(cmOpenMap);
     // Information mode: the check mark is set even while the action is disabled (no map), but only an
     // enabled action runs its handler.
-    if (!EditSelectAction->isChecked())
-        EditSelectAction->setChecked(true);
-    if (EditSelectAction->isEnabled())
+    if (!ui->EditSelectAction->isChecked())
+        ui->EditSelectAction->setChecked(true);
+    if (ui->EditSelectAction->isEnabled())
         EditSelectActionExecute();
 }
 
@@ -589,7 +503,7 @@ bool TMainForm::takeScrollKey(QObject *watched, QEvent *event) {
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
-    if ((watched == Image1 || watched == Label1) && event->type() == QEvent::MouseButtonRelease) {
+    if ((watched == ui->Image1 || watched == ui->Label1) && event->type() == QEvent::MouseButtonRelease) {
         ui::Guarded([this] { Image1Click(); });
         return true;
     }
@@ -685,35 +599,35 @@ bool TMainForm::ExecuteCommand(int CommandId) {
 // --- action and menu handlers ---------------------------------------------------------------------------
 
 void TMainForm::EditSelectActionExecute() {
-    MObjInf->setChecked(EditSelectTB->isChecked());
+    ui->MObjInf->setChecked(ui->EditSelectTB->isChecked());
     ExecuteCommand(cmInfoMode);
 }
 
 void TMainForm::ViewToolbarStandartActionExecute() {
-    StandardToolBar->setVisible(ViewToolbarStandartAction->isChecked());
+    ui->StandardToolBar->setVisible(ui->ViewToolbarStandartAction->isChecked());
 }
 
 void TMainForm::ViewToolbarEditActionExecute() {
-    ToolBar1->setVisible(ViewToolbarEditAction->isChecked());
+    ui->ToolBar1->setVisible(ui->ViewToolbarEditAction->isChecked());
 }
 
 // The second toolbar strip is shown while any of its toolbars but ToolBar1 is.
 void TMainForm::ToolbarViewMenuItemClick() {
-    ViewToolBar->setVisible(ToolbarViewMenuItem->isChecked());
-    Panel1->setVisible(!EditToolBar->isHidden() || !ViewToolBar->isHidden() || !FindToolBar->isHidden() ||
-                       !ScaleToolBar->isHidden());
+    ui->ViewToolBar->setVisible(ui->ToolbarViewMenuItem->isChecked());
+    ui->Panel1->setVisible(!ui->EditToolBar->isHidden() || !ui->ViewToolBar->isHidden() ||
+                           !ui->FindToolBar->isHidden() || !ui->ScaleToolBar->isHidden());
 }
 
 void TMainForm::ToolbarFindMenuItemClick() {
-    FindToolBar->setVisible(ToolbarFindMenuItem->isChecked());
-    Panel1->setVisible(!EditToolBar->isHidden() || !ViewToolBar->isHidden() || !FindToolBar->isHidden() ||
-                       !ScaleToolBar->isHidden());
+    ui->FindToolBar->setVisible(ui->ToolbarFindMenuItem->isChecked());
+    ui->Panel1->setVisible(!ui->EditToolBar->isHidden() || !ui->ViewToolBar->isHidden() ||
+                           !ui->FindToolBar->isHidden() || !ui->ScaleToolBar->isHidden());
 }
 
 void TMainForm::ToolbarScaleMenuItemClick() {
-    ScaleToolBar->setVisible(ToolbarScaleMenuItem->isChecked());
-    Panel1->setVisible(!EditToolBar->isHidden() || !ViewToolBar->isHidden() || !FindToolBar->isHidden() ||
-                       !ScaleToolBar->isHidden());
+    ui->ScaleToolBar->setVisible(ui->ToolbarScaleMenuItem->isChecked());
+    ui->Panel1->setVisible(!ui->EditToolBar->isHidden() || !ui->ViewToolBar->isHidden() ||
+                           !ui->FindToolBar->isHidden() || !ui->ScaleToolBar->isHidden());
 }
 
 void TMainForm::ScaleMenuItemClick(int Scale) {
@@ -834,9 +748,9 @@ void TMainForm::OpenMap(const QString &RelativePath) {
     // and a layer that cannot be attached is reported once.
     ApplyLayers();
     OpenDatabases();
-    ExportMenuItem->setEnabled(true);
+    ui->ExportMenuItem->setEnabled(true);
     OpenLegend();
-    NewInfoObjectAction->setEnabled(true);
+    ui->NewInfoObjectAction->setEnabled(true);
 
     const int px = MapView()->width() / 2;
     const int py = MapView()->height() / 2;
@@ -892,8 +806,8 @@ void TMainForm::InitLayersAndDatabases() {
     FGeocoding.StvorLayer = 7;
 
     {
-        const QSignalBlocker blocker(MapsCheckListBox);
-        MapsCheckListBox->clear();
+        const QSignalBlocker blocker(ui->MapsCheckListBox);
+        ui->MapsCheckListBox->clear();
     }
     FLayerCount = kLayerCount;
     for (int i = 1; i <= FLayerCount; ++i) {
@@ -904,19 +818,19 @@ void TMainForm::InitLayersAndDatabases() {
     }
     for (int i = 1; i <= FLayerCount; ++i) {
         FFillingLayerList = true;
-        auto *item = new QListWidgetItem(FLayerNames[i], MapsCheckListBox);
+        auto *item = new QListWidgetItem(FLayerNames[i], ui->MapsCheckListBox);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(FLayerVisible[i] ? Qt::Checked : Qt::Unchecked);
         FFillingLayerList = false;
 
         FLayerFiles[i] = desktop::ResolvePath(FMapFolder, FLayerFiles[i]);
         FLayerObjCount[i] = 0;
-        if (MapViewForObjectCount->MapOpen(FLayerFiles[i], true)) {
-            TMapLists *sheets = MapViewForObjectCount->MapLists();
+        if (ui->MapViewForObjectCount->MapOpen(FLayerFiles[i], true)) {
+            TMapLists *sheets = ui->MapViewForObjectCount->MapLists();
             for (int sheet = 1; sheet <= sheets->Count(); ++sheet)
                 FLayerObjCount[i] += sheets->ObjectCount(sheet);
         }
-        MapViewForObjectCount->MapClose();
+        ui->MapViewForObjectCount->MapClose();
     }
 
     FSoilDbConnStr = kConnectionPrefix + FMapFolder + QStringLiteral("DATA\\db_grunt.mdb");
@@ -965,8 +879,8 @@ void TMainForm::ApplyLayers() {
 }
 
 void TMainForm::MapsCheckListBoxClickCheck() {
-    for (int k = 0; k < FLayerCount && k < MapsCheckListBox->count(); ++k) {
-        const bool checked = MapsCheckListBox->item(k)->checkState() == Qt::Checked;
+    for (int k = 0; k < FLayerCount && k < ui->MapsCheckListBox->count(); ++k) {
+        const bool checked = ui->MapsCheckListBox->item(k)->checkState() == Qt::Checked;
         // Checking a layer again is the user's request to try its file once more.
         if (checked && !FLayerVisible[k + 1])
             FLayerFailed[k + 1] = false;
@@ -1017,8 +931,8 @@ void TMainForm::CenterMap() {
 }
 
 void TMainForm::OpenLegend() {
-    LegendMapView->MapOpen(desktop::ResolvePath(FMapFolder, FLegendFile), true);
-    LegendMapView->SetViewScale(FLegendScale);
+    ui->LegendMapView->MapOpen(desktop::ResolvePath(FMapFolder, FLegendFile), true);
+    ui->LegendMapView->SetViewScale(FLegendScale);
 }
 
 void TMainForm::OpenDatabases() {
@@ -1108,15 +1022,15 @@ QString TMainForm::MapFolderPath(const QString &RelativeName) const {
 
 void TMainForm::ShowShortInfo(const QString &TypeText, const QString &NameText) {
     // A name longer than the narrow box shows its beginning, not its end.
-    TypeObjectLabeledEdit->setText(TypeText);
-    TypeObjectLabeledEdit->setCursorPosition(0);
-    NameLabeledEdit->setText(NameText);
-    NameLabeledEdit->setCursorPosition(0);
+    ui->TypeObjectLabeledEdit->setText(TypeText);
+    ui->TypeObjectLabeledEdit->setCursorPosition(0);
+    ui->NameLabeledEdit->setText(NameText);
+    ui->NameLabeledEdit->setCursorPosition(0);
     repaint();
 }
 
 bool TMainForm::MoreInfoOn() const {
-    return MObjInf->isChecked();
+    return ui->MObjInf->isChecked();
 }
 
 void TMainForm::SetScaleAboutCentre(int Scale) {
@@ -1124,5 +1038,5 @@ void TMainForm::SetScaleAboutCentre(int Scale) {
 }
 
 bool TMainForm::PlacingInfoPoint() const {
-    return NewInfoObjectAction->isChecked();
+    return ui->NewInfoObjectAction->isChecked();
 }

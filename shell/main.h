@@ -198,117 +198,17 @@ public:
     TMapSelectDialog *MapSelectDialog = nullptr;
     TOpenDialog OpenPackageDialog;
 
-    // --- components of the form description ----------------------------------------------------
-    QToolBar *StandardToolBar = nullptr;
-    QToolButton *RefreshProjectTB = nullptr;
-    QToolButton *AboutTB = nullptr;
-    QFrame *Panel1 = nullptr;
-    QToolBar *ViewToolBar = nullptr;
-    QToolButton *ViewAuxiliaryMapsTB = nullptr;
-    QToolButton *ShowObjectsWithInfoToolButton = nullptr;
-    QToolBar *ScaleToolBar = nullptr;
-    QToolButton *ScaleMapZoomInTB = nullptr;
-    QToolButton *ScaleMapZoomOutTB = nullptr;
-    QToolBar *FindToolBar = nullptr;
-    QToolButton *FindByNameTB = nullptr;
-    QToolButton *FindClearMarkTB = nullptr;
-    QToolBar *ToolBar1 = nullptr;
-    QToolButton *NewInfoObjectToolButton = nullptr;
-    QToolBar *EditToolBar = nullptr;
-    QToolButton *MObjInf = nullptr;
-    QToolButton *EditSelectTB = nullptr;
-    QLabel *Image1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QSplitter *Splitter = nullptr;
-    QWidget *AdditionalPanel = nullptr;
-    QSplitter *Splitter1 = nullptr;
-    QListWidget *MapsCheckListBox = nullptr;
-    QGroupBox *ShortInfoGroupBox = nullptr;
-    QLineEdit *TypeObjectLabeledEdit = nullptr;
-    QLineEdit *NameLabeledEdit = nullptr;
-    TMapView *LegendMapView = nullptr;
-    TMapView *MapViewForObjectCount = nullptr;
-    QMenuBar *MainMenu = nullptr;
-    QMenu *FileMenu = nullptr;
-    QMenu *ViewMenu = nullptr;
-    QMenu *ToolbarsMenu = nullptr;
-    QMenu *FindMenu = nullptr;
-    QMenu *ScaleMenu = nullptr;
-    QMenu *DataMenu = nullptr;
-    QMenu *ToolsMenu = nullptr;
-    QMenu *HelpMenu = nullptr;
-    QMenu *ContestMenu = nullptr;
-    QStatusBar *MainStatusBar = nullptr;
-
-    // Actions of StandardActionList.
-    QAction *StandardOpenProjectAction = nullptr;
-    QAction *EditSelectAction = nullptr;
-    QAction *ViewToolbarStandartAction = nullptr;
-    QAction *StandardCloseProjectAction = nullptr;
-    QAction *EditZoomInAction = nullptr;
-    QAction *EditZoomOutAction = nullptr;
-    QAction *ViewToolbarEditAction = nullptr;
-    QAction *StandardRefreshProjectAction = nullptr;
-    QAction *StandardExitProjectAction = nullptr;
-    QAction *StandardAboutAction = nullptr;
-    QAction *ServiceOptionsAction = nullptr;
-    QAction *FindByNameAction = nullptr;
-    QAction *FindClearMarkAction = nullptr;
-    QAction *StandardHelpAction = nullptr;
-    QAction *ThematicAction = nullptr;
-    QAction *ViewAuxiliaryMapsAction = nullptr;
-    QAction *ThematicDiagramAction = nullptr;
-    QAction *ViewMapContentsAction = nullptr;
-    QAction *StandardOpenMapAction = nullptr;
-    QAction *NewInfoObjectAction = nullptr;
-    QAction *StandardSaveProjectAction = nullptr;
-    QAction *StandardSaveAsProjectAction = nullptr;
-    QAction *DataImportAction = nullptr;
-    QAction *EditInfoAction = nullptr;
-    QAction *GeoCodingAction = nullptr;
-    QAction *ModellingWaterBalanceAction = nullptr;
-    QAction *GeoCodingWaterAction = nullptr;
-    QAction *OptimizingAction = nullptr;
-
-    // Menu items.
-    QAction *RefreshProject1 = nullptr;
-    QAction *ExportMenuItem = nullptr;
-    QAction *Exit1 = nullptr;
-    QAction *ToolbarStandardMenuItem = nullptr;
-    QAction *ToolbarEditMenuItem = nullptr;
-    QAction *ToolbarViewMenuItem = nullptr;
-    QAction *ToolbarFindMenuItem = nullptr;
-    QAction *ToolbarScaleMenuItem = nullptr;
-    QAction *AuxiliaryMapsMenuItem = nullptr;
-    QAction *MapContentsMenuItem = nullptr;
-    QAction *FindByNameMenuItem = nullptr;
-    QAction *ClearMarkMenuItem = nullptr;
-    QAction *IncreaseScaleMenuItem = nullptr;
-    QAction *DecreaseScaleMenuItem = nullptr;
-    QAction *s1_5mScaleMenuItem = nullptr;
-    QAction *s1_2mScaleMenuItem = nullptr;
-    QAction *s1_1mScaleMenuItem = nullptr;
-    QAction *s1_500tScaleMenuItem = nullptr;
-    QAction *s1_200tScaleMenuItem = nullptr;
-    QAction *s1_100tScaleMenuItem = nullptr;
-    QAction *s1_50tScaleMenuItem = nullptr;
-    QAction *DataImportMenuItem = nullptr;
-    QAction *DataExportMenuItem = nullptr;
-    QAction *ToolsGeoCodingMenuItem = nullptr;
-    QAction *hematicMenuItem = nullptr;
-    QAction *hematicDiagram1 = nullptr;
-    QAction *HelpHelpMenuItem = nullptr;
-    QAction *AuthorsMenuItem = nullptr;
-    QAction *HelpAboutMenuItem = nullptr;
-    QAction *N4 = nullptr;
-    QAction *N7 = nullptr;
-    QAction *N10 = nullptr;
-    QAction *N8 = nullptr;
-    // Items of the deployment's "[Menus]" setting.
-    QAction *OpenPackageMenuItem = nullptr;
-    QAction *OptionsMenuItem = nullptr;
-    QAction *ProgramMapContentsMenuItem = nullptr;
-    QAction *ToolsGeoCodingWaterMenuItem = nullptr;
+    // A component of the window (tool bar, button, list, menu, action, view) by its object name.
+    // The window's own code reaches them through its form description; the router, the other
+    // windows and the tests find them here. A name the window does not have is a programming
+    // fault and stops the program with the name.
+    template <class T> T *Component(const char *Name) const {
+        for (T *component : findChildren<T *>(QString::fromLatin1(Name)))
+            if (IsOwnComponent(component))
+                return component;
+        MissingComponent(Name);
+        return nullptr;
+    }
 
 signals:
     // The window was closed (the close was not refused).
@@ -321,6 +221,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Whether Object belongs to this window itself rather than to a dialog it owns.
+    bool IsOwnComponent(const QObject *Object) const;
+    [[noreturn]] static void MissingComponent(const char *Name);
+
     bool takeScrollKey(QObject *watched, QEvent *event);
     void bindComponents();
     void bindActions();
@@ -340,6 +244,12 @@ private:
     std::array<bool, MaxLayers + 1> FLayerFailed{};
     bool FFillingLayerList = false;
     bool FShown = false;
+
+    // Items of the deployment's "[Menus]" setting (made in main_menus.cpp, not in the form).
+    QAction *OpenPackageMenuItem = nullptr;
+    QAction *OptionsMenuItem = nullptr;
+    QAction *ProgramMapContentsMenuItem = nullptr;
+    QAction *ToolsGeoCodingWaterMenuItem = nullptr;
 };
 
 extern TMainForm *MainForm;

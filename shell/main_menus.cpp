@@ -10,6 +10,7 @@
 // commands, and the plotting of discharges and withdrawals, items of their own. Without the setting
 // (or with any other value) the window stays as it is out of the box.
 #include "main.h"
+#include "ui_main.h"
 
 #include "toolbar_manager.h"
 
@@ -44,9 +45,9 @@ void TMainForm::CreateDeploymentMenuItems() {
 
     // "Файл": the map package after the refresh item, the options before the exit.
     OpenPackageMenuItem = newItem("OpenPackageMenuItem", QStringLiteral("Відкрити пакет карт..."));
-    FileMenu->insertAction(FileMenu->actions().value(1), OpenPackageMenuItem);
+    ui->FileMenu->insertAction(ui->FileMenu->actions().value(1), OpenPackageMenuItem);
     OptionsMenuItem = newItem("OptionsMenuItem", QStringLiteral("Параметри..."));
-    FileMenu->insertAction(Exit1, OptionsMenuItem);
+    ui->FileMenu->insertAction(ui->Exit1, OptionsMenuItem);
     command(OpenPackageMenuItem, cmOpenProject);
     command(OptionsMenuItem, cmOptions);
 
@@ -54,36 +55,36 @@ void TMainForm::CreateDeploymentMenuItems() {
     // kit's does.
     ProgramMapContentsMenuItem =
         newItem("ProgramMapContentsMenuItem", QStringLiteral("Шари і типи об'єктів..."));
-    const QList<QAction *> viewItems = ViewMenu->actions();
-    const qsizetype after = viewItems.indexOf(MapContentsMenuItem);
-    ViewMenu->insertAction(viewItems.value(after + 1), ProgramMapContentsMenuItem);
+    const QList<QAction *> viewItems = ui->ViewMenu->actions();
+    const qsizetype after = viewItems.indexOf(ui->MapContentsMenuItem);
+    ui->ViewMenu->insertAction(viewItems.value(after + 1), ProgramMapContentsMenuItem);
     command(ProgramMapContentsMenuItem, cmMapContents);
     const auto followMap = [this] {
-        ProgramMapContentsMenuItem->setEnabled(ViewMapContentsAction->isEnabled());
+        ProgramMapContentsMenuItem->setEnabled(ui->ViewMapContentsAction->isEnabled());
     };
     followMap();
-    connect(ViewMapContentsAction, &QAction::changed, this, followMap);
+    connect(ui->ViewMapContentsAction, &QAction::changed, this, followMap);
 
     // "&Інструменти": the plotting of discharges and withdrawals beside the property filling.
     ToolsGeoCodingWaterMenuItem =
         newItem("ToolsGeoCodingWaterMenuItem", QStringLiteral("Нанесення скидів і водозаборів..."));
-    const QList<QAction *> toolItems = ToolsMenu->actions();
-    ToolsMenu->insertAction(toolItems.value(toolItems.indexOf(ToolsGeoCodingMenuItem) + 1),
-                            ToolsGeoCodingWaterMenuItem);
-    linkMenuItem(ToolsGeoCodingWaterMenuItem, GeoCodingWaterAction, true);
-    connect(GeoCodingWaterAction, &QAction::triggered, this,
+    const QList<QAction *> toolItems = ui->ToolsMenu->actions();
+    ui->ToolsMenu->insertAction(toolItems.value(toolItems.indexOf(ui->ToolsGeoCodingMenuItem) + 1),
+                                ToolsGeoCodingWaterMenuItem);
+    linkMenuItem(ToolsGeoCodingWaterMenuItem, ui->GeoCodingWaterAction, true);
+    connect(ui->GeoCodingWaterAction, &QAction::triggered, this,
             [this] { ui::Guarded([this] { GeoCodingWaterActionExecute(); }); });
 
     // The property filling is open to the user, with the setting, only while a map is shown.
-    connect(GeoCodingAction, &QAction::changed, this, [this] { UpdateToolsItems(); });
+    connect(ui->GeoCodingAction, &QAction::changed, this, [this] { UpdateToolsItems(); });
 }
 
 void TMainForm::ApplyMenuSetting() {
     const TIniFile ini(MapFolderPath(kSettingsFile));
     FExtendedMenus = !FMapFolder.isEmpty() && ini.ReadInteger(kMenusSection, kShowHiddenKey, 0) == 1;
-    DataMenu->menuAction()->setVisible(FExtendedMenus);
-    ToolsMenu->menuAction()->setVisible(FExtendedMenus);
-    ContestMenu->menuAction()->setVisible(FExtendedMenus);
+    ui->DataMenu->menuAction()->setVisible(FExtendedMenus);
+    ui->ToolsMenu->menuAction()->setVisible(FExtendedMenus);
+    ui->ContestMenu->menuAction()->setVisible(FExtendedMenus);
     for (QAction *item :
          {OpenPackageMenuItem, OptionsMenuItem, ProgramMapContentsMenuItem, ToolsGeoCodingWaterMenuItem})
         item->setVisible(FExtendedMenus);
@@ -91,6 +92,6 @@ void TMainForm::ApplyMenuSetting() {
 }
 
 void TMainForm::UpdateToolsItems() {
-    ToolsGeoCodingMenuItem->setEnabled(FExtendedMenus && GeoCodingAction->isEnabled());
+    ui->ToolsGeoCodingMenuItem->setEnabled(FExtendedMenus && ui->GeoCodingAction->isEnabled());
 }
 

@@ -27,11 +27,15 @@
 
 namespace {
 
-void setEnabledByMap(std::initializer_list<QAction *> actions) {
+// An action of the main window by its object name.
+QAction *mainAction(const char *name) {
+    return MainForm->Component<QAction>(name);
+}
+
+void setEnabledByMap(std::initializer_list<const char *> actions) {
     const bool shown = MainForm->MapView()->MapView();
-    for (QAction *action : actions)
-        if (action)
-            action->setEnabled(shown);
+    for (const char *name : actions)
+        mainAction(name)->setEnabled(shown);
 }
 
 void showStatusScale(TMapView *view) {
@@ -188,7 +192,7 @@ bool TStandardToolbarInfo::Execute(int CommandId) {
 }
 
 void TStandardToolbarInfo::UpdateActions() {
-    setEnabledByMap({MainForm->StandardCloseProjectAction, MainForm->StandardRefreshProjectAction});
+    setEnabledByMap({"StandardCloseProjectAction", "StandardRefreshProjectAction"});
 }
 
 void TStandardToolbarInfo::OpenProject() {
@@ -221,7 +225,7 @@ void TStandardToolbarInfo::CloseMap() {
     form->CloseDatabases();
     form->MapView()->SetMapFileName(QString());
     form->MapView()->SetMapView(false);
-    form->MapsCheckListBox->clear();
+    form->Component<QListWidget>("MapsCheckListBox")->clear();
 }
 
 void TStandardToolbarInfo::RefreshMap() {
@@ -268,17 +272,17 @@ bool TEditToolbarInfo::Execute(int CommandId) {
 }
 
 bool TEditToolbarInfo::OwnsMouse() {
-    QAction *action = MainForm->EditSelectAction;
+    QAction *action = mainAction("EditSelectAction");
     return action->isEnabled() && action->isChecked();
 }
 
 void TEditToolbarInfo::UpdateActions() {
-    setEnabledByMap({MainForm->EditSelectAction, MainForm->EditZoomInAction, MainForm->EditZoomOutAction});
+    setEnabledByMap({"EditSelectAction", "EditZoomInAction", "EditZoomOutAction"});
 }
 
 void TEditToolbarInfo::Reset() {
-    if (MainForm->EditSelectAction->isChecked())
-        MainForm->EditSelectAction->setChecked(false);
+    if (mainAction("EditSelectAction")->isChecked())
+        mainAction("EditSelectAction")->setChecked(false);
 }
 
 void TEditToolbarInfo::MouseUp(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
@@ -369,11 +373,9 @@ bool TMenuCommandsInfo::Execute(int CommandId) {
 }
 
 void TMenuCommandsInfo::UpdateActions() {
-    TMainForm *form = MainForm;
-    setEnabledByMap({form->DataImportAction, form->FindByNameAction, form->FindClearMarkAction,
-                     form->GeoCodingAction, form->ThematicAction, form->ThematicDiagramAction,
-                     form->ViewAuxiliaryMapsAction, form->GeoCodingWaterAction, form->ViewMapContentsAction,
-                     form->OptimizingAction});
+    setEnabledByMap({"DataImportAction", "FindByNameAction", "FindClearMarkAction", "GeoCodingAction",
+                     "ThematicAction", "ThematicDiagramAction", "ViewAuxiliaryMapsAction",
+                     "GeoCodingWaterAction", "ViewMapContentsAction", "OptimizingAction"});
 }
 
 void TMenuCommandsInfo::FindByName() {

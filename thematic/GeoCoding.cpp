@@ -46,7 +46,8 @@ QStringList semanticsList(TMapView *view) {
 
 } // namespace
 
-TGeoCodingForm::TGeoCodingForm(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TGeoCodingForm>()) {
+TGeoCodingForm::TGeoCodingForm(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TGeoCodingForm>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("GeoCodingForm"));
     // The designed size was measured for a narrower font: grow to what the lists and buttons need.
@@ -209,5 +210,6 @@ int ShowGeoCodingForm(QWidget *Owner, TMapView *MapView, TMapFind *Find, TADOCon
 
 int ShowGeoCodingForm() {
     TMainDoor *door = MainDoor();
-    return ShowGeoCodingForm(door->Window(), door->MapView(), door->FindMapFind(), DM ? DM->ADOConn : nullptr);
+    return ShowGeoCodingForm(door->Window(), door->MapView(), door->FindMapFind(),
+                             DM ? DM->ADOConn : nullptr);
 }

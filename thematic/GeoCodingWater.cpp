@@ -93,21 +93,42 @@ TRiverWalk WalkRiverLine(const std::vector<TRiverPoint> &Points, bool MouthFirst
 
 // What tells the discharge pass from the withdrawal pass.
 struct TGeoCodingWaterForm::TPass {
-    int site = 0;
-    QString table;
-    QString statusText;
-    int pointCode = 0;
-    QCheckBox *all = nullptr;
-    QCheckBox *riversOnly = nullptr;
-    QString kindColumn;
-    bool predpFilter = false;
-    QString levels[4];
-    QString distanceColumn;
-    int viewStyle = OS_NORMAL;
-    QString word;
-    QString closingTable;
-    QString totalsLabel;
+    const char *table;
+    const char *statusText;
+    const char *kindColumn;
+    bool predpFilter;
+    const char *levels[4];
+    const char *distanceColumn;
+    int viewStyle;
+    const char *word;
+    const char *closingTable;
+    const char *totalsLabel;
 };
+
+namespace {
+
+const TGeoCodingWaterForm::TPass kDischarges{"KelmT1",
+                                             "Нанесення водоскидів...",
+                                             "ISTOCH",
+                                             true,
+                                             {"RAST1", "RAST2", "RAST3", "RAST4"},
+                                             "YCTZ",
+                                             OS_NORMAL,
+                                             "водосброс",
+                                             "BTAB1",
+                                             "Водосбросов всего:"};
+const TGeoCodingWaterForm::TPass kWithdrawals{"KelmT2",
+                                              "Нанесення водозаборів...",
+                                              "SBGOR",
+                                              false,
+                                              {"RASSB1", "RASSB2", "RASSB3", "RASSB4"},
+                                              "YCSBR",
+                                              OS_NOVIEW,
+                                              "водозабор",
+                                              "BTAB2",
+                                              "Водозаборов всего:"};
+
+} // namespace
 
 TGeoCodingWaterForm::TGeoCodingWaterForm(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TGeoCodingWaterForm>()) {
@@ -211,27 +232,29 @@ void TGeoCodingWaterForm::readRiverLine(TMapObj *River, double &Subtracted, bool
         Points.push_back({metric->X(i, 0), metric->Y(i, 0)});
 }
 
-void TGeoCodingWaterForm::plot(const TPass &Pass) {
+void TGeoCodingWaterForm::plot(const TPass &Pass, int Site, int PointCode, QCheckBox *All,
+                               QCheckBox *RiversOnly) {
     TMainDoor *door = MainDoor();
     const int riverSite = door->GeocodingLayers().RiverSite;
-    if (Pass.site == 0 || riverSite == 0)
+    if (Site == 0 || riverSite == 0)
         return;
     TMapFind *find = door->MapFind();
     TMapObj *obj = door->MapObj();
     TMapPoint *point = door->MapPoint();
 
-    writeLine(QStringLiteral("Открытие таблицы ") + Pass.table + QStringLiteral("...[OK]"));
+    writeLine(QStringLiteral("Открытие таблицы ") + QString::fromUtf8(Pass.table) +
+              QStringLiteral("...[OK]"));
     TADOTable *table = DM->ADOTable;
     table->Close();
-    table->SetTableName(Pass.table);
+    table->SetTableName(QString::fromUtf8(Pass.table));
     table->Open();
-    ui->StatusBar->showMessage(Pass.statusText);
+    ui->StatusBar->showMessage(QString::fromUtf8(Pass.statusText));
     ui->ProgressBar->setMaximum(std::max(1, table->RecordCount()));
     ui->ProgressBar->setValue(0);
     int plotted = 0, failed = 0;
 
     // The pass's layer is written anew: its old points go first.
-    searchKind(find, Pass.site, Pass.pointCode, kPointLocal);
+    searchKind(find, Site, PointCode, kPointLocal);
     for (; !find->Eof(); find->Next())
         find->MapObj()->Delete();
 
@@ -239,17 +262,17 @@ void TGeoCodingWaterForm::plot(const TPass &Pass) {
     for (table->First(); !table->Eof(); table->Next()) {
         ui->ProgressBar->setValue(ui->ProgressBar->value() + 1);
         door->Window()->repaint();
-        if (!Pass.all->isChecked()) {
-            const int kind = table->FieldByName(Pass.kindColumn)->AsInteger();
+        if (!All->isChecked()) {
+            const int kind = table->FieldByName(QString::fromUtf8(Pass.kindColumn))->AsInteger();
             if (Pass.predpFilter && table->FieldByName(QStringLiteral("PREDP"))->AsInteger() != 0)
                 continue;
             if (kind != 20 && kind != 40)
                 continue;
-            if (kind == 40 && Pass.riversOnly->isChecked())
+            if (kind == 40 && RiversOnly->isChecked())
                 continue;
         }
         const QString enterprise = table->FieldByName(QStringLiteral("PRED"))->AsString();
-        const QString distanceText = table->FieldByName(Pass.distanceColumn)->AsString();
+        const QString distanceText = table->FieldByName(QString::fromUtf8(Pass.distanceColumn))->AsString();
 
         rivers->Close();
         rivers->SetSQL(QStringLiteral(
@@ -259,7 +282,7 @@ void TGeoCodingWaterForm::plot(const TPass &Pass) {
             "AND Codes_Rivers.Third_level = :L3 AND Codes_Rivers.Fourth_level = :L4"));
         for (int level = 0; level < 4; ++level)
             rivers->Parameters()->ParamByName(QStringLiteral("L%1").arg(level + 1))->Value =
-                table->FieldByName(Pass.levels[level])->AsVariant();
+                table->FieldByName(QString::fromUtf8(Pass.levels[level]))->AsVariant();
         rivers->Open();
         for (rivers->First(); !rivers->Eof(); rivers->Next()) {
             const QString riverCode = rivers->FieldByName(QStringLiteral("CodeR"))->AsString();
@@ -277,24 +300,26 @@ void TGeoCodingWaterForm::plot(const TPass &Pass) {
             const QString name = GetEnterpriseName(enterprise);
             if (name.isEmpty())
                 continue;
-            if (ObjectExists(enterprise, Pass.pointCode)) {
+            if (ObjectExists(enterprise, PointCode)) {
                 writeLine(QStringLiteral("Объект ") + enterprise + QStringLiteral(" присутствует на карте."));
                 continue;
             }
-            const QString pieces = Pass.word + QLatin1String(" \"") + name + QStringLiteral("\" на метареку \"") +
-                                   riverName + QStringLiteral("\", номер точки устья - ") +
-                                   QString::number(mouthFirst ? 0 : 1) + QStringLiteral(" расстояние от устья - ") +
-                                   distanceText;
+            const QString pieces = QString::fromUtf8(Pass.word) + QLatin1String(" \"") + name +
+                                   QStringLiteral("\" на метареку \"") + riverName +
+                                   QStringLiteral("\", номер точки устья - ") +
+                                   QString::number(mouthFirst ? 0 : 1) +
+                                   QStringLiteral(" расстояние от устья - ") + distanceText;
             if (!walk.Reached) {
                 writeLine(QStringLiteral("ОШИБКА: Невозможно нанести ") + pieces +
-                          QStringLiteral(", вычисленная длина метареки - ") + numbers::FloatToStr(walk.Length));
+                          QStringLiteral(", вычисленная длина метареки - ") +
+                          numbers::FloatToStr(walk.Length));
                 ++failed;
                 continue;
             }
             point->SetPlaceIn(PP_PLANE);
             point->SetPoint(walk.Point.X, walk.Point.Y);
             obj->SetStyle(Pass.viewStyle);
-            if (obj->Create(Pass.site, kPlaneMetric, Pass.pointCode, kPointLocal)) {
+            if (obj->Create(Site, kPlaneMetric, PointCode, kPointLocal)) {
                 obj->Metric()->Append(*point);
                 obj->Semantic()->Append(FNameSemantic, name);
                 obj->Semantic()->Append(FRiverCodeSemantic, enterprise);
@@ -306,55 +331,22 @@ void TGeoCodingWaterForm::plot(const TPass &Pass) {
         }
         rivers->Close();
     }
-    writeLine(QStringLiteral("Закрытие таблицы ") + Pass.closingTable + QStringLiteral("...[OK]"));
+    writeLine(QStringLiteral("Закрытие таблицы ") + QString::fromUtf8(Pass.closingTable) +
+              QStringLiteral("...[OK]"));
     table->Close();
     writeLine(QStringLiteral("--"));
-    writeLine(Pass.totalsLabel + numbers::IntToStr(plotted + failed) + QStringLiteral(" Нанесенных: ") +
-              numbers::IntToStr(plotted));
+    writeLine(QString::fromUtf8(Pass.totalsLabel) + numbers::IntToStr(plotted + failed) +
+              QStringLiteral(" Нанесенных: ") + numbers::IntToStr(plotted));
 }
 
 void TGeoCodingWaterForm::PlotDischarges() {
-    TPass pass;
-    pass.site = MainDoor()->GeocodingLayers().DischargeSite;
-    pass.table = QStringLiteral("KelmT1");
-    pass.statusText = QStringLiteral("Нанесення водоскидів...");
-    pass.pointCode = FFactoryOutCode;
-    pass.all = ui->CheckBox1;
-    pass.riversOnly = ui->CheckBox2;
-    pass.kindColumn = QStringLiteral("ISTOCH");
-    pass.predpFilter = true;
-    pass.levels[0] = QStringLiteral("RAST1");
-    pass.levels[1] = QStringLiteral("RAST2");
-    pass.levels[2] = QStringLiteral("RAST3");
-    pass.levels[3] = QStringLiteral("RAST4");
-    pass.distanceColumn = QStringLiteral("YCTZ");
-    pass.viewStyle = OS_NORMAL;
-    pass.word = QStringLiteral("водосброс");
-    pass.closingTable = QStringLiteral("BTAB1");
-    pass.totalsLabel = QStringLiteral("Водосбросов всего:");
-    plot(pass);
+    plot(kDischarges, MainDoor()->GeocodingLayers().DischargeSite, FFactoryOutCode, ui->CheckBox1,
+         ui->CheckBox2);
 }
 
 void TGeoCodingWaterForm::PlotWithdrawals() {
-    TPass pass;
-    pass.site = MainDoor()->GeocodingLayers().WithdrawalSite;
-    pass.table = QStringLiteral("KelmT2");
-    pass.statusText = QStringLiteral("Нанесення водозаборів...");
-    pass.pointCode = FFactoryInpCode;
-    pass.all = ui->CheckBox4;
-    pass.riversOnly = ui->CheckBox3;
-    pass.kindColumn = QStringLiteral("SBGOR");
-    pass.predpFilter = false;
-    pass.levels[0] = QStringLiteral("RASSB1");
-    pass.levels[1] = QStringLiteral("RASSB2");
-    pass.levels[2] = QStringLiteral("RASSB3");
-    pass.levels[3] = QStringLiteral("RASSB4");
-    pass.distanceColumn = QStringLiteral("YCSBR");
-    pass.viewStyle = OS_NOVIEW;
-    pass.word = QStringLiteral("водозабор");
-    pass.closingTable = QStringLiteral("BTAB2");
-    pass.totalsLabel = QStringLiteral("Водозаборов всего:");
-    plot(pass);
+    plot(kWithdrawals, MainDoor()->GeocodingLayers().WithdrawalSite, FFactoryInpCode, ui->CheckBox4,
+         ui->CheckBox3);
 }
 
 void TGeoCodingWaterForm::ProcessButtonClick() {
@@ -370,8 +362,9 @@ void TGeoCodingWaterForm::ProcessButtonClick() {
         OpenLog();
         writeLine(QString());
         writeLine(QString(80, QLatin1Char('-')));
-        writeLine(QStringLiteral("Session started at ") + QTime::currentTime().toString(QStringLiteral("H:mm:ss")) +
-                  QLatin1Char(' ') + numbers::DateToStr(QDate::currentDate()));
+        writeLine(QStringLiteral("Session started at ") +
+                  QTime::currentTime().toString(QStringLiteral("H:mm:ss")) + QLatin1Char(' ') +
+                  numbers::DateToStr(QDate::currentDate()));
         writeLine(QStringLiteral("Подключение к базе данных...[OK]"));
         PlotDischarges();
         PlotWithdrawals();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QCheckBox;
 class TMapObj;
 
 namespace Ui {
@@ -69,12 +70,15 @@ public:
     int FFactoryInpCode = 0;
     int FFactoryOutCode = 0;
 
-private:
     struct TPass;
-    void plot(const TPass &Pass);
+
+private:
+    // One pass over a table: its texts and columns, the site it writes, its point code and its boxes.
+    void plot(const TPass &Pass, int Site, int PointCode, QCheckBox *All, QCheckBox *RiversOnly);
     // The current river line of the search context: its subtracted length, its mouth end and its
     // points.
-    void readRiverLine(TMapObj *River, double &Subtracted, bool &MouthFirst, std::vector<TRiverPoint> &Points) const;
+    void readRiverLine(TMapObj *River, double &Subtracted, bool &MouthFirst,
+                       std::vector<TRiverPoint> &Points) const;
     void writeLine(const QString &Text);
 
     std::unique_ptr<Ui::TGeoCodingWaterForm> ui;

@@ -29,7 +29,7 @@ private:
     void drop(int64_t key);
     void settle(const MapFile &map);
 
-    std::unordered_map<std::string, std::vector<int64_t>> keysOf_; // entry -> keys
+    std::unordered_map<std::string, std::vector<int64_t>> keysOf_;    // entry -> keys
     std::unordered_map<int64_t, std::vector<std::string>> entriesOf_; // key -> its entries
     std::unordered_set<int64_t> dirty_;
 };

@@ -190,7 +190,7 @@ private slots:
     void clickShowsDocuments() {
         const objinfofixture::Region &region = FProgram->region;
         region.docs("INSERT INTO Documents VALUES (1, 1, '{Materials}\\a.txt', 'Опис точки', 'Автор')");
-        MainForm->MObjInf->setChecked(true);
+        MainForm->Component<QToolButton>("MObjInf")->setChecked(true);
         QStringList shown;
         support::whenModalShown([&](QWidget *d) {
             auto *form = qobject_cast<TDocInfoForm *>(d);

@@ -280,10 +280,10 @@ private slots:
     // the row (the point still names it), and the next attachment makes the object a row of its own.
     void informationPointRowSurvivesDelete() {
         const objinfofixture::Region &region = FProgram->region;
-        MainForm->NewInfoObjectAction->setChecked(true);
+        MainForm->Component<QAction>("NewInfoObjectAction")->setChecked(true);
         const QPoint at = objinfofixture::windowPoint(region.ros);
         InfoClickMouseUp(MainForm->MapView(), Qt::LeftButton, {}, at.x(), at.y());
-        MainForm->NewInfoObjectAction->setChecked(false);
+        MainForm->Component<QAction>("NewInfoObjectAction")->setChecked(false);
         const QString key = QString::number(region.rosKey);
         QCOMPARE(region.docs("SELECT id, filename, code FROM InfoObjects"),
                  QList<QStringList>({{"1", "Gidrograf.sit", key}}));

@@ -47,7 +47,7 @@ private slots:
         FProgram = std::make_unique<Program>();
         QVERIFY(FProgram->start());
         FProgram->ui.messages.clear();
-        MainForm->MObjInf->setChecked(true);
+        MainForm->Component<QToolButton>("MObjInf")->setChecked(true);
         FData = FProgram->region.mapFolder + "DATA/";
         FProgram->region.folder.writeFile("Maps/200000/DATA/KALDO.ini",
                                           "[DataSources]\r\nEmissionsDatabase=DATA\\emissions.mdb\r\n");

@@ -49,43 +49,44 @@ private slots:
         FProgram = std::make_unique<Program>();
         QVERIFY(FProgram->start());
         FProgram->ui.messages.clear();
-        MainForm->MObjInf->setChecked(true);
+        MainForm->Component<QToolButton>("MObjInf")->setChecked(true);
     }
     void cleanup() { FProgram.reset(); }
 
     // Nothing under the cursor: the short information, the view and the databases stay as they were.
     void emptyPlaceChangesNothing() {
-        MainForm->TypeObjectLabeledEdit->setText("до");
-        MainForm->NameLabeledEdit->setText("кліку");
+        MainForm->Component<QLineEdit>("TypeObjectLabeledEdit")->setText("до");
+        MainForm->Component<QLineEdit>("NameLabeledEdit")->setText("кліку");
         MainForm->MapView()->SetViewScale(150000);
         const ViewState before = viewState();
         clickAt(FProgram->region.empty);
-        QCOMPARE(MainForm->TypeObjectLabeledEdit->text(), QString("до"));
-        QCOMPARE(MainForm->NameLabeledEdit->text(), QString("кліку"));
+        QCOMPARE(MainForm->Component<QLineEdit>("TypeObjectLabeledEdit")->text(), QString("до"));
+        QCOMPARE(MainForm->Component<QLineEdit>("NameLabeledEdit")->text(), QString("кліку"));
         QVERIFY(viewState() == before);
         QVERIFY(FProgram->ui.messages.isEmpty());
     }
 
     // The map's mouse-up reaches the click through the command router while information mode is on.
     void clickThroughRouter() {
-        MainForm->MObjInf->setChecked(false);
-        QVERIFY(MainForm->EditSelectAction->isChecked());
+        MainForm->Component<QToolButton>("MObjInf")->setChecked(false);
+        QVERIFY(MainForm->Component<QAction>("EditSelectAction")->isChecked());
         const QPoint at = objinfofixture::windowPoint(FProgram->region.plainRoad);
         MainForm->FToolbarManager->MouseUp(MainForm->MapView(), Qt::LeftButton, {}, at.x(), at.y());
-        QCOMPARE(MainForm->NameLabeledEdit->text(), QString("Путівець"));
+        QCOMPARE(MainForm->Component<QLineEdit>("NameLabeledEdit")->text(), QString("Путівець"));
     }
 
     // With the more-information switch up only the short information is filled.
     void shortInformationOnly() {
-        MainForm->MObjInf->setChecked(false);
+        MainForm->Component<QToolButton>("MObjInf")->setChecked(false);
         MainForm->MapView()->SetViewScale(150000);
         const ViewState before = viewState();
         clickAt(FProgram->region.cardRoad);
-        QCOMPARE(MainForm->TypeObjectLabeledEdit->text(), QString("Автомобільна дорога"));
-        QCOMPARE(MainForm->NameLabeledEdit->text(), QString("Траса"));
+        QCOMPARE(MainForm->Component<QLineEdit>("TypeObjectLabeledEdit")->text(),
+                 QString("Автомобільна дорога"));
+        QCOMPARE(MainForm->Component<QLineEdit>("NameLabeledEdit")->text(), QString("Траса"));
         // The boxes show the beginning of what they hold.
-        QCOMPARE(MainForm->TypeObjectLabeledEdit->cursorPosition(), 0);
-        QCOMPARE(MainForm->NameLabeledEdit->cursorPosition(), 0);
+        QCOMPARE(MainForm->Component<QLineEdit>("TypeObjectLabeledEdit")->cursorPosition(), 0);
+        QCOMPARE(MainForm->Component<QLineEdit>("NameLabeledEdit")->cursorPosition(), 0);
         QVERIFY(viewState() == before);
     }
 
@@ -109,7 +110,8 @@ private slots:
         });
         clickAt(withRecordId ? FProgram->region.cardRoad : FProgram->region.plainRoad);
         QVERIFY(documentsShown);
-        QCOMPARE(MainForm->NameLabeledEdit->text(), QString(withRecordId ? "Траса" : "Путівець"));
+        QCOMPARE(MainForm->Component<QLineEdit>("NameLabeledEdit")->text(),
+                 QString(withRecordId ? "Траса" : "Путівець"));
         QCOMPARE(MainForm->MapView()->ViewScale(), 200000);
         QCOMPARE(MainForm->MapView()->MapLeft(), before.left);
         QCOMPARE(MainForm->MapView()->MapTop(), before.top);
@@ -198,7 +200,7 @@ private slots:
     // carrying the id on the information map; nothing under the cursor writes nothing.
     void placingInformationPoints() {
         const objinfofixture::Region &region = FProgram->region;
-        MainForm->NewInfoObjectAction->setChecked(true);
+        MainForm->Component<QAction>("NewInfoObjectAction")->setChecked(true);
         const int infoSite = Program::site("Info.sit");
         QVERIFY(infoSite > 0);
 
@@ -229,7 +231,7 @@ private slots:
         QCOMPARE(region.docs("SELECT id, filename, code FROM InfoObjects WHERE id = 8"),
                  QList<QStringList>({{"8", "Admin.sit", QString::number(region.cardRoadKey)}}));
         QCOMPARE(objectsOf(infoSite).size(), size_t(2));
-        QCOMPARE(MainForm->TypeObjectLabeledEdit->text(), QString());
+        QCOMPARE(MainForm->Component<QLineEdit>("TypeObjectLabeledEdit")->text(), QString());
     }
 
     // Without a map named "Info.sit" the row is still written and the point goes into the main map.
@@ -238,7 +240,7 @@ private slots:
         MainForm->MapView()->MapSites()->Delete(region.mapFolder + "Info.sit");
         QCOMPARE(Program::site("Info.sit"), -1);
         const size_t mainObjects = objectsOf(0).size();
-        MainForm->NewInfoObjectAction->setChecked(true);
+        MainForm->Component<QAction>("NewInfoObjectAction")->setChecked(true);
         clickAt(region.pond);
         QCOMPARE(region.docs("SELECT id, code FROM InfoObjects"),
                  QList<QStringList>({{"1", QString::number(region.pondKey)}}));

@@ -541,7 +541,7 @@ private slots:
 
         const kit::PointD at = target.object.subjects[0].points[0];
         const QPoint point = objinfofixture::windowPoint({at.x, at.y});
-        MainForm->MObjInf->setChecked(true);
+        MainForm->Component<QToolButton>("MObjInf")->setChecked(true);
         QString opened;
         support::whenModalShown([&](QWidget *w) {
             opened = QString::fromLatin1(w->metaObject()->className());

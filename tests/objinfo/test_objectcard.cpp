@@ -32,7 +32,7 @@ private slots:
         FProgram = std::make_unique<Program>();
         QVERIFY(FProgram->start());
         FProgram->ui.messages.clear();
-        MainForm->MObjInf->setChecked(true);
+        MainForm->Component<QToolButton>("MObjInf")->setChecked(true);
         FData = FProgram->region.mapFolder + "DATA/";
         // The footer's texts, as the deployment sets them.
         FProgram->region.folder.writeFile("Maps/200000/DATA/KALDO.ini",

@@ -216,7 +216,7 @@ private slots:
             opened = d == FForm;
             QTest::mouseClick(FForm->CancelButton, Qt::LeftButton);
         });
-        MainForm->N8->trigger();
+        MainForm->Component<QAction>("N8")->trigger();
         QVERIFY(opened);
         QVERIFY(!FForm->isVisible());
         for (const char *name : {"Edit1", "Edit2", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"})

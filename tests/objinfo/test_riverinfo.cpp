@@ -123,7 +123,7 @@ private slots:
     // is at the map's scale and its old scroll position.
     void riverClick() {
         const objinfofixture::Region &region = FProgram->region;
-        MainForm->MObjInf->setChecked(true);
+        MainForm->Component<QToolButton>("MObjInf")->setChecked(true);
         TMapView *view = MainForm->MapView();
         view->SetViewScale(150000);
         view->SetMapLeft(view->MapLeft() + 30);
@@ -197,7 +197,7 @@ private slots:
         const QPoint at = objinfofixture::windowPoint(region.ros);
         InfoClickMouseUp(view, Qt::LeftButton, {}, at.x(), at.y());
         QVERIFY(shown);
-        QCOMPARE(MainForm->TypeObjectLabeledEdit->text(), QString("Річка"));
+        QCOMPARE(MainForm->Component<QLineEdit>("TypeObjectLabeledEdit")->text(), QString("Річка"));
         QCOMPARE(view->ViewScale(), 200000);
         QCOMPARE(view->MapLeft(), left);
         QCOMPARE(view->MapTop(), top);

@@ -73,7 +73,7 @@ class TestExportBMP : public QObject {
         });
         centreOn(kCentreX, kCentreY, 200000);
         f = ExportBMPForm;
-        MainForm->ExportMenuItem->trigger();
+        MainForm->Component<QAction>("ExportMenuItem")->trigger();
         QVERIFY(f->isVisible());
         QVERIFY(!MainForm->isEnabled());
     }
@@ -169,7 +169,7 @@ private slots:
 
         f->CloseButton->click();
         centreOn(kCentreX, kCentreY, 400000);
-        MainForm->ExportMenuItem->trigger();
+        MainForm->Component<QAction>("ExportMenuItem")->trigger();
         capture(southEast, northWest, Qt::MiddleButton, Qt::LeftButton);
         exportTo("second.bmp", "100000");
         const QImage second(mapFile("second.bmp"));
@@ -228,10 +228,10 @@ private slots:
         QCOMPARE(MainForm->FCaptureRect, QRect(QPoint(town.x() - 20, town.y() - 20), town + QPoint(20, 20)));
         QCOMPARE(MainForm->FCaptureMapLeft, MainForm->MapView()->MapLeft());
         // Not one of the clicks was taken as an information click; once the capture is over, they are.
-        QVERIFY(MainForm->TypeObjectLabeledEdit->text().isEmpty());
+        QVERIFY(MainForm->Component<QLineEdit>("TypeObjectLabeledEdit")->text().isEmpty());
         f->CloseButton->click();
         click(town);
-        QCOMPARE(MainForm->TypeObjectLabeledEdit->text(), QString("Town"));
+        QCOMPARE(MainForm->Component<QLineEdit>("TypeObjectLabeledEdit")->text(), QString("Town"));
     }
 
     // A file that cannot be written: the error, no success message, the window stays.

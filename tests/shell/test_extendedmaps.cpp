@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(fileNameOf(view->MapFileName()), QStringLiteral("First.sit"));
         QCOMPARE(view->MapSites()->Count(), 0);
 
-        MainForm->s1_50tScaleMenuItem->trigger();
+        MainForm->Component<QAction>("s1_50tScaleMenuItem")->trigger();
         QCOMPARE(fileNameOf(view->MapFileName()), QStringLiteral("First.sit"));
         QCOMPARE(view->ViewScale(), 50000);
         QCOMPARE(statusScale(), QStringLiteral("1:50000"));
@@ -177,7 +177,7 @@ private slots:
         TMapView *view = MainForm->MapView();
         const int left = view->MapLeft(), top = view->MapTop();
         QVERIFY(MainForm->ExecuteCommand(cmZoomIn));
-        MainForm->s1_50tScaleMenuItem->trigger();
+        MainForm->Component<QAction>("s1_50tScaleMenuItem")->trigger();
         QCOMPARE(fileNameOf(view->MapFileName()), QStringLiteral("First.sit"));
 
         QVERIFY(MainForm->ExecuteCommand(cmCloseMap));

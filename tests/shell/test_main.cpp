@@ -66,15 +66,18 @@ private slots:
         QVERIFY(FUi->messages.isEmpty());
         QVERIFY(!MainForm->MapView()->MapView());
         QVERIFY(MainForm->FMapFolder.isEmpty());
-        QVERIFY(MainForm->EditSelectAction->isChecked());
-        QVERIFY(!MainForm->EditSelectAction->isEnabled());
-        QVERIFY(!MainForm->MObjInf->isChecked());
-        for (QAction *action :
-             {MainForm->EditZoomInAction, MainForm->EditZoomOutAction, MainForm->StandardRefreshProjectAction,
-              MainForm->FindByNameAction, MainForm->ViewAuxiliaryMapsAction, MainForm->ExportMenuItem})
+        QVERIFY(MainForm->Component<QAction>("EditSelectAction")->isChecked());
+        QVERIFY(!MainForm->Component<QAction>("EditSelectAction")->isEnabled());
+        QVERIFY(!MainForm->Component<QToolButton>("MObjInf")->isChecked());
+        for (QAction *action : {MainForm->Component<QAction>("EditZoomInAction"),
+                                MainForm->Component<QAction>("EditZoomOutAction"),
+                                MainForm->Component<QAction>("StandardRefreshProjectAction"),
+                                MainForm->Component<QAction>("FindByNameAction"),
+                                MainForm->Component<QAction>("ViewAuxiliaryMapsAction"),
+                                MainForm->Component<QAction>("ExportMenuItem")})
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
-        QVERIFY(MainForm->StandardOpenMapAction->isEnabled());
-        QCOMPARE(MainForm->MapsCheckListBox->count(), 0);
+        QVERIFY(MainForm->Component<QAction>("StandardOpenMapAction")->isEnabled());
+        QCOMPARE(MainForm->Component<QListWidget>("MapsCheckListBox")->count(), 0);
     }
 
     // A kit that reports an interface version below 1656 stops the start at the main window: the
@@ -113,26 +116,29 @@ private slots:
     void formDescription() {
         CreateStartupObjects();
         TMainForm *form = MainForm;
-        QCOMPARE(form->StandardOpenMapAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
-        QCOMPARE(form->HelpHelpMenuItem->shortcut(), QKeySequence(Qt::Key_F1));
-        QCOMPARE(form->IncreaseScaleMenuItem->shortcut(), QKeySequence(Qt::Key_Period));
-        QCOMPARE(form->DecreaseScaleMenuItem->shortcut(), QKeySequence(Qt::Key_Comma));
+        QCOMPARE(form->Component<QAction>("StandardOpenMapAction")->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+O")));
+        QCOMPARE(form->Component<QAction>("HelpHelpMenuItem")->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(form->Component<QAction>("IncreaseScaleMenuItem")->shortcut(), QKeySequence(Qt::Key_Period));
+        QCOMPARE(form->Component<QAction>("DecreaseScaleMenuItem")->shortcut(), QKeySequence(Qt::Key_Comma));
         // Items with their own caption keep it; the others show the action's.
-        QCOMPARE(form->ToolbarEditMenuItem->text(), QStringLiteral("Інформація"));
-        QCOMPARE(form->RefreshProject1->text(), QStringLiteral("Оновити"));
-        QCOMPARE(form->IncreaseScaleMenuItem->text(), QStringLiteral("Збільшити масштаб"));
-        QCOMPARE(form->HelpAboutMenuItem->text(), QStringLiteral("Про оболонку..."));
-        for (QMenu *menu : {form->DataMenu, form->ToolsMenu, form->ContestMenu})
+        QCOMPARE(form->Component<QAction>("ToolbarEditMenuItem")->text(), QStringLiteral("Інформація"));
+        QCOMPARE(form->Component<QAction>("RefreshProject1")->text(), QStringLiteral("Оновити"));
+        QCOMPARE(form->Component<QAction>("IncreaseScaleMenuItem")->text(),
+                 QStringLiteral("Збільшити масштаб"));
+        QCOMPARE(form->Component<QAction>("HelpAboutMenuItem")->text(), QStringLiteral("Про оболонку..."));
+        for (QMenu *menu : {form->Component<QMenu>("DataMenu"), form->Component<QMenu>("ToolsMenu"),
+                            form->Component<QMenu>("ContestMenu")})
             QVERIFY(!menu->menuAction()->isVisible());
-        QVERIFY(form->FileMenu->menuAction()->isVisible());
-        QVERIFY(!form->ToolbarFindMenuItem->isVisible());
-        QVERIFY(!form->ToolsGeoCodingMenuItem->isEnabled());
-        QVERIFY(form->EditToolBar->isHidden());
-        QVERIFY(form->MObjInf->isHidden());
-        QVERIFY(form->ShowObjectsWithInfoToolButton->isHidden());
-        QCOMPARE(form->NewInfoObjectAction->statusTip(),
+        QVERIFY(form->Component<QMenu>("FileMenu")->menuAction()->isVisible());
+        QVERIFY(!form->Component<QAction>("ToolbarFindMenuItem")->isVisible());
+        QVERIFY(!form->Component<QAction>("ToolsGeoCodingMenuItem")->isEnabled());
+        QVERIFY(form->Component<QToolBar>("EditToolBar")->isHidden());
+        QVERIFY(form->Component<QToolButton>("MObjInf")->isHidden());
+        QVERIFY(form->Component<QToolButton>("ShowObjectsWithInfoToolButton")->isHidden());
+        QCOMPARE(form->Component<QAction>("NewInfoObjectAction")->statusTip(),
                  QStringLiteral("Нанесення об'єкта для прив'язки інформаційних матеріалів"));
-        QCOMPARE(form->MainStatusBar->findChildren<QLabel *>().size(), 4);
+        QCOMPARE(form->Component<QStatusBar>("MainStatusBar")->findChildren<QLabel *>().size(), 4);
         QCOMPARE(form->geometry().size(), QSize(698, 556));
     }
 
@@ -232,21 +238,21 @@ private slots:
         CreateStartupObjects();
         TMainForm *form = MainForm;
         form->show();
-        QVERIFY(form->Panel1->isVisible());
-        form->ToolbarViewMenuItem->trigger();
-        form->ToolbarScaleMenuItem->trigger();
-        QVERIFY(form->Panel1->isVisible()); // the find toolbar is still on
-        form->ToolbarFindMenuItem->trigger();
-        QVERIFY(!form->Panel1->isVisible());
-        QVERIFY(!form->ToolBar1->isHidden());
-        form->ToolbarScaleMenuItem->trigger();
-        QVERIFY(form->Panel1->isVisible());
+        QVERIFY(form->Component<QFrame>("Panel1")->isVisible());
+        form->Component<QAction>("ToolbarViewMenuItem")->trigger();
+        form->Component<QAction>("ToolbarScaleMenuItem")->trigger();
+        QVERIFY(form->Component<QFrame>("Panel1")->isVisible()); // the find toolbar is still on
+        form->Component<QAction>("ToolbarFindMenuItem")->trigger();
+        QVERIFY(!form->Component<QFrame>("Panel1")->isVisible());
+        QVERIFY(!form->Component<QToolBar>("ToolBar1")->isHidden());
+        form->Component<QAction>("ToolbarScaleMenuItem")->trigger();
+        QVERIFY(form->Component<QFrame>("Panel1")->isVisible());
 
-        form->ToolbarStandardMenuItem->trigger();
-        QVERIFY(!form->ViewToolbarStandartAction->isChecked());
-        QVERIFY(form->StandardToolBar->isHidden());
-        form->ToolbarEditMenuItem->trigger();
-        QVERIFY(form->ToolBar1->isHidden());
+        form->Component<QAction>("ToolbarStandardMenuItem")->trigger();
+        QVERIFY(!form->Component<QAction>("ViewToolbarStandartAction")->isChecked());
+        QVERIFY(form->Component<QToolBar>("StandardToolBar")->isHidden());
+        form->Component<QAction>("ToolbarEditMenuItem")->trigger();
+        QVERIFY(form->Component<QToolBar>("ToolBar1")->isHidden());
     }
 
     // Without a map the scroll keys change nothing.
@@ -261,9 +267,9 @@ private slots:
 
     void contestDocuments() {
         CreateStartupObjects();
-        MainForm->N4->trigger();
-        MainForm->N7->trigger();
-        MainForm->N10->trigger();
+        MainForm->Component<QAction>("N4")->trigger();
+        MainForm->Component<QAction>("N7")->trigger();
+        MainForm->Component<QAction>("N10")->trigger();
         QCOMPARE(FUi->shellOpened,
                  QStringList({FFolder->path() + "position.doc", FFolder->path() + "conditions.doc",
                               FFolder->path() + "calendar.doc"}));

@@ -83,13 +83,16 @@ private slots:
         const QStringList files = {"Vegetation.sit", "Inhabited_points.sit", "Gidrograf.sit", "Road.sit",
                                    "Zapov2.sit",     "Gidroposts.sit",       "Stvors.sit",    "grunt.sit",
                                    "Info.sit"};
-        QCOMPARE(form->MapsCheckListBox->count(), 9);
-        QCOMPARE(form->MapsCheckListBox->item(2)->text(), QStringLiteral("Гідрографія"));
-        QCOMPARE(form->MapsCheckListBox->item(8)->text(), QStringLiteral("Інформація про об'єкти"));
+        QCOMPARE(form->Component<QListWidget>("MapsCheckListBox")->count(), 9);
+        QCOMPARE(form->Component<QListWidget>("MapsCheckListBox")->item(2)->text(),
+                 QStringLiteral("Гідрографія"));
+        QCOMPARE(form->Component<QListWidget>("MapsCheckListBox")->item(8)->text(),
+                 QStringLiteral("Інформація про об'єкти"));
         QCOMPARE(form->MapView()->MapSites()->Count(), 9);
         int total = objectsIn(FMapFolder + "Admin.sit");
         for (int i = 1; i <= 9; ++i) {
-            QCOMPARE(form->MapsCheckListBox->item(i - 1)->checkState(), Qt::Checked);
+            QCOMPARE(form->Component<QListWidget>("MapsCheckListBox")->item(i - 1)->checkState(),
+                     Qt::Checked);
             QCOMPARE(form->MapView()->MapSites()->FileName(i), FMapFolder + files[i - 1]);
             QCOMPARE(form->FLayerObjCount[i], objectsIn(FMapFolder + files[i - 1]));
             total += form->FLayerObjCount[i];
@@ -111,14 +114,14 @@ private slots:
         QCOMPARE(DM->ADOConn->DataSourcePath(), FMapFolder + "DATA/main_db8.mdb");
         QCOMPARE(DM->DocsADOConnection->DataSourcePath(), FMapFolder + "DATA/Admin_user.mdb");
 
-        QVERIFY(form->ExportMenuItem->isEnabled());
-        QVERIFY(form->NewInfoObjectAction->isEnabled());
-        QVERIFY(form->LegendMapView->MapView());
-        QCOMPARE(form->LegendMapView->ViewScale(), 2400000);
-        QVERIFY(form->EditSelectAction->isChecked());
-        QVERIFY(form->EditSelectAction->isEnabled());
-        QVERIFY(form->MObjInf->isChecked());
-        QVERIFY(form->EditZoomInAction->isEnabled());
+        QVERIFY(form->Component<QAction>("ExportMenuItem")->isEnabled());
+        QVERIFY(form->Component<QAction>("NewInfoObjectAction")->isEnabled());
+        QVERIFY(form->Component<TMapView>("LegendMapView")->MapView());
+        QCOMPARE(form->Component<TMapView>("LegendMapView")->ViewScale(), 2400000);
+        QVERIFY(form->Component<QAction>("EditSelectAction")->isChecked());
+        QVERIFY(form->Component<QAction>("EditSelectAction")->isEnabled());
+        QVERIFY(form->Component<QToolButton>("MObjInf")->isChecked());
+        QVERIFY(form->Component<QAction>("EditZoomInAction")->isEnabled());
 
         TMapView *view = form->MapView();
         double x = 0, y = 0;
@@ -137,10 +140,10 @@ private slots:
         // Closing the window closes the map and writes the recent list.
         QVERIFY(form->close());
         QVERIFY(!view->MapView());
-        QCOMPARE(form->MapsCheckListBox->count(), 0);
+        QCOMPARE(form->Component<QListWidget>("MapsCheckListBox")->count(), 0);
         QCOMPARE(form->StatusPanelText(1), QString());
         QVERIFY(!DM->ADOConn->Connected());
-        QVERIFY(!form->EditZoomInAction->isEnabled());
+        QVERIFY(!form->Component<QAction>("EditZoomInAction")->isEnabled());
         // The documents stay reachable after the map is closed.
         DM->DocsADOQuery->Close();
         DM->DocsADOQuery->SetSQL("select count(*) as n from InfoObjects");
@@ -212,10 +215,10 @@ private slots:
         QVERIFY(form->MapView()->MapView());
         QCOMPARE(form->MapView()->MapSites()->Count(), 9);
         QVERIFY(DM->ADOConn->Connected());
-        QVERIFY(!form->ExportMenuItem->isEnabled());
-        QVERIFY(!form->LegendMapView->MapView());
-        QVERIFY(!form->EditSelectAction->isChecked());
-        QVERIFY(!form->MObjInf->isChecked());
+        QVERIFY(!form->Component<QAction>("ExportMenuItem")->isEnabled());
+        QVERIFY(!form->Component<TMapView>("LegendMapView")->MapView());
+        QVERIFY(!form->Component<QAction>("EditSelectAction")->isChecked());
+        QVERIFY(!form->Component<QToolButton>("MObjInf")->isChecked());
     }
 
     // An unreadable layer is reported once per opening, stays listed and checked, and its count (0)
@@ -233,17 +236,17 @@ private slots:
         QCOMPARE(FUi->messages[0].caption, QStringLiteral("Помилка"));
         QCOMPARE(FUi->messages[0].text, QStringLiteral("Карта '%1' не може бути відкрита").arg(road));
         QCOMPARE(form->MapView()->MapSites()->Count(), 8);
-        QCOMPARE(form->MapsCheckListBox->item(3)->checkState(), Qt::Checked);
+        QCOMPARE(form->Component<QListWidget>("MapsCheckListBox")->item(3)->checkState(), Qt::Checked);
         QCOMPARE(form->FLayerObjCount[4], 0);
-        QVERIFY(form->ExportMenuItem->isEnabled());
+        QVERIFY(form->Component<QAction>("ExportMenuItem")->isEnabled());
 
         // Another layer switched off and on: no new report for the unreadable one.
-        form->MapsCheckListBox->item(0)->setCheckState(Qt::Unchecked);
-        form->MapsCheckListBox->item(0)->setCheckState(Qt::Checked);
+        form->Component<QListWidget>("MapsCheckListBox")->item(0)->setCheckState(Qt::Unchecked);
+        form->Component<QListWidget>("MapsCheckListBox")->item(0)->setCheckState(Qt::Checked);
         QCOMPARE(FUi->messages.size(), 1);
         // The unreadable layer itself switched off and on: tried and reported again.
-        form->MapsCheckListBox->item(3)->setCheckState(Qt::Unchecked);
-        form->MapsCheckListBox->item(3)->setCheckState(Qt::Checked);
+        form->Component<QListWidget>("MapsCheckListBox")->item(3)->setCheckState(Qt::Unchecked);
+        form->Component<QListWidget>("MapsCheckListBox")->item(3)->setCheckState(Qt::Checked);
         QCOMPARE(FUi->messages.size(), 2);
     }
 
@@ -256,7 +259,7 @@ private slots:
         const QString hydro = FMapFolder + "Gidrograf.sit";
         const int before = form->StatusPanelText(2).section(' ', 1).toInt();
 
-        form->MapsCheckListBox->item(2)->setCheckState(Qt::Unchecked);
+        form->Component<QListWidget>("MapsCheckListBox")->item(2)->setCheckState(Qt::Unchecked);
         QVERIFY(!form->FLayerVisible[3]);
         QCOMPARE(sites->Count(), 8);
         for (int s = 1; s <= sites->Count(); ++s)
@@ -265,7 +268,7 @@ private slots:
         QCOMPARE(form->FGeocoding.RiverSite, 0);
         QCOMPARE(form->FGeocoding.StvorSite, 6);
 
-        form->MapsCheckListBox->item(2)->setCheckState(Qt::Checked);
+        form->Component<QListWidget>("MapsCheckListBox")->item(2)->setCheckState(Qt::Checked);
         QCOMPARE(sites->Count(), 9);
         QCOMPARE(sites->FileName(9), hydro);
         QCOMPARE(form->StatusPanelText(2).section(' ', 1).toInt(), before);
@@ -315,9 +318,9 @@ private slots:
     void scrollKeysWithFocusElsewhere() {
         openWindow();
         TMapView *view = MainForm->MapView();
-        QListWidget *layers = MainForm->MapsCheckListBox;
+        QListWidget *layers = MainForm->Component<QListWidget>("MapsCheckListBox");
         layers->setCurrentRow(0);
-        QToolButton *button = MainForm->ScaleMapZoomInTB;
+        QToolButton *button = MainForm->Component<QToolButton>("ScaleMapZoomInTB");
         for (QWidget *target : std::initializer_list<QWidget *>{button, layers}) {
             view->SetMapLeft(200);
             view->SetMapTop(200);
@@ -328,7 +331,7 @@ private slots:
         }
         QCOMPARE(layers->currentRow(), 0);
 
-        auto *edit = new QLineEdit(QStringLiteral("abc"), MainForm->AdditionalPanel);
+        auto *edit = new QLineEdit(QStringLiteral("abc"), MainForm->Component<QWidget>("AdditionalPanel"));
         edit->setCursorPosition(3);
         QTest::keyClick(edit, Qt::Key_Left);
         QCOMPARE(edit->cursorPosition(), 2);

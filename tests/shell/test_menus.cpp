@@ -20,15 +20,17 @@ struct MenuState {
 
 MenuState state() {
     TMainForm *f = MainForm;
-    return {f->DataMenu->menuAction()->isVisible(),
-            f->ToolsMenu->menuAction()->isVisible(),
-            f->ContestMenu->menuAction()->isVisible(),
-            f->OpenPackageMenuItem->isVisible() && f->OptionsMenuItem->isVisible() &&
-                f->ProgramMapContentsMenuItem->isVisible() && f->ToolsGeoCodingWaterMenuItem->isVisible(),
-            f->ToolsGeoCodingMenuItem->isEnabled(),
-            f->hematicMenuItem->isEnabled(),
-            f->ProgramMapContentsMenuItem->isEnabled(),
-            f->ToolsGeoCodingWaterMenuItem->isEnabled()};
+    return {f->Component<QMenu>("DataMenu")->menuAction()->isVisible(),
+            f->Component<QMenu>("ToolsMenu")->menuAction()->isVisible(),
+            f->Component<QMenu>("ContestMenu")->menuAction()->isVisible(),
+            f->Component<QAction>("OpenPackageMenuItem")->isVisible() &&
+                f->Component<QAction>("OptionsMenuItem")->isVisible() &&
+                f->Component<QAction>("ProgramMapContentsMenuItem")->isVisible() &&
+                f->Component<QAction>("ToolsGeoCodingWaterMenuItem")->isVisible(),
+            f->Component<QAction>("ToolsGeoCodingMenuItem")->isEnabled(),
+            f->Component<QAction>("hematicMenuItem")->isEnabled(),
+            f->Component<QAction>("ProgramMapContentsMenuItem")->isEnabled(),
+            f->Component<QAction>("ToolsGeoCodingWaterMenuItem")->isEnabled()};
 }
 
 void compareState(const MenuState &a, const MenuState &b) {
@@ -71,8 +73,13 @@ private slots:
         // The thematic items follow their actions whatever the setting; the property filling stays
         // disabled without it (a hidden item is a disabled one).
         compareState(state(), {on, on, on, on, on, true, on, on});
-        QCOMPARE(MainForm->ToolsMenu->actions().indexOf(MainForm->ToolsGeoCodingWaterMenuItem),
-                 MainForm->ToolsMenu->actions().indexOf(MainForm->ToolsGeoCodingMenuItem) + 1);
+        QCOMPARE(MainForm->Component<QMenu>("ToolsMenu")
+                     ->actions()
+                     .indexOf(MainForm->Component<QAction>("ToolsGeoCodingWaterMenuItem")),
+                 MainForm->Component<QMenu>("ToolsMenu")
+                         ->actions()
+                         .indexOf(MainForm->Component<QAction>("ToolsGeoCodingMenuItem")) +
+                     1);
 
         // Without a map the tools are disabled again, the menus stay as the setting says.
         MainForm->ExecuteCommand(cmCloseMap);
@@ -91,10 +98,14 @@ private slots:
             shown = dialog;
             static_cast<QDialog *>(dialog)->reject();
         });
-        MainForm->OptionsMenuItem->trigger();
+        MainForm->Component<QAction>("OptionsMenuItem")->trigger();
         QCOMPARE(shown, static_cast<QWidget *>(OptionsForm));
-        QVERIFY(MainForm->FileMenu->actions().contains(MainForm->OpenPackageMenuItem));
-        QVERIFY(MainForm->ViewMenu->actions().contains(MainForm->ProgramMapContentsMenuItem));
+        QVERIFY(MainForm->Component<QMenu>("FileMenu")
+                    ->actions()
+                    .contains(MainForm->Component<QAction>("OpenPackageMenuItem")));
+        QVERIFY(MainForm->Component<QMenu>("ViewMenu")
+                    ->actions()
+                    .contains(MainForm->Component<QAction>("ProgramMapContentsMenuItem")));
     }
 
 private:

@@ -19,22 +19,14 @@ using namespace fixture;
 namespace {
 
 QList<QAction *> mapActions() {
-    TMainForm *f = MainForm;
-    return {f->StandardCloseProjectAction,
-            f->StandardRefreshProjectAction,
-            f->EditSelectAction,
-            f->EditZoomInAction,
-            f->EditZoomOutAction,
-            f->DataImportAction,
-            f->FindByNameAction,
-            f->FindClearMarkAction,
-            f->GeoCodingAction,
-            f->ThematicAction,
-            f->ThematicDiagramAction,
-            f->ViewAuxiliaryMapsAction,
-            f->GeoCodingWaterAction,
-            f->ViewMapContentsAction,
-            f->OptimizingAction};
+    QList<QAction *> actions;
+    for (const char *name :
+         {"StandardCloseProjectAction", "StandardRefreshProjectAction", "EditSelectAction",
+          "EditZoomInAction", "EditZoomOutAction", "DataImportAction", "FindByNameAction",
+          "FindClearMarkAction", "GeoCodingAction", "ThematicAction", "ThematicDiagramAction",
+          "ViewAuxiliaryMapsAction", "GeoCodingWaterAction", "ViewMapContentsAction", "OptimizingAction"})
+        actions << MainForm->Component<QAction>(name);
+    return actions;
 }
 
 void placeCursor(int x, int y) {
@@ -76,7 +68,7 @@ private slots:
         const int scale = MainForm->MapView()->ViewScale();
         for (QAction *action : mapActions())
             action->setEnabled(false);
-        MainForm->StandardOpenMapAction->setEnabled(false);
+        MainForm->Component<QAction>("StandardOpenMapAction")->setEnabled(false);
 
         // The composition dialog is modal; it is left with Cancel.
         if (command == cmMapContents)
@@ -85,7 +77,7 @@ private slots:
 
         for (QAction *action : mapActions())
             QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
-        QVERIFY(!MainForm->StandardOpenMapAction->isEnabled());
+        QVERIFY(!MainForm->Component<QAction>("StandardOpenMapAction")->isEnabled());
         QCOMPARE(MainForm->MapView()->ViewScale(), scale);
         QVERIFY(FProgram->dialogs.messages.isEmpty());
     }
@@ -183,8 +175,9 @@ private slots:
         centreOn(kCentreX, kCentreY, 100000);
         const QPoint centre(view->width() / 2, view->height() / 2);
         const kit::PointD before = planeAt(centre.x(), centre.y());
-        for (const auto &[item, scale] : {std::pair{MainForm->s1_200tScaleMenuItem, 200000},
-                                          std::pair{MainForm->s1_50tScaleMenuItem, 50000}}) {
+        for (const auto &[item, scale] :
+             {std::pair{MainForm->Component<QAction>("s1_200tScaleMenuItem"), 200000},
+              std::pair{MainForm->Component<QAction>("s1_50tScaleMenuItem"), 50000}}) {
             item->trigger();
             QCOMPARE(view->ViewScale(), scale);
             QCOMPARE(statusScale(), QStringLiteral("1:") + QString::number(scale));
@@ -192,7 +185,7 @@ private slots:
             QVERIFY(std::abs(after.x - before.x) < 30 && std::abs(after.y - before.y) < 30);
         }
         // The whole region is smaller than the view at 1:5 000 000; the scale is still set.
-        MainForm->s1_5mScaleMenuItem->trigger();
+        MainForm->Component<QAction>("s1_5mScaleMenuItem")->trigger();
         QCOMPARE(view->ViewScale(), 5000000);
         QCOMPARE(statusScale(), QStringLiteral("1:5000000"));
         // No map: the zoom commands are accepted and change nothing.
@@ -267,7 +260,7 @@ private slots:
         centreOn(kCentreX, kCentreY, 50000);
         const int left = view->MapLeft(), top = view->MapTop();
         QVERIFY(DM->ADOConn->Connected());
-        QCOMPARE(MainForm->MapsCheckListBox->count(), 9);
+        QCOMPARE(MainForm->Component<QListWidget>("MapsCheckListBox")->count(), 9);
 
         QVERIFY(MainForm->ExecuteCommand(cmCloseMap));
 
@@ -279,12 +272,14 @@ private slots:
         QVERIFY(!DM->ADOConn->Connected());
         QVERIFY(view->MapFileName().isEmpty());
         QVERIFY(!view->MapView());
-        QCOMPARE(MainForm->MapsCheckListBox->count(), 0);
+        QCOMPARE(MainForm->Component<QListWidget>("MapsCheckListBox")->count(), 0);
         QVERIFY(statusScale().isEmpty());
         for (QAction *action : mapActions())
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
-        for (QAction *action : {MainForm->StandardOpenMapAction, MainForm->StandardHelpAction,
-                                MainForm->StandardAboutAction, MainForm->StandardExitProjectAction})
+        for (QAction *action : {MainForm->Component<QAction>("StandardOpenMapAction"),
+                                MainForm->Component<QAction>("StandardHelpAction"),
+                                MainForm->Component<QAction>("StandardAboutAction"),
+                                MainForm->Component<QAction>("StandardExitProjectAction")})
             QVERIFY(action->isEnabled());
 
         // Ctrl+O opens the start map again; closing the window closes it with its settings.
@@ -321,8 +316,8 @@ private slots:
         QVERIFY(FProgram->dialogs.messages[0].text.startsWith(QStringLiteral("Unable to write to ")));
         QVERIFY(FProgram->dialogs.messages[0].text.contains(QStringLiteral("Admin.sit.kvx")));
         QVERIFY(MainForm->MapView()->MapView());
-        QCOMPARE(MainForm->MapsCheckListBox->count(), 9);
-        QVERIFY(MainForm->EditZoomInAction->isEnabled());
+        QCOMPARE(MainForm->Component<QListWidget>("MapsCheckListBox")->count(), 9);
+        QVERIFY(MainForm->Component<QAction>("EditZoomInAction")->isEnabled());
         QVERIFY(QDir().rmdir(FProgram->folder.settingsFile()));
     }
 

@@ -37,7 +37,7 @@ private slots:
         QCOMPARE(statusScale(), QStringLiteral("1:25000"));
         QCOMPARE(MainForm->FMapFolder, FProgram->folder.mapFolder());
         QCOMPARE(QDir::currentPath() + "/", FProgram->folder.programFolder());
-        QCOMPARE(MainForm->MapsCheckListBox->count(), 9);
+        QCOMPARE(MainForm->Component<QListWidget>("MapsCheckListBox")->count(), 9);
         QCOMPARE(view->MapSites()->Count(), 0);
         QCOMPARE(MainForm->FCityMaps, QStringList({"a.sit", "b.sit"}));
         QCOMPARE(MainForm->FCityValues, QStringList({"A", "B"}));

@@ -92,7 +92,8 @@ private slots:
         QVERIFY(db.open());
         QSqlQuery q(db);
         QVERIFY(q.exec("CREATE TABLE Fill_Test (Ident TEXT, Amount TEXT)"));
-        QVERIFY(q.exec("INSERT INTO Fill_Test VALUES ('1', '1.5'), ('2', '2.0'), ('999', '9.9'), ('2', '3.25')"));
+        QVERIFY(
+            q.exec("INSERT INTO Fill_Test VALUES ('1', '1.5'), ('2', '2.0'), ('999', '9.9'), ('2', '3.25')"));
         QVERIFY(q.exec("CREATE TABLE Empty_Test (Ident TEXT, Amount TEXT)"));
         db.close();
         db = QSqlDatabase();
@@ -133,11 +134,11 @@ private slots:
             process->click();
             QVERIFY(form->isVisible());
         });
-        QCOMPARE(FUi.messageTexts(), (QStringList{"Будь-ласка, вкажіть джерело даних",
-                                                  "Будь-ласка, вкажіть поле для ідентифікації",
-                                                  "Будь-ласка, вкажіть номер семантики для ідентифікації",
-                                                  "Будь-ласка, вкажіть поле даних",
-                                                  "Будь-ласка, вкажіть номер семантики даних"}));
+        QCOMPARE(
+            FUi.messageTexts(),
+            (QStringList{"Будь-ласка, вкажіть джерело даних", "Будь-ласка, вкажіть поле для ідентифікації",
+                         "Будь-ласка, вкажіть номер семантики для ідентифікації",
+                         "Будь-ласка, вкажіть поле даних", "Будь-ласка, вкажіть номер семантики даних"}));
         for (const ui::MessageRequest &m : FUi.messages)
             QCOMPARE(m.icon, ui::iconError);
     }
@@ -294,7 +295,8 @@ private slots:
         // The totals count exactly the plotted and failed lines of the pass.
         const int discharges = text.count("Нанесен водосброс ");
         const int failed = text.count("ОШИБКА: Невозможно нанести водосброс ");
-        QVERIFY(text.contains(QString("Водосбросов всего:%1 Нанесенных: %2").arg(discharges + failed).arg(discharges)));
+        QVERIFY(text.contains(
+            QString("Водосбросов всего:%1 Нанесенных: %2").arg(discharges + failed).arg(discharges)));
         QVERIFY(discharges > 5);
 
         const QString layer = FMapFolder + "Gidrograf.sit";
@@ -371,7 +373,8 @@ private:
         QComboBox *ident = combo(form, "IdentSemanticsNumberComboBox");
         QComboBox *data = combo(form, "DataSemanticsNumberComboBox");
         ident->setCurrentIndex(ident->findText(QString::number(kRecordId) + " - ", Qt::MatchStartsWith));
-        data->setCurrentIndex(data->findText(QString::number(kRiverCodeSemantic) + " - ", Qt::MatchStartsWith));
+        data->setCurrentIndex(
+            data->findText(QString::number(kRiverCodeSemantic) + " - ", Qt::MatchStartsWith));
     }
     // The enterprise code of the first discharge record whose code has a name.
     QString firstDischargeEnterprise() {
