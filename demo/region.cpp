@@ -634,7 +634,9 @@ struct Builder {
 
         // Tributaries: alternately on the left and right bank, spread along the main river and
         // joining it at an acute angle, their sources upstream.
-        const Poly &ml = r.rivers[0].line;
+        // A copy: adding the tributaries below grows the river list, which would leave a reference
+        // into it dangling.
+        const Poly ml = r.rivers[0].line;
         const double mlen = length(ml);
         const int nt = r.sizes.tributaries;
         int nameIdx = 1;
