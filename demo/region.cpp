@@ -735,6 +735,19 @@ struct Builder {
         return nameRound == 0 ? base : withPrefix(base, nameRound);
     }
 
+    // Villages like river banks: most are put beside one of the rivers from firstRiver on, the
+    // rest anywhere.
+    PointD villageSpot(size_t firstRiver, const std::function<PointD()> &anywhere) {
+        if (rng.chance(0.6) && r.rivers.size() > firstRiver) {
+            const auto &rv =
+                r.rivers[firstRiver + size_t(rng.range(0, int(r.rivers.size() - firstRiver) - 1))];
+            PointD dir;
+            const PointD on = pointAlong(rv.line, rng.uniform(0, length(rv.line)), &dir);
+            return add(on, mul(leftNormal(dir), (rng.chance(0.5) ? 1 : -1) * rng.uniform(900, 2600)));
+        }
+        return anywhere();
+    }
+
     void villages() {
         villageNames = nameList("villages.txt");
         // Shuffle once so that neighbouring villages do not follow the list's order.
@@ -745,15 +758,7 @@ struct Builder {
         int placed = 0, attempts = 0;
         while (placed < r.sizes.villages && attempts < r.sizes.villages * 60) {
             ++attempts;
-            PointD c;
-            if (rng.chance(0.6)) { // villages like river banks
-                const auto &rv = r.rivers[size_t(rng.range(0, int(r.rivers.size()) - 1))];
-                PointD dir;
-                const PointD on = pointAlong(rv.line, rng.uniform(0, length(rv.line)), &dir);
-                c = add(on, mul(leftNormal(dir), (rng.chance(0.5) ? 1 : -1) * rng.uniform(900, 2600)));
-            } else {
-                c = randomInside();
-            }
+            const PointD c = villageSpot(0, [this] { return randomInside(); });
             const double radius = townRadius(SettlementKind::Village);
             if (!wellInside(c, 1500) || built.near(c, spacing + radius) || water.near(c, radius * 0.9))
                 continue;
@@ -1360,16 +1365,7 @@ struct Builder {
         int placed = 0, attempts = 0;
         while (placed < villages && attempts < villages * 60) {
             ++attempts;
-            PointD c;
-            if (rng.chance(0.6) && r.rivers.size() > firstRiver) {
-                const auto &rv =
-                    r.rivers[firstRiver + size_t(rng.range(0, int(r.rivers.size() - firstRiver) - 1))];
-                PointD dir;
-                const PointD on = pointAlong(rv.line, rng.uniform(0, length(rv.line)), &dir);
-                c = add(on, mul(leftNormal(dir), (rng.chance(0.5) ? 1 : -1) * rng.uniform(900, 2600)));
-            } else {
-                c = randomEast();
-            }
+            const PointD c = villageSpot(firstRiver, randomEast);
             const double radius = townRadius(SettlementKind::Village);
             if (!wellInsideEast(c, 1500) || built.near(c, 3600 + radius) || water.near(c, radius * 0.9))
                 continue;
