@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -73,15 +74,38 @@ bool writeRelief(const Region &r, const QString &path, QString &error) {
     }
     constexpr float noData = -9999;
     std::vector<float> heights(size_t(width) * size_t(height), noData);
+    // The rivers cut into short pieces with their frames: a piece whose frame lies farther than the
+    // nearest river found so far is skipped, which keeps a wide region's relief quick to write.
+    struct Piece {
+        Poly line;
+        kit::Frame frame;
+        double frameDistance(const PointD &p) const {
+            return std::hypot(std::max({0.0, frame.x1 - p.x, p.x - frame.x2}),
+                              std::max({0.0, frame.y1 - p.y, p.y - frame.y2}));
+        }
+    };
+    std::vector<Piece> pieces;
+    for (const auto &rv : r.rivers) {
+        if (rv.small)
+            continue;
+        for (size_t i = 0; i + 1 < rv.line.size(); i += 40) {
+            Piece piece;
+            piece.line.assign(rv.line.begin() + long(i),
+                              rv.line.begin() + long(std::min(i + 41, rv.line.size())));
+            for (const auto &q : piece.line)
+                piece.frame.include(q);
+            pieces.push_back(std::move(piece));
+        }
+    }
     for (int row = 0; row < height; ++row) {
         for (int col = 0; col < width; ++col) {
             const PointD p{frame.x2 - (row + 0.5) * cell, frame.y1 + (col + 0.5) * cell};
             if (!insidePolygon(r.boundary, p))
                 continue;
             double river = std::numeric_limits<double>::max();
-            for (const auto &rv : r.rivers)
-                if (!rv.small)
-                    river = std::min(river, distanceToLine(rv.line, p));
+            for (const auto &piece : pieces)
+                if (piece.frameDistance(p) < river)
+                    river = std::min(river, distanceToLine(piece.line, p));
             const double north = (p.x - frame.x1) / (frame.x2 - frame.x1);
             const double hills =
                 18 * std::sin(p.x / 7300.0) * std::cos(p.y / 9100.0) + 9 * std::sin(p.y / 3100.0);

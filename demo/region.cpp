@@ -2,6 +2,12 @@
 
 #include <QFile>
 
+// Rescaling is not needed for outlines of this size, and its code does not build warning-free.
+#define BOOST_GEOMETRY_NO_ROBUSTNESS
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -16,6 +22,35 @@ constexpr double kPi = std::numbers::pi;
 
 // The fixed start point of the program's first view lies in the regional centre.
 constexpr PointD kStartPoint{5639393.652737, 2846376.584196};
+// Thematic maps and cartodiagrams put their title at this fixed point; the region's eastern part
+// reaches so far that the point lies on its map, some 10 km below its northern border.
+constexpr PointD kTitlePoint{5714283.60, 3282178.44};
+
+namespace bg = boost::geometry;
+using BgPoint = bg::model::d2::point_xy<double>;
+using BgPolygon = bg::model::polygon<BgPoint>;
+using BgMulti = bg::model::multi_polygon<BgPolygon>;
+
+BgPolygon toBg(const Poly &poly) {
+    BgPolygon out;
+    for (const auto &p : poly)
+        out.outer().push_back({p.x, p.y});
+    bg::correct(out);
+    return out;
+}
+
+// The outer ring of the largest piece (slivers where two outlines nearly touch are dropped).
+Poly largestPiece(const BgMulti &pieces) {
+    const BgPolygon *best = nullptr;
+    for (const auto &piece : pieces)
+        if (!best || bg::area(piece) > bg::area(*best))
+            best = &piece;
+    Poly out;
+    if (best)
+        for (const auto &p : best->outer())
+            out.push_back({p.x(), p.y()});
+    return out;
+}
 
 PointD add(const PointD &a, const PointD &b) {
     return {a.x + b.x, a.y + b.y};
@@ -599,7 +634,8 @@ struct Builder {
 
         // Tributaries: alternately on the left and right bank, spread along the main river and
         // joining it at an acute angle, their sources upstream.
-        // A copy: the tributaries are pushed onto the same list, which moves the main river's line.
+        // A copy: adding the tributaries below grows the river list, which would leave a reference
+        // into it dangling.
         const Poly ml = r.rivers[0].line;
         const double mlen = length(ml);
         const int nt = r.sizes.tributaries;
@@ -699,6 +735,19 @@ struct Builder {
         return nameRound == 0 ? base : withPrefix(base, nameRound);
     }
 
+    // Villages like river banks: most are put beside one of the rivers from firstRiver on, the
+    // rest anywhere.
+    PointD villageSpot(size_t firstRiver, const std::function<PointD()> &anywhere) {
+        if (rng.chance(0.6) && r.rivers.size() > firstRiver) {
+            const auto &rv =
+                r.rivers[firstRiver + size_t(rng.range(0, int(r.rivers.size() - firstRiver) - 1))];
+            PointD dir;
+            const PointD on = pointAlong(rv.line, rng.uniform(0, length(rv.line)), &dir);
+            return add(on, mul(leftNormal(dir), (rng.chance(0.5) ? 1 : -1) * rng.uniform(900, 2600)));
+        }
+        return anywhere();
+    }
+
     void villages() {
         villageNames = nameList("villages.txt");
         // Shuffle once so that neighbouring villages do not follow the list's order.
@@ -709,15 +758,7 @@ struct Builder {
         int placed = 0, attempts = 0;
         while (placed < r.sizes.villages && attempts < r.sizes.villages * 60) {
             ++attempts;
-            PointD c;
-            if (rng.chance(0.6)) { // villages like river banks
-                const auto &rv = r.rivers[size_t(rng.range(0, int(r.rivers.size()) - 1))];
-                PointD dir;
-                const PointD on = pointAlong(rv.line, rng.uniform(0, length(rv.line)), &dir);
-                c = add(on, mul(leftNormal(dir), (rng.chance(0.5) ? 1 : -1) * rng.uniform(900, 2600)));
-            } else {
-                c = randomInside();
-            }
+            const PointD c = villageSpot(0, [this] { return randomInside(); });
             const double radius = townRadius(SettlementKind::Village);
             if (!wellInside(c, 1500) || built.near(c, spacing + radius) || water.near(c, radius * 0.9))
                 continue;
@@ -1105,6 +1146,241 @@ struct Builder {
         }
     }
 
+    // The region's eastern part, as wide again as the rest, down to the point where thematic maps
+    // put their title. It has its own seed so that everything built before it (and every key of
+    // the maps and databases that rests on it) stays as it was; its districts, towns, rivers,
+    // villages and roads follow the same rules as the western part's. The region's border becomes
+    // the union of both parts.
+    void east() {
+        if (r.variant != Variant::Normal)
+            return;
+        const Rng western = rng;
+        rng = Rng(20261214);
+        const Poly west = r.boundary;
+        const BgPolygon westBg = toBg(west);
+
+        // An oblong, rounded outline from inside the western part far to the east, moved north or
+        // south so that its border runs 10 km north of the title point.
+        const PointD o{r.centre.x, 3127000};
+        const double halfHeight = 95000, halfWidth = 205000;
+        double ph[6];
+        for (double &p : ph)
+            p = rng.uniform(0, 2 * kPi);
+        const double amp[6] = {0.035, 0.025, 0.015, 0.01, 0.007, 0.004};
+        const int harm[6] = {2, 3, 5, 9, 17, 31};
+        Poly part;
+        const int n = 1400;
+        for (int i = 0; i < n; ++i) {
+            const double t = 2 * kPi * i / n;
+            double rr = 1;
+            for (int k = 0; k < 6; ++k)
+                rr += amp[k] * std::sin(harm[k] * t + ph[k]);
+            auto squarish = [](double v) { return std::copysign(std::pow(std::abs(v), 0.5), v); };
+            part.push_back({o.x + halfHeight * rr * squarish(std::sin(t)),
+                            o.y + halfWidth * rr * squarish(std::cos(t))});
+        }
+        part.push_back(part.front());
+        // Evenly spaced, so that no edge of the border is long enough to be wound like the
+        // borders between districts.
+        part = resample(part, 800);
+        PointD edge{o.x, kTitlePoint.y};
+        while (insidePolygon(part, edge))
+            edge.x += 100;
+        const double shift = kTitlePoint.x + 10000 - edge.x;
+        for (auto &p : part)
+            p.x += shift;
+        auto eastOnly = [&](const PointD &p) { return insidePolygon(part, p) && !insidePolygon(west, p); };
+        auto randomEast = [&] {
+            for (;;) {
+                const PointD p{rng.uniform(o.x + shift - 110000, o.x + shift + 110000),
+                               rng.uniform(o.y - 230000, o.y + 230000)};
+                if (eastOnly(p))
+                    return p;
+            }
+        };
+        auto wellInsideEast = [&](const PointD &p, double margin) {
+            if (!eastOnly(p))
+                return false;
+            for (int k = 0; k < 8; ++k)
+                if (!eastOnly(add(p, polar(k * kPi / 4, margin))))
+                    return false;
+            return true;
+        };
+
+        // Districts: cells around evened-out seeds, cut by the western part's border.
+        const auto towns = nameList("towns.txt");
+        const int firstName = r.sizes.districts + r.sizes.extraTowns;
+        const int count = std::min(12, int(towns.size()) - firstName);
+        std::vector<PointD> seeds;
+        while (int(seeds.size()) < count)
+            seeds.push_back(randomEast());
+        std::vector<PointD> samples;
+        for (double x = o.x + shift - 110000; x < o.x + shift + 110000; x += 2500)
+            for (double y = o.y - 230000; y < o.y + 230000; y += 2500)
+                if (eastOnly({x, y}))
+                    samples.push_back({x, y});
+        for (int round = 0; round < 12; ++round) {
+            std::vector<PointD> sum(size_t(count), PointD{0, 0});
+            std::vector<int> hits(size_t(count), 0);
+            for (const auto &p : samples) {
+                int best = 0;
+                for (int i = 1; i < count; ++i)
+                    if (distance(p, seeds[size_t(i)]) < distance(p, seeds[size_t(best)]))
+                        best = i;
+                sum[size_t(best)] = add(sum[size_t(best)], p);
+                ++hits[size_t(best)];
+            }
+            for (int i = 0; i < count; ++i)
+                if (hits[size_t(i)])
+                    seeds[size_t(i)] = mul(sum[size_t(i)], 1.0 / hits[size_t(i)]);
+        }
+        const size_t firstDistrict = r.districts.size();
+        for (int i = 0; i < count; ++i) {
+            Poly cell = part;
+            for (int j = 0; j < count; ++j)
+                if (j != i)
+                    cell = clipHalfPlane(cell, mul(add(seeds[size_t(i)], seeds[size_t(j)]), 0.5),
+                                         sub(seeds[size_t(j)], seeds[size_t(i)]));
+            BgMulti pieces;
+            bg::difference(toBg(winding(cell)), westBg, pieces);
+            District d;
+            d.id = int(r.districts.size()) + 1;
+            const auto parts = towns[firstName + i].split('|');
+            d.adjective = parts.value(1);
+            d.name = d.adjective + " район";
+            d.seed = seeds[size_t(i)];
+            d.outline = largestPiece(pieces);
+            d.areaKm2 = polygonArea(d.outline) / 1e6;
+            for (const auto &q : d.outline)
+                d.frame.include(q);
+            r.districts.push_back(d);
+        }
+
+        // The district centres: the three largest towns are cities.
+        std::vector<int> eastTowns;
+        for (int i = 0; i < count; ++i) {
+            const auto kind = i < 3 ? SettlementKind::City : SettlementKind::Town;
+            const PointD seed = r.districts[firstDistrict + size_t(i)].seed;
+            PointD c = seed;
+            for (int tries = 0; tries < 50 && (!wellInsideEast(c, 6000) || built.near(c, 9000)); ++tries)
+                c = add(seed, polar(rng.uniform(0, 2 * kPi), rng.uniform(2000, 14000)));
+            addSettlement(towns[firstName + i].split('|').value(0), kind, c, townRadius(kind), true);
+            eastTowns.push_back(int(r.settlements.size()) - 1);
+        }
+
+        // The border becomes the union of both parts.
+        {
+            BgMulti whole;
+            bg::union_(westBg, toBg(part), whole);
+            r.boundary = largestPiece(whole);
+        }
+
+        // The main river no longer leaves the region at the western part's border: it flows on
+        // south-eastwards and leaves across the eastern part's southern border. Its real mouth stays
+        // where it was, so the stretch outside the region shortens by what was added inside and
+        // every distance from the mouth (cross-sections, posts, confluences) stays true.
+        {
+            River &main = r.rivers[0];
+            const PointD from = main.line.back(); // lines run from the source to the mouth
+            const PointD out{o.x + shift - 130000, 2995000};
+            const PointD d = sub(out, from);
+            Poly more = meanderLine({from, add(add(from, mul(d, 0.5)), mul(leftNormal(unit(d)), 6000)), out},
+                                    rng, 950, 6500, 250);
+            more = insideRun(more, r.boundary, false);
+            if (more.size() > 1 && distance(more.front(), from) < 1) {
+                const double added = length(more) / 1000;
+                main.line.insert(main.line.end(), more.begin() + 1, more.end());
+                main.lengthKm += added;
+                main.outsideMouthKm = std::max(1.0, main.outsideMouthKm - added);
+                water.addLine(more);
+            }
+        }
+
+        // Rivers from the north of the eastern part southwards across its border, to the Dnipro.
+        const auto riverNames = nameList("rivers.txt");
+        const size_t firstRiver = r.rivers.size();
+        for (int k = 0; k < 5; ++k) {
+            const double y = o.y - 95000 + k * 68000 + rng.uniform(-10000, 10000);
+            const PointD source{kTitlePoint.x - rng.uniform(15000, 50000), y + rng.uniform(-20000, 20000)};
+            const PointD mouth{o.x + shift - 140000, y + rng.uniform(-40000, 40000)};
+            if (!eastOnly(source))
+                continue;
+            const PointD d = sub(mouth, source);
+            const PointD side = leftNormal(unit(d));
+            const double len = distance(source, mouth);
+            River rv =
+                makeRiver(riverNames.value(riverNames.size() - 1 - k),
+                          {source, add(add(source, mul(d, 0.35)), mul(side, rng.uniform(-0.1, 0.1) * len)),
+                           add(add(source, mul(d, 0.7)), mul(side, rng.uniform(-0.1, 0.1) * len)), mouth},
+                          rng.uniform(650, 900), rng.uniform(4500, 6000));
+            rv.line = insideRun(rv.line, r.boundary, false);
+            if (rv.line.size() < 10)
+                continue;
+            const int number = 8 + int(r.rivers.size() - firstRiver);
+            rv.levels[0] = 1;
+            rv.levels[1] = number;
+            rv.code = QString("%1").arg(number, 2, 10, QChar(u'0')) + "00000";
+            rv.lengthKm = length(rv.line) / 1000;
+            rv.outsideMouthKm = std::round(rng.uniform(30, 160));
+            rv.basinKm2 = std::round(2.2 * std::pow(rv.lengthKm + rv.outsideMouthKm, 1.55));
+            rv.rightBank = rng.chance(0.5);
+            r.rivers.push_back(rv);
+            water.addLine(r.rivers.back().line);
+        }
+
+        // Villages, most of them along the rivers, each brought to the nearest place already on
+        // the road network; the district centres are joined to the network by regional roads and
+        // the largest eastern city to the regional centre by a highway.
+        std::vector<PointD> nodes;
+        for (int t : eastTowns)
+            nodes.push_back(r.settlements[size_t(t)].centre);
+        int regional = 0, highways = 0;
+        for (const auto &rd : r.roads)
+            regional += rd.kind == 1, highways += rd.kind == 0 && rd.name.startsWith("Н-");
+        {
+            Road rd = makeRoad(0, r.settlements[0].centre, nodes.front());
+            rd.name = QString("Н-%1").arg(11 + highways);
+            r.roads.push_back(rd);
+        }
+        std::vector<PointD> net{r.settlements[0].centre, nodes.front()};
+        for (size_t i = 0; i < r.settlements.size(); ++i)
+            if (r.settlements[i].kind != SettlementKind::Village &&
+                r.settlements[i].district < int(firstDistrict))
+                net.push_back(r.settlements[i].centre);
+        std::vector<PointD> rest(nodes.begin() + 1, nodes.end());
+        while (!rest.empty()) {
+            double best = 1e18;
+            size_t bi = 0, bj = 0;
+            for (size_t i = 0; i < rest.size(); ++i)
+                for (size_t j = 0; j < net.size(); ++j)
+                    if (distance(rest[i], net[j]) < best)
+                        best = distance(rest[i], net[j]), bi = i, bj = j;
+            Road rd = makeRoad(1, net[bj], rest[bi]);
+            rd.name = QString("Т-07-%1").arg(++regional, 2, 10, QChar('0'));
+            r.roads.push_back(rd);
+            net.push_back(rest[bi]);
+            rest.erase(rest.begin() + long(bi));
+        }
+        const int villages = 220;
+        int placed = 0, attempts = 0;
+        while (placed < villages && attempts < villages * 60) {
+            ++attempts;
+            const PointD c = villageSpot(firstRiver, randomEast);
+            const double radius = townRadius(SettlementKind::Village);
+            if (!wellInsideEast(c, 1500) || built.near(c, 3600 + radius) || water.near(c, radius * 0.9))
+                continue;
+            addSettlement(nextVillageName(), SettlementKind::Village, c, radius, false);
+            ++placed;
+            PointD target = nodes.front();
+            for (const auto &p : nodes)
+                if (distance(p, c) < distance(target, c))
+                    target = p;
+            r.roads.push_back(makeRoad(2, target, c));
+            nodes.push_back(c);
+        }
+        rng = western;
+    }
+
     void indicators() {
         for (auto &d : r.districts) {
             d.population = 0;
@@ -1265,6 +1541,7 @@ Region buildRegion(Variant v) {
     b.protectedAreas();
     b.observationSites();
     b.ponds();
+    b.east();
     b.indicators();
     return r;
 }

@@ -72,8 +72,13 @@ QBarSeries *SetUpInfoChart(QChartView *Chart) {
     series->setLabelsVisible(false);
     chart->addSeries(series);
     auto *axisX = new QBarCategoryAxis(chart);
-    // Dates and numbers under narrow bars stay whole when written upwards.
+    // Dates and numbers under narrow bars stay whole when written upwards, a little smaller than the
+    // chart's other texts; the axis would otherwise cut each to "..." by the width of its bar.
     axisX->setLabelsAngle(-90);
+    axisX->setTruncateLabels(false);
+    QFont labelsFont = axisX->labelsFont();
+    labelsFont.setPointSizeF(7);
+    axisX->setLabelsFont(labelsFont);
     auto *axisY = new QValueAxis(chart);
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);

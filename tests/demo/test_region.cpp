@@ -510,6 +510,41 @@ private slots:
         }
     }
 
+    // The program's first view and the fixed place of every thematic map's title both lie in
+    // districts of the region the program comes with; the title near the northern border, so that
+    // it stands on the map and is not lost in the middle of it.
+    void titlePointLiesOnTheRegion() {
+        if (built_.isEmpty())
+            QSKIP("no region in the program folder");
+        auto inside = [](const std::vector<kit::PointD> &pts, const kit::PointD &p) {
+            bool in = false;
+            for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
+                if ((pts[i].x > p.x) != (pts[j].x > p.x) &&
+                    p.y < (pts[j].y - pts[i].y) * (p.x - pts[i].x) / (pts[j].x - pts[i].x) + pts[i].y)
+                    in = !in;
+            return in;
+        };
+        const kit::PointD start{5639393.65, 2846376.58}, title{5714283.60, 3282178.44};
+        auto admin = kit::MapFile::open((maps(built_) + "Admin.sit").toStdString());
+        QVERIFY(admin);
+        std::vector<kit::PointD> border;
+        int startIn = 0, titleIn = 0;
+        admin->forEachObject([&](const kit::MapObject &o) {
+            const auto &pts = o.subjects.front().points;
+            if (o.excode == demo::codes::RegionBoundary)
+                border = pts;
+            else if (o.excode == demo::codes::District) {
+                startIn += inside(pts, start);
+                titleIn += inside(pts, title);
+            }
+        });
+        QCOMPARE(startIn, 1);
+        QCOMPARE(titleIn, 1);
+        QVERIFY(inside(border, title));
+        QVERIFY(!inside(border, {title.x + 15000, title.y}));
+        QVERIFY(inside(border, {title.x + 5000, title.y}));
+    }
+
     // Drawn by the kit, the region shows its districts, rivers, towns, roads and forests in their colours.
     void regionIsDrawnAsAMap() {
         auto doc = kit::MapDocument::open((maps(small_.path()) + "Admin.sit").toStdString());
