@@ -1,6 +1,7 @@
 // The object card and the emissions window on the generated demo region: every kind the region's
 // metadata describes finds its rows for the objects on the map, and every enterprise on the map lists
 // exactly its own emission rows.
+#include "support/demoprogram.h"
 #include "objinfofixture.h"
 
 #include "demo/generator.h"
@@ -37,19 +38,13 @@ class TestDemoCards : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QVERIFY(FFolder.isValid());
-        const demo::Result result = demo::generateRegion(FFolder.path(), demo::Variant::Small);
-        QVERIFY2(result.ok, qPrintable(result.error));
+        const QString failed = demoprogram::make(FFolder.isValid() ? FFolder.path() : QString());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         FData = FFolder.filePath("Maps/200000/DATA/");
-        SetProgramFolder(FFolder.path());
-        CreateStartupObjects();
-        MainForm->resize(1000, 800);
-        MainForm->show();
-        QVERIFY(MainForm->MapView()->MapView());
+        QVERIFY(demoprogram::start(FFolder.path()));
     }
     void cleanupTestCase() {
-        FreeStartupObjects();
-        SetProgramFolder(QString());
+        demoprogram::stop();
     }
 
     // For each described kind, the first object on the map: the card holds a line per marked column

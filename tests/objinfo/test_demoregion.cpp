@@ -1,5 +1,6 @@
 // The information forms on the generated demo region: a river with a passport and measurements shows
 // them in its form, and the documents rows the region ships are listed for their objects.
+#include "support/demoprogram.h"
 #include "objinfofixture.h"
 
 #include "demo/generator.h"
@@ -50,22 +51,16 @@ class TestDemoRegion : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QVERIFY(FFolder.isValid());
-        const demo::Result result = demo::generateRegion(FFolder.path(), demo::Variant::Small);
-        QVERIFY2(result.ok, qPrintable(result.error));
+        const QString failed = demoprogram::make(FFolder.isValid() ? FFolder.path() : QString());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         FMapFolder = FFolder.filePath("Maps/200000/");
     }
     void init() {
-        SetProgramFolder(FFolder.path());
-        CreateStartupObjects();
-        MainForm->resize(1000, 800);
-        MainForm->show();
-        QVERIFY(MainForm->MapView()->MapView());
+        QVERIFY(demoprogram::start(FFolder.path()));
         FUi.messages.clear();
     }
     void cleanup() {
-        FreeStartupObjects();
-        SetProgramFolder(QString());
+        demoprogram::stop();
     }
 
     void riverWithPassport() {

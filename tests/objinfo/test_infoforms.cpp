@@ -2,6 +2,7 @@
 // posts, and the documents-only form, on the generated demo region: each form's fields for objects
 // with and without their rows, the charts in their order, the view put back after the forms that
 // refit their picture, and a click on each kind of object opening its form.
+#include "support/demoprogram.h"
 #include "objinfofixture.h"
 
 #include "demo/generator.h"
@@ -83,22 +84,16 @@ class TestInfoForms : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QVERIFY(FFolder.isValid());
-        const demo::Result result = demo::generateRegion(FFolder.path(), demo::Variant::Small);
-        QVERIFY2(result.ok, qPrintable(result.error));
+        const QString failed = demoprogram::make(FFolder.isValid() ? FFolder.path() : QString());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         FData = FFolder.filePath("Maps/200000/DATA/");
     }
     void init() {
-        SetProgramFolder(FFolder.path());
-        CreateStartupObjects();
-        MainForm->resize(1000, 800);
-        MainForm->show();
-        QVERIFY(MainForm->MapView()->MapView());
+        QVERIFY(demoprogram::start(FFolder.path()));
         FUi.messages.clear();
     }
     void cleanup() {
-        FreeStartupObjects();
-        SetProgramFolder(QString());
+        demoprogram::stop();
     }
 
     // The reservoir's row fills the 14 edits; a reservoir without a row shows empty edits, nothing

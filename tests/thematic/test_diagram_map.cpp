@@ -520,19 +520,11 @@ void TestDiagramMap::drawsTheDemoRegion() {
     QCOMPARE(text(w.cellTexts[0], 1), QString("Нітрати, мг/дм³ "));
 
     // Drawn by the kit: the whole region and the legend below it.
-    const kit::Frame region = ws.view.Document()->frame();
-    const double s = 200.0;
-    ws.view.SetPrintScale(500000);
-    ws.view.PrintSelect()->Clear();
-    ws.view.PrintSelect()->SetFrame(region.y1 - 100 * s, region.x2 + 5 * s, region.y2 + 5 * s,
-                                    region.x1 - (10 + 3 * 12 + 10) * s);
-    QImage picture;
-    ws.view.PaintPrint(picture);
+    const QImage picture = paintRegionAndLegend(ws, 3);
     QVERIFY(!picture.isNull());
-    const QMap<QRgb, int> pixels = countColours(picture, colors);
-    for (auto it = pixels.cbegin(); it != pixels.cend(); ++it)
-        QVERIFY2(it.value() > 100,
-                 qPrintable(QString("%1 pixels of #%2").arg(it.value()).arg(it.key(), 0, 16)));
+    // Each colour a district, a diagram or a legend cell shows covers some of the picture.
+    const QString notShown = coloursNotShown(picture, colors);
+    QVERIFY2(notShown.isEmpty(), qPrintable(notShown));
     if (!screens.isEmpty())
         QVERIFY(picture.save(QDir(screens).filePath("diagrams.png")));
 }

@@ -1,6 +1,7 @@
 // Filling an object property from a table and plotting discharges and withdrawals, on the generated
 // demo region opened by the main window: the checks of the filling dialog, its run and its
 // registry defaults; the walk along a river line; the plotting run's log and its points.
+#include "support/demoprogram.h"
 #include "demo/generator.h"
 #include "kit/core/document.h"
 #include "kit/view/mapobj.h"
@@ -81,9 +82,8 @@ class TestGeoCoding : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QVERIFY(FFolder.isValid());
-        const demo::Result result = demo::generateRegion(FFolder.path(), demo::Variant::Small);
-        QVERIFY2(result.ok, qPrintable(result.error));
+        const QString failed = demoprogram::make(FFolder.isValid() ? FFolder.path() : QString());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         FMapFolder = FFolder.filePath("Maps/200000/");
         // A table whose rows name districts by their record id: one district twice (the last row
         // wins), one id that no object carries.
@@ -101,16 +101,11 @@ private slots:
     }
     void init() {
         FRegistry = std::make_unique<support::RegistryRedirect>();
-        SetProgramFolder(FFolder.path());
-        CreateStartupObjects();
-        MainForm->resize(1000, 800);
-        MainForm->show();
-        QVERIFY(MainForm->MapView()->MapView());
+        QVERIFY(demoprogram::start(FFolder.path()));
         FUi.messages.clear();
     }
     void cleanup() {
-        FreeStartupObjects();
-        SetProgramFolder(QString());
+        demoprogram::stop();
         FRegistry.reset();
     }
 

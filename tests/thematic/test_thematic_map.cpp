@@ -410,20 +410,11 @@ void TestThematicMap::writesTheDemoDistricts() {
     QCOMPARE(ws.view.MapSites()->Count(), 1);
 
     // Drawn by the kit: the whole region and the legend below it.
-    const kit::Frame region = ws.view.Document()->frame();
-    const double s = 200.0; // ground metres of a sheet millimetre at the main map's 1:200 000
-    ws.view.SetPrintScale(500000);
-    ws.view.PrintSelect()->Clear();
-    ws.view.PrintSelect()->SetFrame(region.y1 - 100 * s, region.x2 + 5 * s, region.y2 + 5 * s,
-                                    region.x1 - (10 + 5 * 12 + 10) * s);
-    QImage picture;
-    ws.view.PaintPrint(picture);
+    const QImage picture = paintRegionAndLegend(ws, 5);
     QVERIFY(!picture.isNull());
-    // Each class colour that a district or a legend cell shows covers some of the picture.
-    const QMap<QRgb, int> pixels = countColours(picture, colors);
-    for (auto it = pixels.cbegin(); it != pixels.cend(); ++it)
-        QVERIFY2(it.value() > 100,
-                 qPrintable(QString("%1 pixels of #%2").arg(it.value()).arg(it.key(), 0, 16)));
+    // Each colour a district, a diagram or a legend cell shows covers some of the picture.
+    const QString notShown = coloursNotShown(picture, colors);
+    QVERIFY2(notShown.isEmpty(), qPrintable(notShown));
     if (!screens.isEmpty())
         QVERIFY(picture.save(QDir(screens).filePath("thematic.png")));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kit/view/mapobj.h"
+#include "kit/core/document.h"
 #include "kit/view/mapview.h"
 #include "tests/support/support.h"
 #include "thematic/thematic.h"
@@ -76,6 +77,30 @@ inline QMap<QRgb, int> countColours(const QImage &picture, const std::vector<TCo
         }
     }
     return pixels;
+}
+
+// The kit's picture of the whole region at 1:500 000 with the legend of `legendRows` rows that the
+// writers put below its south-west corner (sizes in millimetres of the main map's 1:200 000 sheet).
+inline QImage paintRegionAndLegend(Workspace &ws, int legendRows) {
+    const kit::Frame region = ws.view.Document()->frame();
+    const double s = 200.0; // ground metres of a sheet millimetre at 1:200 000
+    ws.view.SetPrintScale(500000);
+    ws.view.PrintSelect()->Clear();
+    ws.view.PrintSelect()->SetFrame(region.y1 - 100 * s, region.x2 + 5 * s, region.y2 + 5 * s,
+                                    region.x1 - (10 + legendRows * 12 + 10) * s);
+    QImage picture;
+    ws.view.PaintPrint(picture);
+    return picture;
+}
+
+// The colours that cover at most 100 pixels of the picture, described; '' when each covers more.
+inline QString coloursNotShown(const QImage &picture, const std::vector<TColor> &colors) {
+    QStringList missing;
+    const QMap<QRgb, int> pixels = countColours(picture, colors);
+    for (auto it = pixels.cbegin(); it != pixels.cend(); ++it)
+        if (it.value() <= 100)
+            missing << QString("%1 pixels of #%2").arg(it.value()).arg(it.key(), 0, 16);
+    return missing.join(", ");
 }
 
 } // namespace thematicfixture
