@@ -498,10 +498,10 @@ void BM_FindNameFirstHitLarge(benchmark::State &state) {
     std::string name;
     int target = -1;
     for (int site = doc.siteCount(); site >= 0 && name.empty(); --site)
-        doc.site(site)->forEachObject([&](const kit::MapObject &o) {
-            for (const kit::Semantic &sem : o.semantics)
+        doc.site(site)->forEachObject([&](kit::ObjectRef o) {
+            for (const kit::SemanticRef sem : o.semantics())
                 if (name.empty() && sem.code == 9 && !sem.value.empty())
-                    name = sem.value, target = site;
+                    name = std::string(sem.value), target = site;
         });
     if (name.empty()) {
         state.SkipWithError("no named object");

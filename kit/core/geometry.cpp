@@ -19,8 +19,7 @@ double segmentDistance(const PointD &p, const PointD &a, const PointD &b) {
 }
 
 // Calls f(a, b) for each segment of a subject; a polygon's ring is closed.
-template <class F> void forSegments(const Subject &s, bool closed, F &&f) {
-    const auto &pts = s.points;
+template <class Points, class F> void forSegments(const Points &pts, bool closed, F &&f) {
     for (size_t i = 1; i < pts.size(); ++i)
         f(pts[i - 1], pts[i]);
     if (closed && pts.size() > 2 && (pts.front().x != pts.back().x || pts.front().y != pts.back().y))
@@ -36,38 +35,73 @@ double ringArea(const std::vector<PointD> &pts) {
     return std::abs(s) / 2;
 }
 
-bool insideRing(const std::vector<PointD> &pts, const PointD &p) {
+template <class Points> bool insideRing(const Points &pts, const PointD &p) {
     bool in = false;
     for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
-        const PointD &a = pts[i], &b = pts[j];
+        const PointD a = pts[i], b = pts[j];
         if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
             in = !in;
     }
     return in;
 }
 
+// An object held whole or in a map's store, read alike: its rings' points and how it is drawn.
+template <class F> void forRings(const MapObject &o, F &&f) {
+    for (const Subject &s : o.subjects)
+        f(s.points);
+}
+template <class F> void forRings(ObjectRef o, F &&f) {
+    for (const SubjectRef s : o.subjects())
+        f(s.points);
+}
+// An object drawn as an area by its own drawing is picked and found like a polygon.
+bool drawnAsArea(const MapObject &o) {
+    return o.local == LOCAL_SQUARE || (o.ownDrawing && o.drawLocal == LOCAL_SQUARE);
+}
+bool drawnAsArea(ObjectRef o) {
+    return o.local() == LOCAL_SQUARE || (o.ownDrawing() && o.drawLocal() == LOCAL_SQUARE);
+}
+
+template <class Obj> bool insidePolygonT(const Obj &obj, const PointD &p) {
+    bool in = false;
+    forRings(obj, [&](const auto &pts) {
+        if (pts.size() > 2 && insideRing(pts, p))
+            in = !in;
+    });
+    return in;
+}
+
+template <class Obj> double distanceT(const Obj &obj, const PointD &p) {
+    double best = std::numeric_limits<double>::infinity();
+    const bool polygon = drawnAsArea(obj);
+    if (polygon && insidePolygonT(obj, p))
+        return 0;
+    forRings(obj, [&](const auto &pts) {
+        if (pts.size() == 1) {
+            const PointD a = pts[0];
+            best = std::min(best, std::hypot(p.x - a.x, p.y - a.y));
+        }
+        forSegments(pts, polygon, [&](const PointD &a, const PointD &b) {
+            best = std::min(best, segmentDistance(p, a, b));
+        });
+    });
+    return best;
+}
+
 } // namespace
 
 double distance(const MapObject &obj, const PointD &p) {
-    double best = std::numeric_limits<double>::infinity();
-    // An object drawn as an area by its own drawing is picked and found like a polygon.
-    const bool polygon = obj.local == LOCAL_SQUARE || (obj.ownDrawing && obj.drawLocal == LOCAL_SQUARE);
-    if (polygon && insidePolygon(obj, p))
-        return 0;
-    for (const auto &s : obj.subjects) {
-        if (s.points.size() == 1)
-            best = std::min(best, std::hypot(p.x - s.points[0].x, p.y - s.points[0].y));
-        forSegments(s, polygon, [&](const PointD &a, const PointD &b) {
-            best = std::min(best, segmentDistance(p, a, b));
-        });
-    }
-    return best;
+    return distanceT(obj, p);
+}
+
+double distance(ObjectRef obj, const PointD &p) {
+    return distanceT(obj, p);
 }
 
 double perimeter(const MapObject &obj) {
     double len = 0;
     for (const auto &s : obj.subjects)
-        forSegments(s, obj.local == LOCAL_SQUARE,
+        forSegments(s.points, obj.local == LOCAL_SQUARE,
                     [&](const PointD &a, const PointD &b) { len += std::hypot(b.x - a.x, b.y - a.y); });
     return len;
 }
@@ -87,11 +121,11 @@ double area(const MapObject &obj) {
 }
 
 bool insidePolygon(const MapObject &obj, const PointD &p) {
-    bool in = false;
-    for (const auto &s : obj.subjects)
-        if (s.points.size() > 2 && insideRing(s.points, p))
-            in = !in;
-    return in;
+    return insidePolygonT(obj, p);
+}
+
+bool insidePolygon(ObjectRef obj, const PointD &p) {
+    return insidePolygonT(obj, p);
 }
 
 std::vector<PointD> crossings(const MapObject &obj, const MapObject &cutter) {
@@ -112,7 +146,7 @@ std::vector<PointD> crossings(const MapObject &obj, const MapObject &cutter) {
         // usual half-open rule that keeps a vertex on the line from being counted twice.
         auto side = [&](const PointD &p) { return dx * (p.y - c0.y) - dy * (p.x - c0.x); };
         for (const auto &s : obj.subjects)
-            forSegments(s, closed, [&](const PointD &a, const PointD &b) {
+            forSegments(s.points, closed, [&](const PointD &a, const PointD &b) {
                 const double sa = side(a), sb = side(b);
                 if ((sa > 0) == (sb > 0))
                     return;

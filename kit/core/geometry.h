@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model.h"
+#include "objectstore.h"
 
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@ namespace kit::geometry {
 // The shortest distance from the point to any part of the object's metric; 0 inside a polygon.
 // Infinity for an object without points.
 double distance(const MapObject &obj, const PointD &p);
+double distance(ObjectRef obj, const PointD &p);
 
 // The length of the object's lines: every subject, rings of a polygon closed.
 double perimeter(const MapObject &obj);
@@ -21,6 +23,7 @@ double area(const MapObject &obj);
 
 // Is the point inside the polygon formed by the object's rings (even-odd rule)?
 bool insidePolygon(const MapObject &obj, const PointD &p);
+bool insidePolygon(ObjectRef obj, const PointD &p);
 
 // Where the outline of `obj` (all subjects; rings of a polygon closed) crosses the line of subject 0
 // of `cutter`, ordered along the cutter from its first point. A point where the outline only

@@ -235,12 +235,12 @@ bool ObjectHandle::load(MapDocument *d, int siteNo, int64_t key) {
     if (!MapDocument::isLive(d))
         return false;
     MapFile *m = d->site(siteNo);
-    const MapObject *o = m ? m->objectByKey(key) : nullptr;
+    const ObjectRef o = m ? m->objectByKey(key) : ObjectRef();
     if (!o)
         return false;
     doc = d;
     map = m;
-    obj = *o;
+    obj = o.toObject();
     deleted = false;
     return true;
 }

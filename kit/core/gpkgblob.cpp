@@ -1,5 +1,6 @@
 #include "gpkgblob.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -138,7 +139,8 @@ bool readPoints(Reader &r, const Wkb &h, std::vector<PointD> &pts) {
     // Refuse counts the rest of the blob cannot hold before reserving anything for them.
     if (uint64_t(n) * uint64_t(h.dims) * 8 > r.left())
         return false;
-    pts.reserve(pts.size() + n);
+    if (pts.capacity() < pts.size() + n) // grown by doubling: the reader's arrays are reused
+        pts.reserve(std::max(pts.size() + n, 2 * pts.capacity()));
     for (uint32_t i = 0; i < n; ++i) {
         PointD p;
         bool empty;
@@ -149,34 +151,37 @@ bool readPoints(Reader &r, const Wkb &h, std::vector<PointD> &pts) {
     return true;
 }
 
-bool readGeometry(Reader &r, std::vector<Subject> &subjects, int depth) {
+bool readGeometry(Reader &r, FlatGeometry &g, int depth) {
     if (depth > 2)
         return false;
     Wkb h;
     if (!readHeader(r, h))
         return false;
+    auto endSubject = [&g] { g.ends.push_back(uint32_t(g.points.size())); };
     switch (h.type) {
     case WkbPoint: {
         PointD p;
         bool empty;
         if (!readPoint(r, h, p, empty))
             return false;
-        subjects.emplace_back();
         if (!empty)
-            subjects.back().points.push_back(p);
+            g.points.push_back(p);
+        endSubject();
         return true;
     }
     case WkbLineString:
-        subjects.emplace_back();
-        return readPoints(r, h, subjects.back().points);
+        if (!readPoints(r, h, g.points))
+            return false;
+        endSubject();
+        return true;
     case WkbPolygon: {
         uint32_t rings;
         if (!r.u32(rings, h.little) || uint64_t(rings) * 4 > r.left())
             return false;
         for (uint32_t i = 0; i < rings; ++i) {
-            subjects.emplace_back();
-            if (!readPoints(r, h, subjects.back().points))
+            if (!readPoints(r, h, g.points))
                 return false;
+            endSubject();
         }
         return true;
     }
@@ -185,13 +190,12 @@ bool readGeometry(Reader &r, std::vector<Subject> &subjects, int depth) {
         uint32_t n;
         if (!r.u32(n, h.little) || uint64_t(n) * 5 > r.left())
             return false;
-        std::vector<Subject> parts;
+        const size_t subjects = g.ends.size();
         for (uint32_t i = 0; i < n; ++i)
-            if (!readGeometry(r, parts, depth + 1))
+            if (!readGeometry(r, g, depth + 1))
                 return false;
-        subjects.emplace_back();
-        for (auto &s : parts)
-            subjects.back().points.insert(subjects.back().points.end(), s.points.begin(), s.points.end());
+        g.ends.resize(subjects);
+        endSubject();
         return true;
     }
     case WkbMultiLineString:
@@ -201,7 +205,7 @@ bool readGeometry(Reader &r, std::vector<Subject> &subjects, int depth) {
         if (!r.u32(n, h.little) || uint64_t(n) * 5 > r.left())
             return false;
         for (uint32_t i = 0; i < n; ++i)
-            if (!readGeometry(r, subjects, depth + 1))
+            if (!readGeometry(r, g, depth + 1))
                 return false;
         return true;
     }
@@ -262,8 +266,8 @@ std::vector<uint8_t> encodeGeometry(const std::vector<Subject> &subjects, int lo
     return out;
 }
 
-bool decodeGeometry(const uint8_t *data, size_t size, std::vector<Subject> &subjects) {
-    subjects.clear();
+bool decodeGeometry(const uint8_t *data, size_t size, FlatGeometry &g) {
+    g.clear();
     if (size < 8 || data[0] != 'G' || data[1] != 'P' || data[2] != 0)
         return false;
     const uint8_t flags = data[3];
@@ -277,10 +281,24 @@ bool decodeGeometry(const uint8_t *data, size_t size, std::vector<Subject> &subj
     if (size < headerSize)
         return false;
     Reader r(data + headerSize, size - headerSize);
-    if (!readGeometry(r, subjects, 0))
+    if (!readGeometry(r, g, 0))
         return false;
-    if (subjects.empty())
+    if (g.ends.empty())
+        g.ends.push_back(0);
+    return true;
+}
+
+bool decodeGeometry(const uint8_t *data, size_t size, std::vector<Subject> &subjects) {
+    subjects.clear();
+    FlatGeometry g;
+    if (!decodeGeometry(data, size, g))
+        return false;
+    uint32_t begin = 0;
+    for (uint32_t end : g.ends) {
         subjects.emplace_back();
+        subjects.back().points.assign(g.points.begin() + begin, g.points.begin() + end);
+        begin = end;
+    }
     return true;
 }
 

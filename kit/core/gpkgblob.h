@@ -6,6 +6,7 @@
 #pragma once
 
 #include "model.h"
+#include "objectstore.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,5 +21,7 @@ std::vector<uint8_t> encodeGeometry(const std::vector<Subject> &subjects, int lo
 // Decodes a blob into subjects (points only; texts are kept elsewhere). false on any malformed or
 // truncated blob: the caller refuses the whole file then.
 bool decodeGeometry(const uint8_t *data, size_t size, std::vector<Subject> &subjects);
+// The same into flat arrays, which a reader of many blobs reuses.
+bool decodeGeometry(const uint8_t *data, size_t size, FlatGeometry &g);
 
 } // namespace kit::gpkg

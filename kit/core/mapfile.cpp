@@ -16,6 +16,7 @@
 #include "document.h"
 #include "geometry.h"
 #include "gpkgblob.h"
+#include "objectstore.h"
 #include "semindex.h"
 #include "sqlitedb.h"
 
@@ -34,7 +35,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <map>
 
 namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
@@ -45,7 +45,7 @@ namespace {
 
 using BPoint = bg::model::point<double, 2, bg::cs::cartesian>;
 using BBox = bg::model::box<BPoint>;
-using RValue = std::pair<BBox, MapObject *>;
+using RValue = std::pair<BBox, uint32_t>; // an object's frame and its record in the store
 using RTree = bgi::rtree<RValue, bgi::rstar<16>>;
 
 constexpr const char *kFeatureTable = "objects";
@@ -115,7 +115,7 @@ const char *kDeleteRows[] = {
 } // namespace
 
 struct MapFile::Impl {
-    std::map<int64_t, std::unique_ptr<MapObject>> objects;
+    ObjectStore objects;
     RTree rtree;
     Frame declared;
     mutable Frame objectsFrame;
@@ -168,14 +168,31 @@ struct MapFile::Impl {
     }
     bool growExtent(const Frame &f);
 
-    void indexInsert(MapObject *o) {
-        const Frame f = o->frame();
+    void indexInsert(ObjectRef o) {
+        const Frame f = o.frame();
         if (f.valid)
-            rtree.insert(RValue(toBox(f), o));
+            rtree.insert(RValue(toBox(f), o.index()));
     }
-    void indexRemove(MapObject *o, const Frame &f) {
+    void indexRemove(ObjectRef o) {
+        const Frame f = o.frame();
         if (f.valid)
-            rtree.remove(RValue(toBox(f), o));
+            rtree.remove(RValue(toBox(f), o.index()));
+    }
+    // After removals and replacements have left enough behind: the store is rewritten and the index
+    // made again over the new records. true when it ran (every ref is invalid then).
+    bool compactIfWanted() {
+        if (!objects.wantsCompacting())
+            return false;
+        objects.compact([](uint32_t, uint32_t) {});
+        std::vector<RValue> boxes;
+        boxes.reserve(objects.size());
+        objects.forEach([&](ObjectRef o) {
+            const Frame f = o.frame();
+            if (f.valid)
+                boxes.emplace_back(toBox(f), o.index());
+        });
+        rtree = RTree(boxes.begin(), boxes.end());
+        return true;
     }
 };
 
@@ -480,88 +497,87 @@ std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
                           "draw_local FROM objects ORDER BY fid");
         if (!st.ok())
             return nullptr;
+        // One set of arrays for every blob: reading allocates nothing per object.
+        FlatGeometry g;
         int rc;
         while ((rc = st.step()) == SQLITE_ROW) {
-            auto o = std::make_unique<MapObject>();
-            o->key = st.int64(0);
-            if (o->key == kNoKey)
+            ObjectStore::Fields o;
+            o.key = st.int64(0);
+            if (o.key == kNoKey)
                 return nullptr;
+            g.clear();
             if (st.type(1) != SQLITE_NULL) {
                 size_t n = 0;
                 const uint8_t *blob = st.blob(1, n);
-                if (st.type(1) != SQLITE_BLOB || !blob || !gpkg::decodeGeometry(blob, n, o->subjects))
+                if (st.type(1) != SQLITE_BLOB || !blob || !gpkg::decodeGeometry(blob, n, g))
                     return nullptr;
             }
-            o->excode = st.integer(2);
-            o->local = st.integer(3);
-            o->metricKind = st.integer(4);
-            o->sheet = st.integer(5);
-            o->horizontalAlign = st.integer(6);
-            o->isText = st.integer(7) != 0;
-            o->ownDrawing = !st.isNull(8);
-            o->drawLocal = o->ownDrawing ? st.integer(8) : LOCAL_LINE;
-            if (o->sheet < 1 || o->sheet > int(m->sheets_.size()))
-                o->sheet = 1;
-            ++m->sheets_[size_t(o->sheet - 1)].objectCount;
-            const Frame f = o->frame();
+            o.excode = st.integer(2);
+            o.local = st.integer(3);
+            o.metricKind = st.integer(4);
+            o.sheet = st.integer(5);
+            o.horizontalAlign = st.integer(6);
+            o.isText = st.integer(7) != 0;
+            o.ownDrawing = !st.isNull(8);
+            o.drawLocal = o.ownDrawing ? st.integer(8) : LOCAL_LINE;
+            if (o.sheet < 1 || o.sheet > int(m->sheets_.size()))
+                o.sheet = 1;
+            ++m->sheets_[size_t(o.sheet - 1)].objectCount;
+            ObjectRef ref;
+            Frame f;
+            if (!d.objects.append(o, g, &ref, &f))
+                return nullptr;
             if (f.valid)
-                boxes.emplace_back(toBox(f), o.get());
-            d.nextKey = std::max(d.nextKey, keyAfter(o->key));
-            d.objects.emplace_hint(d.objects.end(), o->key, std::move(o));
+                boxes.emplace_back(toBox(f), ref.index());
+            d.nextKey = std::max(d.nextKey, keyAfter(o.key));
         }
         if (rc != SQLITE_DONE)
             return nullptr;
     }
-    // The side tables come ordered by key, like the objects: walk both together instead of looking up
-    // every row.
+    // The side tables come ordered by key, so each object is looked up once, at its first row, and
+    // its rows land together in the store.
     auto walk = [&](const char *sql, auto &&apply) {
         sql::Statement st(db.handle(), sql);
         if (!st.ok())
             return false;
-        auto it = d.objects.begin();
+        ObjectRef o;
+        int64_t key = 0;
+        size_t cursor = 0;
         int rc;
         while ((rc = st.step()) == SQLITE_ROW) {
             const int64_t fid = st.int64(0);
-            if (it == d.objects.end() || it->first != fid) {
-                it = d.objects.lower_bound(fid);
-                if (it == d.objects.end() || it->first != fid)
-                    continue; // rows of an object that is gone: ignored
+            if (!o || key != fid) {
+                o = d.objects.findNext(fid, cursor);
+                key = fid;
             }
-            if (!apply(*it->second, st))
+            if (!o)
+                continue; // rows of an object that is gone: ignored
+            if (!apply(o, st))
                 return false;
         }
         return rc == SQLITE_DONE;
     };
     if (!walk("SELECT fid, code, value FROM kit_semantics ORDER BY fid, seq",
-              [](MapObject &o, sql::Statement &st) {
-                  o.semantics.push_back(Semantic{st.integer(1), st.text(2)});
-                  return true;
+              [&](ObjectRef o, sql::Statement &st) {
+                  return d.objects.addSemantic(o, st.integer(1), st.textView(2));
               }))
         return nullptr;
     if (!walk("SELECT fid, subject, text, valign FROM kit_texts ORDER BY fid, subject",
-              [](MapObject &o, sql::Statement &st) {
+              [&](ObjectRef o, sql::Statement &st) {
                   const int64_t s = st.int64(1);
                   if (s < 0 || s >= kMaxSubjects)
                       return false;
-                  if (size_t(s) >= o.subjects.size())
-                      o.subjects.resize(size_t(s) + 1);
-                  o.subjects[size_t(s)].text = st.text(2);
-                  o.subjects[size_t(s)].verticalAlign = st.integer(3);
-                  return true;
+                  return d.objects.setText(o, size_t(s), st.textView(2), st.integer(3));
               }))
         return nullptr;
     if (!walk("SELECT fid, code, params FROM kit_drawing ORDER BY fid, seq",
-              [](MapObject &o, sql::Statement &st) {
+              [&](ObjectRef o, sql::Statement &st) {
                   size_t n = 0;
                   const uint8_t *p = st.blob(2, n);
-                  DrawElement e;
-                  e.code = st.integer(1);
-                  if (p)
-                      e.params.assign(p, p + n);
-                  o.drawing.push_back(std::move(e));
-                  return true;
+                  return d.objects.addDrawElement(o, st.integer(1), p, p ? n : 0);
               }))
         return nullptr;
+    d.objects.shrink();
 
     d.rtree = RTree(boxes.begin(), boxes.end()); // bulk loading packs the tree
     return m;
@@ -631,23 +647,23 @@ namespace {
 
 // The ground a text object's own texts may cover: a text runs from its first point in any direction
 // and alignment, so a square as wide as the text is long each side of that point holds it.
-void includeTexts(const MapObject &o, int scale, Frame &f) {
-    if (!o.ownDrawing || o.local != LOCAL_TITLE)
+void includeTexts(ObjectRef o, int scale, Frame &f) {
+    if (!o.ownDrawing() || o.local() != LOCAL_TITLE)
         return;
-    for (const DrawElement &e : o.drawing) {
-        if (e.code != kDrawText || e.params.size() < sizeof(TextBlock))
+    for (const DrawElementRef e : o.drawing()) {
+        if (e.code != kDrawText || e.size < sizeof(TextBlock))
             continue;
         TextBlock block;
-        std::memcpy(&block, e.params.data(), sizeof block);
+        std::memcpy(&block, e.params, sizeof block);
         if (block.height == 0)
             continue;
-        for (const Subject &sub : o.subjects) {
+        for (const SubjectRef sub : o.subjects()) {
             if (sub.text.empty() || sub.points.empty())
                 continue;
-            const double mkm = std::max(geometry::textLength(sub.text, block.height, int(block.weight)),
+            const double mkm = std::max(geometry::textLength(std::string(sub.text), block.height, int(block.weight)),
                                         double(block.height));
             const double r = mkm / 1e6 * scale; // micrometres of the sheet to metres of ground
-            const PointD &a = sub.points.front();
+            const PointD a = sub.points.front();
             f.include(PointD{a.x - r, a.y - r});
             f.include(PointD{a.x + r, a.y + r});
         }
@@ -660,10 +676,10 @@ void MapFile::refreshFrames() const {
     if (!d->objectsFrameDirty)
         return;
     Frame f, texts;
-    for (const auto &[key, o] : d->objects) {
-        f.include(o->frame());
-        includeTexts(*o, scale_, texts);
-    }
+    d->objects.forEach([&](ObjectRef o) {
+        f.include(o.frame());
+        includeTexts(o, scale_, texts);
+    });
     d->objectsFrame = f;
     d->textsFrame = texts;
     d->objectsFrameDirty = false;
@@ -690,36 +706,33 @@ size_t MapFile::objectCount() const {
     return d->objects.size();
 }
 
-const MapObject *MapFile::objectByKey(int64_t key) const {
-    auto it = d->objects.find(key);
-    return it == d->objects.end() ? nullptr : it->second.get();
+ObjectRef MapFile::objectByKey(int64_t key) const {
+    return d->objects.find(key);
 }
 
-void MapFile::forEachObject(const std::function<void(const MapObject &)> &fn) const {
-    for (const auto &[key, o] : d->objects)
-        fn(*o);
+void MapFile::forEachObject(const std::function<void(ObjectRef)> &fn) const {
+    d->objects.forEach(fn);
 }
 
-void MapFile::query(const Frame &area, std::vector<const MapObject *> &out) const {
-    query(area, [&](const MapObject &obj, const Frame &) { out.push_back(&obj); });
+void MapFile::query(const Frame &area, std::vector<ObjectRef> &out) const {
+    query(area, [&](ObjectRef obj, const Frame &) { out.push_back(obj); });
 }
 
-void MapFile::query(const Frame &area,
-                    const std::function<void(const MapObject &, const Frame &)> &visit) const {
+void MapFile::query(const Frame &area, const std::function<void(ObjectRef, const Frame &)> &visit) const {
     if (!area.valid)
         return;
     d->rtree.query(bgi::intersects(toBox(area)),
                    boost::iterators::make_function_output_iterator([&](const RValue &v) {
                        const BPoint &lo = v.first.min_corner(), &hi = v.first.max_corner();
-                       visit(*v.second, Frame{lo.get<0>(), lo.get<1>(), hi.get<0>(), hi.get<1>(), true});
+                       visit(ObjectRef(&d->objects, v.second),
+                             Frame{lo.get<0>(), lo.get<1>(), hi.get<0>(), hi.get<1>(), true});
                    }));
 }
 
 std::vector<int64_t> MapFile::keys() const {
     std::vector<int64_t> k;
     k.reserve(d->objects.size());
-    for (const auto &[key, o] : d->objects)
-        k.push_back(key);
+    d->objects.forEach([&](ObjectRef o) { k.push_back(o.key()); });
     return k;
 }
 
@@ -766,40 +779,37 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
     }
     d->nextKey = next;
     for (const auto &o : objs) {
-        auto it = d->objects.find(o.key);
-        if (it != d->objects.end()) {
-            MapObject *p = it->second.get();
-            d->indexRemove(p, p->frame());
-            --sheets_[size_t(p->sheet - 1)].objectCount;
-            *p = o;
-            d->indexInsert(p);
-        } else {
-            auto p = std::make_unique<MapObject>(o);
-            d->indexInsert(p.get());
-            d->objects.emplace(o.key, std::move(p));
+        if (const ObjectRef old = d->objects.find(o.key)) {
+            d->indexRemove(old);
+            --sheets_[size_t(old.sheet() - 1)].objectCount;
         }
+        ObjectRef stored;
+        d->objects.put(o, &stored);
+        d->indexInsert(stored);
         ++sheets_[size_t(o.sheet - 1)].objectCount;
         if (semanticIndex_)
             semanticIndex_->touch(o.key);
     }
+    if (d->compactIfWanted())
+        ++removals_;
     d->objectsFrameDirty = true;
     return true;
 }
 
 bool MapFile::remove(int64_t key) {
-    auto it = d->objects.find(key);
-    if (it == d->objects.end())
+    const ObjectRef p = d->objects.find(key);
+    if (!p)
         return false;
     if (!d->openForWriting(path_) || !d->begin())
         return false;
     const bool ok = d->st[Impl::DeleteObject].bind(1, key).exec() && d->deleteRows(key);
     if (!d->finish(ok))
         return false;
-    MapObject *p = it->second.get();
-    d->indexRemove(p, p->frame());
-    if (p->sheet >= 1 && p->sheet <= int(sheets_.size()))
-        --sheets_[size_t(p->sheet - 1)].objectCount;
-    d->objects.erase(it);
+    d->indexRemove(p);
+    if (p.sheet() >= 1 && p.sheet() <= int(sheets_.size()))
+        --sheets_[size_t(p.sheet() - 1)].objectCount;
+    d->objects.remove(key);
+    d->compactIfWanted();
     ++removals_;
     if (semanticIndex_)
         semanticIndex_->touch(key);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model.h"
+#include "objectstore.h"
 
 #include <array>
 #include <functional>
@@ -42,22 +43,23 @@ public:
     Frame drawnFrame() const;
     const std::vector<Sheet> &sheets() const { return sheets_; }
 
-    // Objects in key order.
+    // Objects in key order, read in place (see ObjectRef; coordinates on the store's millimetre grid).
     size_t objectCount() const;
-    const MapObject *objectByKey(int64_t key) const;
-    void forEachObject(const std::function<void(const MapObject &)> &fn) const;
-    // Appends to out the objects whose frame touches the given frame (spatial index). The pointers
-    // stay valid until the object is removed or the file closed.
-    void query(const Frame &area, std::vector<const MapObject *> &out) const;
+    // A false ref when there is none.
+    ObjectRef objectByKey(int64_t key) const;
+    void forEachObject(const std::function<void(ObjectRef)> &fn) const;
+    // Appends to out the objects whose frame touches the given frame (spatial index). The refs stay
+    // valid while removals() stays the same.
+    void query(const Frame &area, std::vector<ObjectRef> &out) const;
     // The same, each object handed to `visit` with its frame as the index holds it.
-    void query(const Frame &area, const std::function<void(const MapObject &, const Frame &)> &visit) const;
+    void query(const Frame &area, const std::function<void(ObjectRef, const Frame &)> &visit) const;
     // Keys in ascending order (a snapshot for searches).
     std::vector<int64_t> keys() const;
     // Keys, in ascending order, of the objects carrying the semantic with exactly this value (through
     // an index made on the first call and kept up to date).
     std::vector<int64_t> keysWithSemantic(int code, const std::string &value) const;
-    // Grows with every removal: while it stays the same, a pointer to an object stays valid (a commit
-    // replaces an object in place).
+    // Grows with every removal (and when the store is compacted after many replacements): while it
+    // stays the same, a ref to an object stays valid (a commit replaces an object in place).
     uint64_t removals() const { return removals_; }
 
     // Stores a new object (key 0: a new key is given and written into obj) or replaces the stored one

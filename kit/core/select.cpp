@@ -116,25 +116,26 @@ void SelectContext::appendSemantic(int code, int operation, const std::string &v
     semantics_.push_back(SemanticCondition{code, operation, value});
 }
 
-bool SelectContext::passesSwitches(int site, const MapObject &obj) const {
+bool SelectContext::passesSwitches(int site, ObjectRef obj) const {
     const SiteSwitches &s = switchesOf(site);
     if (!s.enabled)
         return false;
-    if (obj.local < 0 || obj.local >= 8 || !s.locals.test(size_t(obj.local)))
+    const int local = obj.local();
+    if (local < 0 || local >= 8 || !s.locals.test(size_t(local)))
         return false;
-    if (!s.kinds.allOn() && !s.kinds.passes(kindKey(obj.excode, obj.local)))
+    if (!s.kinds.allOn() && !s.kinds.passes(kindKey(obj.excode(), local)))
         return false;
     if (!s.layers.allOn()) {
-        const ClassifierKind *k = rsc_ ? rsc_->kind(obj.excode, obj.local) : nullptr;
+        const ClassifierKind *k = rsc_ ? rsc_->kind(obj.excode(), local) : nullptr;
         if (!s.layers.passes(k ? k->layer : 0))
             return false;
     }
-    if (!s.keys.allOn() && !s.keys.passes(obj.key))
+    if (!s.keys.allOn() && !s.keys.passes(obj.key()))
         return false;
     return true;
 }
 
-bool SelectContext::passes(int site, const MapObject &obj) const {
+bool SelectContext::passes(int site, ObjectRef obj) const {
     if (!passesSwitches(site, obj))
         return false;
     if (frame_.valid && !frame_.intersects(obj.frame()))
@@ -142,7 +143,8 @@ bool SelectContext::passes(int site, const MapObject &obj) const {
     for (const auto &c : semantics_) {
         if (c.operation != kSemanticEqual)
             return false; // no other comparison is defined: nothing can satisfy it
-        const bool found = std::any_of(obj.semantics.begin(), obj.semantics.end(), [&](const Semantic &s) {
+        const auto sems = obj.semantics();
+        const bool found = std::any_of(sems.begin(), sems.end(), [&](const SemanticRef s) {
             return s.code == c.code && s.value == c.value;
         });
         if (!found)
@@ -151,7 +153,7 @@ bool SelectContext::passes(int site, const MapObject &obj) const {
     return true;
 }
 
-bool objectNear(const MapObject &obj, const PointD &centre, double radius) {
+bool objectNear(ObjectRef obj, const PointD &centre, double radius) {
     return geometry::distance(obj, centre) <= radius;
 }
 
@@ -189,27 +191,26 @@ bool Search::start() {
             continue;
         const MapFile *map = doc_->site(i);
         if (around_) {
-            std::vector<const MapObject *> near;
+            std::vector<ObjectRef> near;
             Frame box;
             box.include(PointD{centre_.x - radius_, centre_.y - radius_});
             box.include(PointD{centre_.x + radius_, centre_.y + radius_});
             map->query(box, near);
-            std::vector<const MapObject *> hits;
-            for (const MapObject *o : near)
-                if (objectNear(*o, centre_, radius_))
+            std::vector<ObjectRef> hits;
+            for (const ObjectRef o : near)
+                if (objectNear(o, centre_, radius_))
                     hits.push_back(o);
-            std::sort(hits.begin(), hits.end(),
-                      [](const MapObject *a, const MapObject *b) { return a->key < b->key; });
-            for (const MapObject *o : hits)
-                entries_.push_back(Entry{map, o->key, o});
+            std::sort(hits.begin(), hits.end(), [](ObjectRef a, ObjectRef b) { return a.key() < b.key(); });
+            for (const ObjectRef o : hits)
+                entries_.push_back(Entry{map, o.key(), o});
         } else if (const SemanticCondition *equal = indexedCondition()) {
             // Only the objects carrying the asked value can pass: the map's index names them.
             for (int64_t key : map->keysWithSemantic(equal->code, equal->value))
-                if (const MapObject *o = map->objectByKey(key))
+                if (const ObjectRef o = map->objectByKey(key))
                     entries_.push_back(Entry{map, key, o});
         } else {
             entries_.reserve(entries_.size() + map->objectCount());
-            map->forEachObject([&](const MapObject &o) { entries_.push_back(Entry{map, o.key, &o}); });
+            map->forEachObject([&](ObjectRef o) { entries_.push_back(Entry{map, o.key(), o}); });
         }
         removalsAtStart_.emplace_back(map, map->removals());
     }
@@ -223,7 +224,7 @@ const SemanticCondition *Search::indexedCondition() const {
     return nullptr;
 }
 
-const MapObject *Search::lookUp(const Entry &e) const {
+ObjectRef Search::lookUp(const Entry &e) const {
     for (const auto &[map, removals] : removalsAtStart_)
         if (map == e.map)
             return removals == map->removals() ? e.object : map->objectByKey(e.key);
@@ -238,16 +239,16 @@ void Search::stop() {
     pos_ = 0;
 }
 
-const MapObject *Search::hitAt(size_t pos, SiteCache &cache) const {
+ObjectRef Search::hitAt(size_t pos, SiteCache &cache) const {
     const Entry &e = entries_[pos];
     if (e.map != cache.map) {
         cache.map = e.map;
         cache.site = siteOf(e.map);
     }
     if (cache.site < 0)
-        return nullptr;
-    const MapObject *o = lookUp(e);
-    return o && select_.passes(cache.site, *o) ? o : nullptr;
+        return {};
+    const ObjectRef o = lookUp(e);
+    return o && select_.passes(cache.site, o) ? o : ObjectRef();
 }
 
 bool Search::seek(size_t from) {
@@ -264,7 +265,7 @@ size_t Search::hitCount() const {
     SiteCache cache;
     size_t hits = 0;
     for (size_t i = 0; i < entries_.size(); ++i)
-        hits += hitAt(i, cache) != nullptr;
+        hits += bool(hitAt(i, cache));
     return hits;
 }
 
@@ -277,10 +278,10 @@ std::vector<int> Search::semanticCodes(const std::function<void(size_t)> &progre
     SiteCache cache;
     size_t hits = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
-        const MapObject *o = hitAt(i, cache);
+        const ObjectRef o = hitAt(i, cache);
         if (!o)
             continue;
-        for (const Semantic &s : o->semantics)
+        for (const SemanticRef s : o.semantics())
             if (seen.insert(s.code).second)
                 codes.push_back(s.code);
         if (++hits % kProgressStep == 0 && progress)
@@ -303,12 +304,12 @@ bool Search::first() {
     return seek(0);
 }
 
-const MapObject *Search::object() const {
+ObjectRef Search::object() const {
     if (atEnd())
-        return nullptr;
+        return {};
     const Entry &e = entries_[pos_];
     if (siteOf(e.map) < 0)
-        return nullptr;
+        return {};
     return lookUp(e);
 }
 

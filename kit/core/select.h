@@ -90,9 +90,9 @@ public:
     const Frame &frame() const { return frame_; }
 
     // Does this object of site `site` pass? Cheap enough to ask for every object while drawing.
-    bool passes(int site, const MapObject &obj) const;
+    bool passes(int site, ObjectRef obj) const;
     // The per-site part alone (no semantics, no frame): for drawing, which checks the frame itself.
-    bool passesSwitches(int site, const MapObject &obj) const;
+    bool passesSwitches(int site, ObjectRef obj) const;
 
 private:
     struct SiteSwitches {
@@ -115,7 +115,7 @@ private:
 };
 
 // Does any part of the object lie within `radius` metres of the point? (Inside a polygon counts.)
-bool objectNear(const MapObject &obj, const PointD &centre, double radius);
+bool objectNear(ObjectRef obj, const PointD &centre, double radius);
 
 // Walks the objects of a document that pass a select context: sites in order, objects by key, over a
 // snapshot of the keys taken when the search is switched on. Objects written during the walk are not
@@ -153,8 +153,8 @@ public:
     // object through the walk.
     std::vector<int> semanticCodes(const std::function<void(size_t)> &progress = {}) const;
 
-    // The current hit (nullptr / -1 / 0 at the end).
-    const MapObject *object() const;
+    // The current hit (a false ref / -1 / 0 at the end).
+    ObjectRef object() const;
     int site() const;
     int64_t key() const;
 
@@ -162,7 +162,7 @@ private:
     struct Entry {
         const MapFile *map;
         int64_t key;
-        const MapObject *object; // valid while the map's removal count is that of the snapshot
+        ObjectRef object; // valid while the map's removal count is that of the snapshot
     };
     // The site of the map met last in a pass over the snapshot (entries of one map lie together, so a
     // pass looks each map's site up once).
@@ -170,11 +170,11 @@ private:
         const MapFile *map = nullptr;
         int site = -1;
     };
-    const MapObject *lookUp(const Entry &e) const;
+    ObjectRef lookUp(const Entry &e) const;
     // A semantic condition whose candidates a map's index can name; nullptr when there is none.
     const SemanticCondition *indexedCondition() const;
-    // The object of snapshot entry `pos` when it is a hit, else nullptr.
-    const MapObject *hitAt(size_t pos, SiteCache &cache) const;
+    // The object of snapshot entry `pos` when it is a hit, else a false ref.
+    ObjectRef hitAt(size_t pos, SiteCache &cache) const;
     bool seek(size_t from);
     int siteOf(const MapFile *map) const;
 

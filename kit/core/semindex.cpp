@@ -7,22 +7,22 @@
 namespace kit {
 
 SemanticIndex::SemanticIndex(const MapFile &map) {
-    map.forEachObject([this](const MapObject &o) { add(o); });
+    map.forEachObject([this](ObjectRef o) { add(o); });
 }
 
-std::string SemanticIndex::entry(int code, const std::string &value) {
+std::string SemanticIndex::entry(int code, std::string_view value) {
     std::string e(reinterpret_cast<const char *>(&code), sizeof code);
     e += value;
     return e;
 }
 
-void SemanticIndex::add(const MapObject &obj) {
-    auto &entries = entriesOf_[obj.key];
-    for (const Semantic &s : obj.semantics) {
+void SemanticIndex::add(ObjectRef obj) {
+    auto &entries = entriesOf_[obj.key()];
+    for (const SemanticRef s : obj.semantics()) {
         std::string e = entry(s.code, s.value);
         if (std::find(entries.begin(), entries.end(), e) != entries.end())
             continue;
-        keysOf_[e].push_back(obj.key);
+        keysOf_[e].push_back(obj.key());
         entries.push_back(std::move(e));
     }
 }
@@ -45,8 +45,8 @@ void SemanticIndex::drop(int64_t key) {
 void SemanticIndex::settle(const MapFile &map) {
     for (int64_t key : dirty_) {
         drop(key);
-        if (const MapObject *o = map.objectByKey(key))
-            add(*o);
+        if (const ObjectRef o = map.objectByKey(key))
+            add(o);
     }
     dirty_.clear();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -12,7 +13,7 @@
 namespace kit {
 
 class MapFile;
-struct MapObject;
+class ObjectRef;
 
 class SemanticIndex {
 public:
@@ -24,8 +25,8 @@ public:
     std::vector<int64_t> keys(const MapFile &map, int code, const std::string &value);
 
 private:
-    static std::string entry(int code, const std::string &value);
-    void add(const MapObject &obj);
+    static std::string entry(int code, std::string_view value);
+    void add(ObjectRef obj);
     void drop(int64_t key);
     void settle(const MapFile &map);
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kit::sql {
@@ -39,6 +40,11 @@ public:
     bool isNull(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
     int type(int col) const { return sqlite3_column_type(st_, col); }
     std::string text(int col) const;
+    // The text without a copy: valid until the next step, reset or read of that column.
+    std::string_view textView(int col) const {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st_, col));
+        return p ? std::string_view(p, size_t(sqlite3_column_bytes(st_, col))) : std::string_view();
+    }
     const uint8_t *blob(int col, size_t &size) const;
 
 private:

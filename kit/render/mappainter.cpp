@@ -48,21 +48,19 @@ struct PixBox {
 // Converts a subject to pixels, dropping points that stay within half a pixel of the last kept one:
 // at small scales dense lines collapse to what the screen can show. The bounding box of all the
 // points is extended into `box`.
-void toPixels(const std::vector<PointD> &pts, const Transform &t, QPolygonF &out, PixBox &box) {
-    const qsizetype n = qsizetype(pts.size());
+template <class Point> void toPixelsT(qsizetype n, Point &&point, QPolygonF &out, PixBox &box) {
     out.resize(n);
     if (n == 0)
         return;
     // Every point is written, and the write position moves on only past a kept one: no branch to
     // mispredict on the dense lines where half the points are dropped.
     QPointF *o = out.data();
-    const PointD *p = pts.data();
-    QPointF last = t(p[0]);
+    QPointF last = point(0);
     o[0] = last;
     double minX = last.x(), maxX = minX, minY = last.y(), maxY = minY;
     qsizetype k = 1;
     for (qsizetype i = 1; i < n; ++i) {
-        const QPointF q = t(p[i]);
+        const QPointF q = point(i);
         o[k] = q;
         const bool keep = std::abs(q.x() - last.x()) + std::abs(q.y() - last.y()) >= 0.5 || i + 1 == n;
         k += keep;
@@ -74,6 +72,24 @@ void toPixels(const std::vector<PointD> &pts, const Transform &t, QPolygonF &out
     }
     out.resize(k);
     box.add(minX, minY, maxX, maxY);
+}
+
+void toPixels(const PointsRef &pts, const Transform &t, QPolygonF &out, PixBox &box) {
+    const qsizetype n = qsizetype(pts.size());
+    if (const int32_t *g = pts.grid()) {
+        // Straight from the grid steps, multiplied rather than divided: within a billionth of a
+        // metre of pts[i], far below a pixel.
+        const int64_t bx = pts.baseX(), by = pts.baseY();
+        toPixelsT(
+            n,
+            [&](qsizetype i) {
+                return t(PointD{double(bx + g[2 * i]) * kGridResolution, double(by + g[2 * i + 1]) * kGridResolution});
+            },
+            out, box);
+    } else {
+        const PointD *p = pts.wide();
+        toPixelsT(n, [&](qsizetype i) { return t(p[i]); }, out, box);
+    }
 }
 
 Qt::PenStyle dashStyle(int dash) {
@@ -89,17 +105,18 @@ Qt::PenStyle dashStyle(int dash) {
     }
 }
 
-TextBlock readTextBlock(const std::vector<uint8_t> &params) {
+TextBlock readTextBlock(const DrawElementRef &e) {
     TextBlock b;
-    std::memcpy(&b, params.data(), std::min(params.size(), sizeof b));
+    if (e.size)
+        std::memcpy(&b, e.params, std::min(e.size, sizeof b));
     return b;
 }
 
-uint32_t readU32(const std::vector<uint8_t> &params, size_t offset, uint32_t fallback) {
-    if (params.size() < offset + 4)
+uint32_t readU32(const DrawElementRef &e, size_t offset, uint32_t fallback) {
+    if (e.size < offset + 4)
         return fallback;
     uint32_t v;
-    std::memcpy(&v, params.data() + offset, 4);
+    std::memcpy(&v, e.params + offset, 4);
     return v;
 }
 
@@ -191,14 +208,14 @@ public:
         // those of the margin are left out by their frame, before the object itself is read.
         found_.clear();
         const Frame stroked = visibleGround(kStrokeMarginPx);
-        map.query(visibleGround(kMarginPx), [&](const MapObject &obj, const Frame &frame) {
+        map.query(visibleGround(kMarginPx), [&](ObjectRef obj, const Frame &frame) {
             if (frame.intersects(stroked)) {
-                found_.push_back(&obj);
+                found_.push_back(obj);
                 return;
             }
-            const int local = obj.ownDrawing ? obj.drawLocal : obj.local;
+            const int local = obj.ownDrawing() ? obj.drawLocal() : obj.local();
             if (local != LOCAL_SQUARE && local != LOCAL_LINE)
-                found_.push_back(&obj);
+                found_.push_back(obj);
         });
         if (found_.empty())
             return;
@@ -209,15 +226,13 @@ public:
         items_.clear();
         items_.reserve(found_.size());
         for (size_t k = 0; k < found_.size(); ++k) {
-            const MapObject *obj = found_[k];
-            if (k + 16 < found_.size())
-                __builtin_prefetch(found_[k + 16]);
-            if (r_.filter && !r_.filter(site, *obj))
+            const ObjectRef obj = found_[k];
+            if (r_.filter && !r_.filter(site, obj))
                 continue;
-            const ClassifierKind *kind = rsc.kind(obj->excode, obj->local);
-            if (!obj->ownDrawing && kind && kind->topScale > 0 && r_.geometry.scale() > kind->topScale)
+            const ClassifierKind *kind = rsc.kind(obj.excode(), obj.local());
+            if (!obj.ownDrawing() && kind && kind->topScale > 0 && r_.geometry.scale() > kind->topScale)
                 continue;
-            const int pass = passOf(*obj);
+            const int pass = passOf(obj);
             const int order = kind ? int(kind - kinds) : int(rsc.kinds.size());
             items_.push_back({obj, kind, pass, order});
         }
@@ -234,31 +249,29 @@ public:
         for (const Item &it : items_)
             sorted_[starts_[keyOf(it)]++] = it;
         items_.swap(sorted_);
-        // The objects lie scattered over the heap: each object, its subjects and their points are
-        // fetched a few objects ahead of drawing, one after the other.
+        // The points of an object lie together in the store; those of the object after next are
+        // fetched while this one is drawn.
         const size_t n = items_.size();
         for (size_t i = 0; i < n; ++i) {
-            if (i + 16 < n)
-                __builtin_prefetch(items_[i + 16].obj);
-            if (i + 8 < n)
-                __builtin_prefetch(items_[i + 8].obj->subjects.data());
-            if (i + 4 < n)
-                for (const Subject &sub : items_[i + 4].obj->subjects)
-                    __builtin_prefetch(sub.points.data());
+            if (i + 2 < n) {
+                const auto subjects = items_[i + 2].obj.subjects();
+                if (!subjects.empty())
+                    __builtin_prefetch(subjects[0].points.grid());
+            }
             site_ = site;
             rank_ = int(keyOf(items_[i]));
-            drawObject(*items_[i].obj, items_[i].kind);
+            drawObject(items_[i].obj, items_[i].kind);
         }
     }
 
-    void drawObject(const MapObject &obj, const ClassifierKind *kind) {
-        if (obj.ownDrawing) {
+    void drawObject(ObjectRef obj, const ClassifierKind *kind) {
+        if (obj.ownDrawing()) {
             drawOwn(obj);
             return;
         }
         static const Style fallback;
         const Style &st = kind ? kind->style : fallback;
-        switch (obj.local) {
+        switch (obj.local()) {
         case LOCAL_SQUARE:
             drawArea(obj, st);
             break;
@@ -269,7 +282,7 @@ public:
             break;
         case LOCAL_TITLE:
             drawTexts(obj, TextLook{colorFromRef(st.textColor), groundMmToPixels(st.textHeight),
-                                    st.textWeight, obj.horizontalAlign});
+                                    st.textWeight, obj.horizontalAlign()});
             break;
         default:
             drawLine(obj, st);
@@ -278,19 +291,23 @@ public:
     }
 
     void drawHighlight(const Highlight &h) {
-        const MapObject &obj = *h.obj;
+        // A component's object is held whole; it is drawn through a store of its own, like the map's.
+        ObjectStore one;
+        ObjectRef obj;
+        one.put(*h.obj, &obj);
         if (!h.selected) {
-            drawObject(obj, r_.doc->classifier().kind(obj.excode, obj.local));
+            drawObject(obj, r_.doc->classifier().kind(obj.excode(), obj.local()));
             return;
         }
         QPen outer(h.outer, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         QPen inner(h.inner, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p_.setBrush(Qt::NoBrush);
-        const bool point = obj.local == LOCAL_POINT || obj.local == LOCAL_VECTOR || obj.local == LOCAL_MIXED;
-        const bool closed = obj.local == LOCAL_SQUARE || (obj.ownDrawing && obj.drawLocal == LOCAL_SQUARE);
+        const int local = obj.local();
+        const bool point = local == LOCAL_POINT || local == LOCAL_VECTOR || local == LOCAL_MIXED;
+        const bool closed = local == LOCAL_SQUARE || (obj.ownDrawing() && obj.drawLocal() == LOCAL_SQUARE);
         for (const QPen &pen : {outer, inner}) {
             p_.setPen(pen);
-            for (const Subject &sub : obj.subjects) {
+            for (const SubjectRef sub : obj.subjects()) {
                 PixBox box;
                 toPixels(sub.points, t_, poly_, box);
                 if (poly_.isEmpty())
@@ -312,15 +329,15 @@ private:
     static constexpr int kStrokeMarginPx = 8; // half the widest line
 
     struct Item {
-        const MapObject *obj;
+        ObjectRef obj;
         const ClassifierKind *kind;
         int pass;
         int order;
     };
 
     static constexpr int kPasses = 4; // areas, lines, points, texts
-    static int passOf(const MapObject &obj) {
-        const int local = obj.ownDrawing ? obj.drawLocal : obj.local;
+    static int passOf(ObjectRef obj) {
+        const int local = obj.ownDrawing() ? obj.drawLocal() : obj.local();
         switch (local) {
         case LOCAL_SQUARE:
             return 0;
@@ -345,11 +362,12 @@ private:
 
     // The subjects of an object as rings of pixels in rings_, those of at least `minPoints` points
     // (for an area: the outer contour and its holes); returns how many.
-    int toRings(const MapObject &obj, int minPoints, PixBox &box) {
-        if (rings_.size() < obj.subjects.size())
-            rings_.resize(obj.subjects.size());
+    int toRings(ObjectRef obj, int minPoints, PixBox &box) {
+        const auto subjects = obj.subjects();
+        if (rings_.size() < subjects.size())
+            rings_.resize(subjects.size());
         int count = 0;
-        for (const Subject &sub : obj.subjects) {
+        for (const SubjectRef sub : subjects) {
             toPixels(sub.points, t_, rings_[size_t(count)], box);
             count += rings_[size_t(count)].size() >= minPoints;
         }
@@ -585,7 +603,7 @@ private:
             [&](auto a, auto b) { return atY(a, b, c.bottom()); });
     }
 
-    void drawArea(const MapObject &obj, const Style &st) {
+    void drawArea(ObjectRef obj, const Style &st) {
         PixBox box;
         const int count = toRings(obj, 3, box);
         if (count == 0 || subPixel(box))
@@ -646,7 +664,7 @@ private:
         drawLabel(obj, st, box.center());
     }
 
-    void drawLine(const MapObject &obj, const Style &st) {
+    void drawLine(ObjectRef obj, const Style &st) {
         const Looks &look = looksOf(st);
         const QPen &pen = look.line;
         const bool visible = pen.style() != Qt::NoPen;
@@ -656,7 +674,7 @@ private:
         p_.setBrush(Qt::NoBrush);
         QPointF labelAt;
         bool any = false;
-        for (const Subject &sub : obj.subjects) {
+        for (const SubjectRef sub : obj.subjects()) {
             PixBox box;
             toPixels(sub.points, t_, poly_, box);
             if (poly_.size() < 2 || subPixel(box))
@@ -678,10 +696,11 @@ private:
             drawLabel(obj, st, labelAt);
     }
 
-    void drawPoint(const MapObject &obj, const Style &st) {
-        if (obj.subjects.empty() || obj.subjects.front().points.empty())
+    void drawPoint(ObjectRef obj, const Style &st) {
+        const auto subjects = obj.subjects();
+        if (subjects.empty() || subjects.front().points.empty())
             return;
-        const QPointF c = t_(obj.subjects.front().points.front());
+        const QPointF c = t_(subjects.front().points.front());
         const double r = std::max(1.5, sheetMmToPixels(st.symbolSize) / 2);
         // Symbols are drawn once per style and then copied: villages come by the ten thousand.
         auto it = sprites_.find(&st);
@@ -742,7 +761,7 @@ private:
     }
 
     // A label: the value of the kind's label semantic beside the object, placed later.
-    void drawLabel(const MapObject &obj, const Style &st, QPointF at, bool besidePoint = false) {
+    void drawLabel(ObjectRef obj, const Style &st, QPointF at, bool besidePoint = false) {
         if (st.labelSemantic == 0 || !labels_)
             return;
         const double px = sheetMmToPixels(st.textHeight);
@@ -753,11 +772,11 @@ private:
         if (at.x() < ownRect_.left() || at.x() >= ownRect_.right() + 1 || at.y() < ownRect_.top() ||
             at.y() >= ownRect_.bottom() + 1)
             return;
-        for (const Semantic &s : obj.semantics)
+        for (const SemanticRef s : obj.semantics())
             if (s.code == st.labelSemantic) {
                 if (!s.value.empty()) {
                     LabelRequest &l = labels_->emplace_back();
-                    l.text = &s.value;
+                    l.text = s.value;
                     l.at = at;
                     l.besidePoint = besidePoint;
                     l.pixelHeight = px;
@@ -765,7 +784,7 @@ private:
                     l.color = colorFromRef(st.textColor);
                     l.site = site_;
                     l.rank = rank_;
-                    l.key = obj.key;
+                    l.key = obj.key();
                 }
                 return;
             }
@@ -783,16 +802,18 @@ private:
 
     // Texts of a text object: one per subject, running from its first point to its second (or
     // anchored at its one point by the horizontal alignment).
-    void drawTexts(const MapObject &obj, const TextLook &look) {
+    void drawTexts(ObjectRef obj, const TextLook &look) {
         if (look.pixelHeight < 3)
             return; // smaller than readable: nothing to show
         setFont(look.pixelHeight, look.weight);
         const QFontMetricsF fm(font_);
         p_.setPen(look.color);
-        for (const Subject &sub : obj.subjects) {
+        const auto subjects = obj.subjects();
+        for (size_t k = 0; k < subjects.size(); ++k) {
+            const SubjectRef sub = subjects[k];
             if (sub.text.empty() || sub.points.empty())
                 continue;
-            const QString text = QString::fromStdString(sub.text);
+            const QString text = QString::fromUtf8(sub.text.data(), qsizetype(sub.text.size()));
             const QPointF a = t_(sub.points.front());
             QPointF b = a;
             if (sub.points.size() > 1)
@@ -801,8 +822,7 @@ private:
             const double angle = len > 0 ? std::atan2(b.y() - a.y(), b.x() - a.x()) * 180 / M_PI : 0;
             // The object's horizontal alignment is put on its first subject; further subjects
             // (a legend cell's range beside its class number) keep the alignment of the text block.
-            const bool first = &sub == &obj.subjects.front();
-            const int halign = first && obj.horizontalAlign ? obj.horizontalAlign : look.align;
+            const int halign = k == 0 && obj.horizontalAlign() ? obj.horizontalAlign() : look.align;
             const int valign = sub.verticalAlign ? sub.verticalAlign : look.align;
             const double w = fm.horizontalAdvance(text);
             double x = 0;
@@ -837,20 +857,20 @@ private:
     }
 
     // An object with its own drawing: its elements in order.
-    void drawOwn(const MapObject &obj) {
-        const bool closed = obj.drawLocal == LOCAL_SQUARE;
+    void drawOwn(ObjectRef obj) {
+        const bool closed = obj.drawLocal() == LOCAL_SQUARE;
         PixBox box;
-        const int count = obj.drawLocal != LOCAL_TITLE ? toRings(obj, 2, box) : 0;
+        const int count = obj.drawLocal() != LOCAL_TITLE ? toRings(obj, 2, box) : 0;
         if (count > 0)
             ringsToPath(count, closed);
         const bool hasPath = count > 0;
-        for (const DrawElement &e : obj.drawing) {
+        for (const DrawElementRef e : obj.drawing()) {
             switch (e.code) {
             case kDrawLine:
                 if (!hasPath || subPixel(box))
                     break;
-                p_.setPen(linePen(colorFromRef(readU32(e.params, 0, 0)),
-                                  sheetMmToPixels(readU32(e.params, 4, 250) / 1000.0)));
+                p_.setPen(linePen(colorFromRef(readU32(e, 0, 0)),
+                                  sheetMmToPixels(readU32(e, 4, 250) / 1000.0)));
                 p_.setBrush(Qt::NoBrush);
                 p_.drawPath(path_);
                 break;
@@ -858,11 +878,11 @@ private:
                 if (!hasPath || subPixel(box))
                     break;
                 p_.setPen(Qt::NoPen);
-                p_.setBrush(colorFromRef(readU32(e.params, 0, 0)));
+                p_.setBrush(colorFromRef(readU32(e, 0, 0)));
                 p_.drawPath(path_);
                 break;
             case kDrawText: {
-                const TextBlock b = readTextBlock(e.params);
+                const TextBlock b = readTextBlock(e);
                 drawTexts(obj, TextLook{colorFromRef(b.color), groundMmToPixels(b.height / 1000.0),
                                         int(b.weight), int(b.align)});
                 break;
@@ -882,7 +902,7 @@ private:
     QPolygonF poly_, fill_, cut_, run_;
     std::vector<QPolygonF> rings_;
     QPainterPath path_;
-    std::vector<const MapObject *> found_;
+    std::vector<ObjectRef> found_;
     std::vector<Item> items_, sorted_;
     std::vector<size_t> starts_;
     std::vector<LabelRequest> *labels_;

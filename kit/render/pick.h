@@ -10,12 +10,12 @@ namespace kit {
 
 struct PickCandidate {
     int site = 0;
-    const MapObject *obj = nullptr;
+    ObjectRef obj;
 };
 
 // Objects within `radius` metres of the point over the main map and every shown site, in site
 // order and by key within a site; `filter` (may be empty) drops what the view does not draw.
 std::vector<PickCandidate> pickCandidates(const MapDocument &doc, const PointD &p, double radius,
-                                          const std::function<bool(int site, const MapObject &)> &filter);
+                                          const std::function<bool(int site, ObjectRef)> &filter);
 
 } // namespace kit

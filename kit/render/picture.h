@@ -15,7 +15,7 @@ struct PictureRequest {
     Frame frame;   // the ground shown; an invalid frame shows the whole document
     int scale = 0; // the picture's scale (1:scale)
     QSize size;    // empty: the frame's size at the scale; else this size from the frame's top-left
-    std::function<bool(int site, const MapObject &)> filter; // empty: every object
+    std::function<bool(int site, ObjectRef)> filter; // empty: every object
     std::vector<Highlight> highlights;
 };
 

@@ -4,6 +4,8 @@
 
 #include "viewgeometry.h"
 
+#include "kit/core/objectstore.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QRect>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kit {
@@ -32,8 +35,9 @@ struct Highlight {
 // order that does not depend on which part of the picture is drawn, so that a moved picture with
 // its labels placed again equals one drawn whole.
 struct LabelRequest {
-    const std::string *text = nullptr; // the object's semantic value; null: `ownText`
-    std::string ownText;               // the text kept, for a label that outlives the drawing
+    std::string_view text; // the object's semantic value, read in place; unless `kept`
+    std::string ownText;   // the text kept, for a label that outlives the drawing
+    bool kept = false;
     QPointF at;                        // pixels of the whole picture at its scale
     bool besidePoint = false;
     double pixelHeight = 0;
@@ -46,12 +50,13 @@ struct LabelRequest {
     QStaticText shaped; // the text laid out once, for a label drawn again and again
     QPointF topLeft;    // where it was placed, pixels of the whole picture
 
-    const std::string &textOf() const { return text ? *text : ownText; }
+    std::string_view textOf() const { return kept ? std::string_view(ownText) : text; }
     // Copies the text into the label, so that it no longer points into the document.
     void keepText() {
-        if (text) {
-            ownText = *text;
-            text = nullptr;
+        if (!kept) {
+            ownText = std::string(text);
+            text = {};
+            kept = true;
         }
     }
     friend bool operator<(const LabelRequest &a, const LabelRequest &b) {
@@ -69,7 +74,7 @@ struct RenderRequest {
     QRect area;            // the part of the picture to draw; the painter's (0, 0) is its top-left
     QColor background{Qt::white};
     // Which objects are drawn; empty: all of them.
-    std::function<bool(int site, const MapObject &)> filter;
+    std::function<bool(int site, ObjectRef)> filter;
     std::vector<Highlight> highlights;
     bool antialias = true;
     bool drawMap = true; // false: only the highlights, over a picture drawn before

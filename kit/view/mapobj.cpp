@@ -125,7 +125,7 @@ bool TMapObj::PickObject(int x, int y, int radius) {
     TMapSelect *filter = view_->ViewFilter() ? view_->ViewSelect() : nullptr;
     if (filter)
         filter->Settle();
-    const auto found = kit::pickCandidates(*doc, p, r, [filter](int site, const kit::MapObject &obj) {
+    const auto found = kit::pickCandidates(*doc, p, r, [filter](int site, kit::ObjectRef obj) {
         return !filter || filter->Passes(site, obj);
     });
     if (found.empty())
@@ -134,11 +134,11 @@ bool TMapObj::PickObject(int x, int y, int radius) {
     if (found.size() > 1) {
         QStringList items;
         for (const kit::PickCandidate &c : found) {
-            const kit::ClassifierKind *kind = doc->classifier().kind(c.obj->excode, c.obj->local);
-            QString text = kind ? QString::fromStdString(kind->name) : QString::number(c.obj->excode);
-            for (const kit::Semantic &s : c.obj->semantics)
+            const kit::ClassifierKind *kind = doc->classifier().kind(c.obj.excode(), c.obj.local());
+            QString text = kind ? QString::fromStdString(kind->name) : QString::number(c.obj.excode());
+            for (const kit::SemanticRef s : c.obj.semantics())
                 if (s.code == 9 && !s.value.empty()) {
-                    text += QStringLiteral(" - ") + QString::fromStdString(s.value);
+                    text += QStringLiteral(" - ") + QString::fromUtf8(s.value.data(), qsizetype(s.value.size()));
                     break;
                 }
             items << text;
@@ -149,7 +149,7 @@ bool TMapObj::PickObject(int x, int y, int radius) {
             return false;
         chosen = size_t(index);
     }
-    return Load(found[chosen].site, *found[chosen].obj);
+    return Load(found[chosen].site, found[chosen].obj.toObject());
 }
 
 int64_t TMapObj::Key() const {
@@ -458,7 +458,7 @@ bool TMapFind::loadCurrent(bool found) {
     if (!found || !d->search.object())
         return false;
     if (obj_)
-        obj_->Load(d->search.site(), *d->search.object());
+        obj_->Load(d->search.site(), d->search.object().toObject());
     return true;
 }
 

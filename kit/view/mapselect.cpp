@@ -127,7 +127,7 @@ kit::Frame TMapSelect::GroundFrame() const {
     return d->ctx->frame();
 }
 
-bool TMapSelect::Passes(int site, const kit::MapObject &obj) const {
+bool TMapSelect::Passes(int site, kit::ObjectRef obj) const {
     // Nothing is written here: drawing asks this from several threads at once (see Settle).
     return d->ctx->passes(site, obj);
 }

@@ -13,7 +13,7 @@
 
 namespace kit {
 class MapDocument;
-struct MapObject;
+class ObjectRef;
 struct Frame;
 class SelectContext;
 } // namespace kit
@@ -76,7 +76,7 @@ public:
 
     // Does an object of site `site` pass the selection? Reads only, so that the bands of a drawing may
     // ask at once; the classifier must have been settled before (Settle).
-    bool Passes(int site, const kit::MapObject &obj) const;
+    bool Passes(int site, kit::ObjectRef obj) const;
 
     // Takes the classifier of the map the view shows now, which kind codes and layers are read
     // through. Done by every change of the selection and, on the calling thread, before a drawing.

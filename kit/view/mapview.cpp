@@ -291,7 +291,7 @@ kit::RenderRequest TMapView::renderRequest(const kit::ViewGeometry &g, const QRe
     r.area = area;
     if (filter) {
         filter->Settle(); // on this thread, before the bands read it at once
-        r.filter = [filter](int site, const kit::MapObject &obj) { return filter->Passes(site, obj); };
+        r.filter = [filter](int site, kit::ObjectRef obj) { return filter->Passes(site, obj); };
     }
     if (highlights)
         r.highlights = this->highlights();
@@ -315,7 +315,7 @@ kit::PictureRequest TMapView::PrintRequest(int scale) {
     select->Settle(); // on this thread, before the bands read it at once
     if (select->HasFrame())
         r.frame = select->GroundFrame();
-    r.filter = [select](int site, const kit::MapObject &obj) { return select->Passes(site, obj); };
+    r.filter = [select](int site, kit::ObjectRef obj) { return select->Passes(site, obj); };
     r.highlights = highlights();
     return r;
 }

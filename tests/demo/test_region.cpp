@@ -1,6 +1,7 @@
 // The demo region: the program folder the build lays out and a small fixture made here, checked
 // for the files, map files, tables and the keys that tie maps and databases together.
 #include "demo/generator.h"
+#include "support/objects.h"
 #include "kit/core/document.h"
 #include "kit/render/images.h"
 #include "kit/render/renderer.h"
@@ -216,7 +217,8 @@ private slots:
             }
             // Every object's kind is in the classifier.
             for (int s = 0; s <= doc->siteCount(); ++s)
-                doc->site(s)->forEachObject([&](const kit::MapObject &o) {
+                doc->site(s)->forEachObject([&](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
                     if (!doc->classifier().kind(o.excode, o.local))
                         QFAIL(qPrintable(QString("no kind %1/%2").arg(o.excode).arg(o.local)));
                 });
@@ -380,7 +382,8 @@ private slots:
 
             auto values = [&](const QString &file, int code, int sem) {
                 QStringList out;
-                m[file]->forEachObject([&](const kit::MapObject &o) {
+                m[file]->forEachObject([&](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
                     if (o.excode == code)
                         out << (hasSemantic(o, sem) ? semantic(o, sem) : QString("<none>"));
                 });
@@ -403,7 +406,8 @@ private slots:
             // Rivers: name and code as in the passports; exactly one river has no passport.
             const auto passports = main.column("SELECT NameR || '|' || CodeOBG FROM Table_2_2");
             int withoutPassport = 0;
-            m["Gidrograf.sit"]->forEachObject([&](const kit::MapObject &o) {
+            m["Gidrograf.sit"]->forEachObject([&](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
                 if (o.excode == demo::codes::River)
                     withoutPassport += !passports.contains(semantic(o, 9) + "|" + semantic(o, 105));
             });
@@ -498,7 +502,8 @@ private slots:
             auto admin = kit::MapFile::open((maps(folder) + "Admin.sit").toStdString());
             QVERIFY(admin);
             double region = 0, districts = 0;
-            admin->forEachObject([&](const kit::MapObject &o) {
+            admin->forEachObject([&](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
                 if (o.excode == demo::codes::RegionBoundary)
                     region = area(o.subjects.front().points);
                 else if (o.excode == demo::codes::District)
@@ -529,7 +534,8 @@ private slots:
         QVERIFY(admin);
         std::vector<kit::PointD> border;
         int startIn = 0, titleIn = 0;
-        admin->forEachObject([&](const kit::MapObject &o) {
+        admin->forEachObject([&](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
             const auto &pts = o.subjects.front().points;
             if (o.excode == demo::codes::RegionBoundary)
                 border = pts;
@@ -596,7 +602,8 @@ private slots:
                 auto map = kit::MapFile::open(path.toStdString());
                 if (!map)
                     continue;
-                map->forEachObject([&](const kit::MapObject &o) {
+                map->forEachObject([&](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
                     add(o.key), add(o.excode), add(o.local);
                     for (const auto &sub : o.subjects) {
                         for (const auto &p : sub.points)
@@ -684,8 +691,9 @@ private slots:
         for (const auto &[name, map] : a) {
             QVERIFY(map && b[name]);
             QCOMPARE(b[name]->keys(), map->keys());
-            map->forEachObject([&](const kit::MapObject &o) {
-                const kit::MapObject *other = b[name]->objectByKey(o.key);
+            map->forEachObject([&](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
+                const std::optional<kit::MapObject> other = whole(b[name]->objectByKey(o.key));
                 QVERIFY(other);
                 QCOMPARE(other->excode, o.excode);
                 QCOMPARE(semantic(*other, 9), semantic(o, 9));

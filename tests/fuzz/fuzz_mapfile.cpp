@@ -12,8 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     auto map = kit::MapFile::open(path.toStdString());
     if (map) {
         kit::Frame all = map->frame();
-        std::vector<const kit::MapObject *> found;
+        std::vector<kit::ObjectRef> found;
         map->query(all, found);
+        // Every object read whole: subjects, texts, semantics and drawing elements in range.
+        for (const kit::ObjectRef o : found)
+            (void)o.toObject();
         return 0;
     }
     QFile f(path);

@@ -1,6 +1,7 @@
 // The C-style core API: handles, object life cycle, semantics, byte blocks, geometry and classifier
 // queries, as the thematic and information code call them.
 #include "kit/core/document.h"
+#include "support/objects.h"
 #include "kit/core/select.h"
 #include "kit/gisacces.h"
 #include "kit/core/bridge.h"
@@ -202,7 +203,7 @@ private slots:
         QVERIFY(mapDeleteObject(again));
         QVERIFY(mapCommitWithPlace(again));
         QVERIFY(mapCommit(again));
-        QCOMPARE(doc->site(1)->objectByKey(2), nullptr);
+        QVERIFY(!doc->site(1)->objectByKey(2));
         mapFreeObject(again);
         reopen();
         QCOMPARE(doc->appendSite(tmp.filePath("Hydro.sit").toStdString()), 1);
@@ -229,7 +230,7 @@ private slots:
         QCOMPARE(mapPointCount(work, 0), 0);
         QCOMPARE(mapPointCount(lake, 0), 5);
         mapFreeObject(work);
-        QCOMPARE(doc->main().objectByKey(2)->subjects[0].points.size(), size_t(5));
+        QCOMPARE(whole(doc->main().objectByKey(2))->subjects[0].points.size(), size_t(5));
 
         HOBJ copy = mapCreateCopyObjectAsNew(map, lake);
         QCOMPARE(mapObjectKey(copy), 0);
@@ -243,7 +244,7 @@ private slots:
         QVERIFY(mapCommit(copy));
         QCOMPARE(mapObjectKey(copy), 2); // the next key of the user map
         QCOMPARE(doc->main().objectCount(), size_t(2));
-        const MapObject *stored = doc->site(1)->objectByKey(2);
+        const std::optional<MapObject> stored = whole(doc->site(1)->objectByKey(2));
         QVERIFY(stored && stored->ownDrawing);
         QCOMPARE(stored->local, int(LOCAL_SQUARE)); // a classified copy keeps its localisation
         QCOMPARE(stored->semantics.back().value, std::string("12.5"));
@@ -253,8 +254,8 @@ private slots:
         mapUpdatePointPlane(copy, 0, 0, 1, 0);
         QVERIFY(mapCommitObjectAsNew(copy));
         QCOMPARE(doc->site(1)->keys(), (std::vector<int64_t>{1, 2, 3, 4}));
-        QCOMPARE(doc->site(1)->objectByKey(4)->subjects[0].points[0].x, 0.0);
-        QCOMPARE(doc->site(1)->objectByKey(3)->subjects[0].points[0].x, 1000.0);
+        QCOMPARE(whole(doc->site(1)->objectByKey(4))->subjects[0].points[0].x, 0.0);
+        QCOMPARE(whole(doc->site(1)->objectByKey(3))->subjects[0].points[0].x, 1000.0);
         mapFreeObject(copy);
         mapFreeObject(lake);
     }
@@ -410,7 +411,7 @@ private slots:
         QVERIFY(mapAppendPointPlane(t, 90, 80, 1));
         QVERIFY(mapPutText(t, "друга", 1));
         QVERIFY(mapCommit(t));
-        const MapObject *stored = doc->site(1)->objectByKey(mapObjectKey(t));
+        const std::optional<MapObject> stored = whole(doc->site(1)->objectByKey(mapObjectKey(t)));
         QVERIFY(stored);
         QCOMPARE(stored->drawing[0].params, std::vector<uint8_t>(block, block + 32));
         QCOMPARE(stored->horizontalAlign, 6);

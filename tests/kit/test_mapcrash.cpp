@@ -2,6 +2,7 @@
 // and every commit the writer saw confirmed. The writer is this test's own executable started with
 // "--write-map <file>", killed at moments spread over its run.
 #include "kit/core/document.h"
+#include "support/objects.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -96,7 +97,8 @@ private slots:
             // Whole batches only, the confirmed ones among them.
             std::map<int, int> perBatch;
             bool whole = true;
-            map->forEachObject([&](const MapObject &o) {
+            map->forEachObject([&](ObjectRef ref_) {
+            const MapObject o = ref_.toObject();
                 const int batch = std::stoi(o.semantics.at(0).value);
                 const int index = std::stoi(o.semantics.at(1).value);
                 ++perBatch[batch];
@@ -140,7 +142,7 @@ private slots:
         auto map = MapFile::open(file.toStdString());
         QVERIFY(map);
         QCOMPARE(map->objectCount(), size_t(kBatch));
-        const MapObject *o = map->objectByKey(1);
+        const std::optional<MapObject> o = whole(map->objectByKey(1));
         QVERIFY(o && o->subjects.size() == 1 && o->subjects[0].points.size() == size_t(kPoints));
         QVERIFY(!QFile::exists(file + "-journal"));
     }

@@ -1,6 +1,7 @@
 // Map files and map documents: what is written comes back, bad files are refused without being
 // touched, and the document's site rules.
 #include "kit/core/document.h"
+#include "support/objects.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -117,7 +118,7 @@ private slots:
         QCOMPARE(m->sheets().size(), size_t(1));
         QCOMPARE(m->sheets()[0].objectCount, 3);
 
-        const MapObject *lake = m->objectByKey(2);
+        const std::optional<MapObject> lake = whole(m->objectByKey(2));
         QVERIFY(lake);
         const MapObject want = polygonWithHole(5602000, 2802000);
         QCOMPARE(lake->local, int(LOCAL_SQUARE));
@@ -132,7 +133,7 @@ private slots:
         QCOMPARE(lake->semantics.size(), size_t(3)); // order and repeated codes are kept
         QCOMPARE(QString::fromStdString(lake->semantics[2].value), QString("друге ім'я"));
 
-        const MapObject *text = m->objectByKey(3);
+        const std::optional<MapObject> text = whole(m->objectByKey(3));
         QVERIFY(text && text->isText && text->ownDrawing);
         QCOMPARE(text->subjects.size(), size_t(2));
         QCOMPARE(QString::fromStdString(text->subjects[1].text), QString("друга"));
@@ -200,15 +201,15 @@ private slots:
     void replaceAndQuery() {
         const QString file = makeMap("query.sit");
         auto m = MapFile::open(file.toStdString());
-        std::vector<const MapObject *> hits;
+        std::vector<ObjectRef> hits;
         Frame around;
         around.include(PointD{5602050, 2802050});
         m->query(around, hits);
         QCOMPARE(hits.size(), size_t(1));
-        QCOMPARE(hits[0]->key, int64_t(2));
+        QCOMPARE(hits[0].key(), int64_t(2));
 
         // Moving the object moves it in the index too.
-        MapObject moved = *m->objectByKey(2);
+        MapObject moved = m->objectByKey(2).toObject();
         for (auto &s : moved.subjects)
             for (auto &p : s.points)
                 p.x += 100000;
@@ -227,7 +228,7 @@ private slots:
         hits.clear();
         m->query(there, hits);
         QVERIFY(hits.empty());
-        QCOMPARE(m->objectByKey(2), nullptr);
+        QVERIFY(!m->objectByKey(2));
     }
 
     void commitAllIsOneStep() {

@@ -115,10 +115,16 @@ private slots:
         QVERIFY(c.localEnabled(LOCAL_POINT));
         QVERIFY(!c.localEnabled(LOCAL_LINE));
         c.setLocal(LOCAL_LINE, true);
-        const MapObject river = line(31440000, 0, 0);
+        ObjectStore store;
+        ObjectRef river, village;
+        MapObject a = line(31440000, 0, 0), b = point(94100011, 0, 0);
+        a.key = 1;
+        b.key = 2;
+        store.put(a, &river);
+        store.put(b, &village);
         QVERIFY(c.passes(2, river));
         QVERIFY(!c.passes(5, river));
-        QVERIFY(c.passes(5, point(94100011, 0, 0)));
+        QVERIFY(c.passes(5, village));
         SelectContext copy = c;
         c.clear();
         QVERIFY(c.passes(5, river));
@@ -142,7 +148,7 @@ private slots:
                 QVERIFY(hydro->commit(other)); // key 3 in a later site
                 QVERIFY(main->remove(3));      // a later hit goes away
                 QVERIFY(main->remove(2));      // and the current one
-                QCOMPARE(s.object(), nullptr);
+                QVERIFY(!s.object());
             }
         } while (s.next());
         QCOMPARE(seen, (QStringList{"0:1", "0:2", "0:4", "0:5", "1:1", "1:2"}));
@@ -164,10 +170,10 @@ private slots:
         };
         QCOMPARE(named("Дніпро"), (QStringList{"0:1", "1:1"}));
         MapFile *main = doc->site(0);
-        MapObject renamed = *main->objectByKey(4);
+        MapObject renamed = main->objectByKey(4).toObject();
         renamed.semantics = {{9, "Дніпро"}};
         QVERIFY(main->commit(renamed));
-        MapObject away = *main->objectByKey(1);
+        MapObject away = main->objectByKey(1).toObject();
         away.semantics = {{9, "Десна"}};
         QVERIFY(main->commit(away));
         MapObject added = line(31440000, 0, 0, "Дніпро");
@@ -245,7 +251,7 @@ private slots:
         Search s;
         QVERIFY(!s.start());
         QVERIFY(s.atEnd());
-        QCOMPARE(s.object(), nullptr);
+        QVERIFY(!s.object());
         QCOMPARE(s.key(), int64_t(0));
         QVERIFY(!s.next());
         QVERIFY(!s.first());

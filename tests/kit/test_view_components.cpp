@@ -1,6 +1,7 @@
 // The object components on a view: TMapObj (identity, frame in picture pixels, semantics, create,
 // commit, delete, perimeter and area, centring), TMapFind walks, and the user-map list.
 #include "kit/view/kitview.h"
+#include "support/objects.h"
 #include "viewfixture.h"
 
 #include <QFile>
@@ -18,7 +19,7 @@ private:
     TMapObj *holding(int64_t key, QObject *owner) {
         auto *obj = new TMapObj(owner);
         obj->SetMapView(view.get());
-        obj->Load(0, *view->Document()->main().objectByKey(key));
+        obj->Load(0, view->Document()->main().objectByKey(key).toObject());
         return obj;
     }
 
@@ -134,9 +135,9 @@ private slots:
         QVERIFY(obj.Commit());
         const int64_t key = obj.Key();
         QVERIFY(key > 0);
-        const kit::MapObject *stored = view->Document()->site(1)->objectByKey(key);
+        const std::optional<kit::MapObject> stored = whole(view->Document()->site(1)->objectByKey(key));
         QVERIFY(stored);
-        QCOMPARE(stored->subjects[0].points[0].x, pt.PlaneX());
+        QCOMPARE(stored->subjects[0].points[0].x, onGrid(pt.PlaneX()));
         QCOMPARE(stored->semantics[0].value, std::string("12"));
         // Reopened from disk, it is still there.
         auto reopened = kit::MapFile::open(fx->sitePath.toStdString());

@@ -152,9 +152,9 @@ private slots:
         QCOMPARE(dlg.Execute(view->ViewSelect()), 1);
         QCOMPARE(title, QStringLiteral("Склад відображення"));
         const kit::MapDocument &doc = *view->Document();
-        QVERIFY(!view->ViewSelect()->Passes(0, *doc.main().objectByKey(fx->lakeKey)));
-        QVERIFY(view->ViewSelect()->Passes(0, *doc.main().objectByKey(fx->riverKey)));
-        QVERIFY(!view->ViewSelect()->Passes(1, *doc.site(1)->objectByKey(fx->siteLakeKey)));
+        QVERIFY(!view->ViewSelect()->Passes(0, doc.main().objectByKey(fx->lakeKey)));
+        QVERIFY(view->ViewSelect()->Passes(0, doc.main().objectByKey(fx->riverKey)));
+        QVERIFY(!view->ViewSelect()->Passes(1, doc.site(1)->objectByKey(fx->siteLakeKey)));
 
         view->ViewSelect()->Clear();
         answerDialog(QStringLiteral("CancelButton"), [](QWidget *w) {
@@ -162,7 +162,7 @@ private slots:
             tree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
         });
         QCOMPARE(dlg.Execute(view->ViewSelect()), 0);
-        QVERIFY(view->ViewSelect()->Passes(0, *doc.main().objectByKey(fx->lakeKey)));
+        QVERIFY(view->ViewSelect()->Passes(0, doc.main().objectByKey(fx->lakeKey)));
     }
 
     // The library is looked for beside the kit's own: a folder without it, or with a library that

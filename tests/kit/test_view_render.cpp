@@ -351,7 +351,7 @@ private slots:
         auto *obj = new TMapObj;
         obj->SetMapView(view.get());
         obj->SetStyle(style);
-        obj->Load(0, *view->Document()->main().objectByKey(fx->lakeKey));
+        obj->Load(0, view->Document()->main().objectByKey(fx->lakeKey).toObject());
         QImage img = view->grabPicture();
         QCOMPARE(countColour(img, red, around, 40) > 0, highlighted);
         QCOMPARE(countColour(img, blue, around, 40) > 0, highlighted);

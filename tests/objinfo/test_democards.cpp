@@ -22,7 +22,8 @@ namespace {
 void forEachObject(const std::function<void(int, const kit::MapObject &)> &visit) {
     kit::MapDocument *doc = MainForm->MapView()->Document();
     for (int s = 0; s <= doc->siteCount(); ++s)
-        doc->site(s)->forEachObject([&](const kit::MapObject &o) { visit(s, o); });
+        doc->site(s)->forEachObject([&](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject(); visit(s, o); });
 }
 
 QString semantic(const kit::MapObject &o, int code) {

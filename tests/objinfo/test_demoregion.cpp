@@ -27,7 +27,8 @@ bool findObject(int excode, const QString &name, int &site, kit::MapObject &foun
     kit::MapDocument *doc = MainForm->MapView()->Document();
     for (int s = 0; s <= doc->siteCount(); ++s) {
         bool hit = false;
-        doc->site(s)->forEachObject([&](const kit::MapObject &o) {
+        doc->site(s)->forEachObject([&](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
             if (hit || o.excode != excode)
                 return;
             for (const kit::Semantic &sem : o.semantics)

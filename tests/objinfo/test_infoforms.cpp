@@ -58,7 +58,8 @@ QList<Found> objectsOf(int excode) {
     QList<Found> found;
     kit::MapDocument *doc = MainForm->MapView()->Document();
     for (int s = 0; s <= doc->siteCount(); ++s)
-        doc->site(s)->forEachObject([&](const kit::MapObject &o) {
+        doc->site(s)->forEachObject([&](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
             if (o.excode == excode)
                 found.append({s, o});
         });

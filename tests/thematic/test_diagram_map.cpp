@@ -2,6 +2,7 @@
 // boxes and labels, the legend's columns and line texts, the title, the empty selection, a build
 // that stops on an unreadable value, and a map of the demo region drawn by the kit.
 #include "thematic/thematic_diag.h"
+#include "support/objects.h"
 #include "thematicfixture.h"
 #include "thematicworkspace.h"
 
@@ -51,7 +52,8 @@ Written readBack(const QString &path) {
     if (!map)
         return w;
     w.opened = true;
-    map->forEachObject([&w](const kit::MapObject &o) {
+    map->forEachObject([&w](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
         if (!o.isText)
             w.drawings.push_back(o);
         else if (o.subjects.size() == 2)
@@ -216,8 +218,8 @@ void TestDiagramMap::writesPies() {
     // The title at its fixed place.
     QCOMPARE(w.titles.size(), size_t(1));
     QCOMPARE(text(w.titles[0]), o.title);
-    QCOMPARE(w.titles[0].subjects[0].points[0].x, 5714283.602692);
-    QCOMPARE(w.titles[0].subjects[0].points[0].y, 3282178.436872);
+    QCOMPARE(w.titles[0].subjects[0].points[0].x, onGrid(5714283.602692));
+    QCOMPARE(w.titles[0].subjects[0].points[0].y, onGrid(3282178.436872));
 }
 
 void TestDiagramMap::bars_data() {

@@ -40,7 +40,8 @@ QComboBox *combo(QWidget *form, const char *name) {
 // Values of a semantic on the objects of a kind in one map file, by the object's record id.
 QMap<QString, QString> valuesByRecordId(const kit::MapFile &map, int excode, int code) {
     QMap<QString, QString> values;
-    map.forEachObject([&](const kit::MapObject &o) {
+    map.forEachObject([&](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
         if (o.excode != excode)
             return;
         QString id, value = QStringLiteral("<none>");
@@ -61,7 +62,8 @@ QList<QPair<QString, QString>> pointsOf(const QString &file, int excode) {
     auto map = kit::MapFile::open(file.toStdString());
     if (!map)
         return points;
-    map->forEachObject([&](const kit::MapObject &o) {
+    map->forEachObject([&](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
         if (o.excode != excode || o.local != kit::LOCAL_POINT)
             return;
         QString name, code;

@@ -1,6 +1,7 @@
 // Writing a thematic map through the dialog: the new user map, its coloured copies with their
 // values, the labels, the legend's geometry, the title, and the map attached to the view.
 #include "thematic/thematic.h"
+#include "support/objects.h"
 #include "thematicfixture.h"
 #include "thematicworkspace.h"
 
@@ -55,7 +56,8 @@ Written readBack(const QString &path) {
     if (!map)
         return w;
     w.name = QString::fromStdString(map->name());
-    map->forEachObject([&w](const kit::MapObject &o) {
+    map->forEachObject([&w](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
         if (o.isText) {
             if (o.subjects.size() == 2)
                 w.cellTexts.push_back(o);
@@ -206,8 +208,8 @@ void TestThematicMap::writesTheMap() {
     QCOMPARE(others["Значення семантики №500 - Площа"].x, X0 + 400);
     QCOMPARE(others["Значення семантики №500 - Площа"].y, Y0);
     QVERIFY(others.contains(title));
-    QCOMPARE(others[title].x, 5714283.602692);
-    QCOMPARE(others[title].y, 3282178.436872);
+    QCOMPARE(others[title].x, onGrid(5714283.602692));
+    QCOMPARE(others[title].y, onGrid(3282178.436872));
 
     // The main map is left as it was; other GIS tools can read the new file.
     QCOMPARE(int(ws.view.Document()->main().objectCount()), int(districts().size()));
@@ -342,7 +344,8 @@ void TestThematicMap::writesTheDemoDistricts() {
 
     // The districts' share of forests as the main map holds it, by record id; one district has none.
     QMap<QString, QString> forests;
-    ws.view.Document()->main().forEachObject([&forests](const kit::MapObject &o) {
+    ws.view.Document()->main().forEachObject([&forests](kit::ObjectRef ref_) {
+            const kit::MapObject o = ref_.toObject();
         if (o.excode == demo::codes::District && !addedSemantic(o, demo::sem::Forestry).isEmpty())
             forests.insert(addedSemantic(o, demo::sem::RecordId), addedSemantic(o, demo::sem::Forestry));
     });

@@ -1,0 +1,364 @@
+#include "objectstore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace kit {
+
+namespace {
+
+constexpr size_t kMaxIndex = std::numeric_limits<uint32_t>::max();
+// Beyond this distance from the origin a millimetre is no longer a whole step of a double.
+constexpr double kGridLimit = 1e12;
+constexpr int64_t kStepLimit = std::numeric_limits<int32_t>::max();
+
+bool fits(size_t have, size_t more) {
+    return more <= kMaxIndex && have <= kMaxIndex - more;
+}
+
+} // namespace
+
+std::vector<PointD> PointsRef::toVector() const {
+    std::vector<PointD> v;
+    v.reserve(n_);
+    for (size_t i = 0; i < n_; ++i)
+        v.push_back((*this)[i]);
+    return v;
+}
+
+Frame ObjectRef::frame() const {
+    const ObjectStore &s = *s_;
+    const ObjectStore::Record &r = s.records_[i_];
+    Frame f;
+    if (r.flags & ObjectStore::Wide) {
+        for (SubjectRef sub : subjects())
+            for (size_t k = 0; k < sub.points.size(); ++k)
+                f.include(sub.points[k]);
+        return f;
+    }
+    // Extremes on the grid first, converted once.
+    int32_t x1 = std::numeric_limits<int32_t>::max(), y1 = x1;
+    int32_t x2 = std::numeric_limits<int32_t>::min(), y2 = x2;
+    bool any = false;
+    for (uint32_t k = 0; k < r.subjectCount; ++k) {
+        const ObjectStore::SubjectRec &sub = s.subjects_[r.subjectBegin + k];
+        const int32_t *p = s.grid_.data() + 2 * size_t(sub.pointBegin);
+        for (uint32_t j = 0; j < sub.pointCount; ++j) {
+            x1 = std::min(x1, p[2 * j]);
+            x2 = std::max(x2, p[2 * j]);
+            y1 = std::min(y1, p[2 * j + 1]);
+            y2 = std::max(y2, p[2 * j + 1]);
+        }
+        any = any || sub.pointCount > 0;
+    }
+    if (any)
+        f = Frame{fromGrid(r.bx + x1), fromGrid(r.by + y1), fromGrid(r.bx + x2), fromGrid(r.by + y2), true};
+    return f;
+}
+
+MapObject ObjectRef::toObject() const {
+    MapObject o;
+    o.key = key();
+    o.excode = excode();
+    o.local = local();
+    o.metricKind = metricKind();
+    o.sheet = sheet();
+    o.horizontalAlign = horizontalAlign();
+    o.isText = isText();
+    o.ownDrawing = ownDrawing();
+    o.drawLocal = drawLocal();
+    o.subjects.clear();
+    for (SubjectRef s : subjects())
+        o.subjects.push_back(Subject{s.points.toVector(), std::string(s.text), s.verticalAlign});
+    for (SemanticRef s : semantics())
+        o.semantics.push_back(Semantic{s.code, std::string(s.value)});
+    for (DrawElementRef e : drawing())
+        o.drawing.push_back(DrawElement{e.code, std::vector<uint8_t>(e.params, e.params + e.size)});
+    return o;
+}
+
+// --- ObjectStore ---
+
+size_t ObjectStore::lowerBound(int64_t key) const {
+    return size_t(std::lower_bound(order_.begin(), order_.end(), key,
+                                   [this](uint32_t i, int64_t k) { return records_[i].key < k; }) -
+                  order_.begin());
+}
+
+ObjectRef ObjectStore::findNext(int64_t key, size_t &cursor) const {
+    while (cursor < order_.size() && records_[order_[cursor]].key < key)
+        ++cursor;
+    if (cursor < order_.size() && records_[order_[cursor]].key == key && !dead(order_[cursor]))
+        return ObjectRef(this, order_[cursor]);
+    // Not in order after all: looked for from the start.
+    cursor = 0;
+    return find(key);
+}
+
+ObjectRef ObjectStore::find(int64_t key) const {
+    // Keys are looked for among live and removed records alike: a removed key is found again only
+    // after a put() gave it a live record.
+    size_t at = lowerBound(key);
+    for (; at < order_.size() && records_[order_[at]].key == key; ++at)
+        if (!dead(order_[at]))
+            return ObjectRef(this, order_[at]);
+    return {};
+}
+
+bool ObjectStore::addChars(std::string_view s, uint32_t &begin) {
+    if (!fits(chars_.size(), s.size()))
+        return false;
+    begin = uint32_t(chars_.size());
+    chars_.append(s);
+    return true;
+}
+
+bool ObjectStore::fill(Record &r, const Fields &f, const FlatGeometry &g, Frame &frame) {
+    r.key = f.key;
+    r.excode = f.excode;
+    r.local = int8_t(f.local);
+    r.metricKind = f.metricKind;
+    r.sheet = f.sheet;
+    r.halign = f.horizontalAlign;
+    r.flags = uint8_t((f.ownDrawing ? OwnDrawing : 0) | (f.isText ? IsText : 0));
+    r.drawLocal = int8_t(f.ownDrawing ? f.drawLocal : LOCAL_LINE);
+    r.semanticBegin = uint32_t(semantics_.size());
+    r.semanticCount = 0;
+    r.drawBegin = uint32_t(drawing_.size());
+    r.drawCount = 0;
+    r.bx = r.by = 0;
+    frame = Frame{};
+
+    const size_t subjects = std::max<size_t>(g.ends.size(), 1);
+    const size_t n = g.points.size();
+    if (!fits(subjects_.size(), subjects) || !fits(grid_.size() / 2, n) || !fits(wide_.size(), n))
+        return false;
+
+    // On the grid when every point is near enough to the origin and to the first point: written
+    // there straight away, and taken back if one is not.
+    bool onGrid = true;
+    const size_t at = grid_.size();
+    if (n > 0) {
+        if (!(std::fabs(g.points[0].x) < kGridLimit && std::fabs(g.points[0].y) < kGridLimit)) {
+            onGrid = false;
+        } else {
+            r.bx = toGrid(g.points[0].x);
+            r.by = toGrid(g.points[0].y);
+            grid_.resize(at + 2 * n);
+            int32_t *out = grid_.data() + at;
+            int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            for (const PointD &p : g.points) {
+                if (!(std::fabs(p.x) < kGridLimit && std::fabs(p.y) < kGridLimit)) {
+                    onGrid = false;
+                    break;
+                }
+                const int64_t dx = toGrid(p.x) - r.bx, dy = toGrid(p.y) - r.by;
+                if (dx > kStepLimit || dx < -kStepLimit || dy > kStepLimit || dy < -kStepLimit) {
+                    onGrid = false;
+                    break;
+                }
+                *out++ = int32_t(dx);
+                *out++ = int32_t(dy);
+                x1 = std::min(x1, dx), x2 = std::max(x2, dx);
+                y1 = std::min(y1, dy), y2 = std::max(y2, dy);
+            }
+            if (onGrid)
+                frame = Frame{fromGrid(r.bx + x1), fromGrid(r.by + y1), fromGrid(r.bx + x2), fromGrid(r.by + y2),
+                              true};
+            else
+                grid_.resize(at);
+        }
+    }
+    if (!onGrid) {
+        r.flags |= Wide;
+        r.bx = r.by = 0;
+        wide_.insert(wide_.end(), g.points.begin(), g.points.end());
+        for (const PointD &p : g.points)
+            frame.include(p);
+    }
+    r.subjectBegin = uint32_t(subjects_.size());
+    r.subjectCount = uint32_t(subjects);
+    size_t begin = 0;
+    const size_t base = onGrid ? at / 2 : wide_.size() - n;
+    for (size_t k = 0; k < subjects; ++k) {
+        const size_t end = k < g.ends.size() ? g.ends[k] : n;
+        subjects_.push_back(SubjectRec{uint32_t(base + begin), uint32_t(end - begin), 0, 0, 0});
+        begin = end;
+    }
+    return true;
+}
+
+bool ObjectStore::append(const Fields &f, const FlatGeometry &g, ObjectRef *ref, Frame *frame) {
+    if (!order_.empty() && records_[order_.back()].key >= f.key)
+        return false;
+    if (!fits(records_.size(), 1))
+        return false;
+    Record r;
+    Frame stored;
+    if (!fill(r, f, g, stored))
+        return false;
+    if (frame)
+        *frame = stored;
+    order_.push_back(uint32_t(records_.size()));
+    records_.push_back(r);
+    ++live_;
+    if (ref)
+        *ref = ObjectRef(this, uint32_t(records_.size() - 1));
+    return true;
+}
+
+bool ObjectStore::growSubjects(Record &r, size_t count) {
+    if (count <= r.subjectCount)
+        return true;
+    if (!fits(subjects_.size(), count))
+        return false;
+    if (r.subjectBegin + r.subjectCount != subjects_.size()) {
+        // Not the last in the array: moved to its end, the old place left behind.
+        const uint32_t from = r.subjectBegin;
+        r.subjectBegin = uint32_t(subjects_.size());
+        for (uint32_t k = 0; k < r.subjectCount; ++k)
+            subjects_.push_back(subjects_[from + k]);
+        garbage_ += r.subjectCount * sizeof(SubjectRec);
+    }
+    // Subjects without points, only a text.
+    const uint32_t at = r.flags & Wide ? uint32_t(wide_.size()) : uint32_t(grid_.size() / 2);
+    subjects_.resize(r.subjectBegin + count, SubjectRec{at, 0, 0, 0, 0});
+    r.subjectCount = uint32_t(count);
+    return true;
+}
+
+bool ObjectStore::addSemantic(ObjectRef o, int code, std::string_view value) {
+    Record &r = records_[o.index()];
+    if (r.semanticCount == 0)
+        r.semanticBegin = uint32_t(semantics_.size());
+    if (r.semanticBegin + r.semanticCount != semantics_.size() || !fits(semantics_.size(), 1))
+        return false; // another object's semantics came between: the caller's order is broken
+    Item it{code, 0, uint32_t(value.size())};
+    if (!addChars(value, it.begin))
+        return false;
+    semantics_.push_back(it);
+    ++r.semanticCount;
+    return true;
+}
+
+bool ObjectStore::setText(ObjectRef o, size_t subject, std::string_view text, int verticalAlign) {
+    Record &r = records_[o.index()];
+    if (subject >= kMaxIndex || !growSubjects(r, subject + 1))
+        return false;
+    SubjectRec &s = subjects_[r.subjectBegin + subject];
+    garbage_ += s.textSize;
+    if (!addChars(text, s.textBegin))
+        return false;
+    s.textSize = uint32_t(text.size());
+    s.valign = verticalAlign;
+    return true;
+}
+
+bool ObjectStore::addDrawElement(ObjectRef o, int code, const uint8_t *params, size_t size) {
+    Record &r = records_[o.index()];
+    if (r.drawCount == 0)
+        r.drawBegin = uint32_t(drawing_.size());
+    if (r.drawBegin + r.drawCount != drawing_.size() || !fits(drawing_.size(), 1) || !fits(bytes_.size(), size))
+        return false;
+    drawing_.push_back(Item{code, uint32_t(bytes_.size()), uint32_t(size)});
+    if (size)
+        bytes_.insert(bytes_.end(), params, params + size);
+    ++r.drawCount;
+    return true;
+}
+
+bool ObjectStore::put(const MapObject &obj, ObjectRef *ref) {
+    Fields f;
+    f.key = obj.key;
+    f.excode = obj.excode;
+    f.local = obj.local;
+    f.metricKind = obj.metricKind;
+    f.sheet = obj.sheet;
+    f.horizontalAlign = obj.horizontalAlign;
+    f.isText = obj.isText;
+    f.ownDrawing = obj.ownDrawing;
+    f.drawLocal = obj.drawLocal;
+    scratch_.clear();
+    for (const Subject &s : obj.subjects) {
+        scratch_.points.insert(scratch_.points.end(), s.points.begin(), s.points.end());
+        scratch_.ends.push_back(uint32_t(scratch_.points.size()));
+    }
+
+    const size_t at = lowerBound(obj.key);
+    uint32_t index = 0;
+    bool replacing = false;
+    for (size_t k = at; k < order_.size() && records_[order_[k]].key == obj.key; ++k)
+        if (!dead(order_[k])) {
+            index = order_[k];
+            replacing = true;
+        }
+    Record r;
+    Frame frame;
+    if (!fits(records_.size(), 1) || !fill(r, f, scratch_, frame))
+        return false;
+    const ObjectRef to(this, replacing ? index : uint32_t(records_.size()));
+    if (replacing) {
+        const Record &old = records_[index];
+        garbage_ += old.subjectCount * sizeof(SubjectRec) + old.semanticCount * sizeof(Item) +
+                    old.drawCount * sizeof(Item);
+        for (SubjectRef s : ObjectRef(this, index).subjects())
+            garbage_ += s.points.size() * (s.points.wide() ? sizeof(PointD) : 2 * sizeof(int32_t)) +
+                        s.text.size();
+        records_[index] = r;
+    } else {
+        records_.push_back(r);
+        order_.insert(order_.begin() + std::ptrdiff_t(at), to.index());
+        ++live_;
+    }
+    bool ok = true;
+    for (size_t k = 0; k < obj.subjects.size() && ok; ++k)
+        if (!obj.subjects[k].text.empty() || obj.subjects[k].verticalAlign)
+            ok = setText(to, k, obj.subjects[k].text, obj.subjects[k].verticalAlign);
+    for (const Semantic &s : obj.semantics)
+        ok = ok && addSemantic(to, s.code, s.value);
+    if (obj.ownDrawing)
+        for (const DrawElement &e : obj.drawing)
+            ok = ok && addDrawElement(to, e.code, e.params.data(), e.params.size());
+    if (ref)
+        *ref = to;
+    return ok;
+}
+
+bool ObjectStore::remove(int64_t key) {
+    const ObjectRef o = find(key);
+    if (!o)
+        return false;
+    Record &r = records_[o.index()];
+    r.flags |= Dead;
+    garbage_ += sizeof(Record) + r.subjectCount * sizeof(SubjectRec);
+    --live_;
+    ++deadRecords_;
+    return true;
+}
+
+bool ObjectStore::wantsCompacting() const {
+    return (deadRecords_ > 1024 && deadRecords_ > live_ / 4) || (garbage_ > (1u << 20) && garbage_ > bytes() / 2);
+}
+
+void ObjectStore::shrink() {
+    records_.shrink_to_fit();
+    order_.shrink_to_fit();
+    subjects_.shrink_to_fit();
+    grid_.shrink_to_fit();
+    wide_.shrink_to_fit();
+    semantics_.shrink_to_fit();
+    drawing_.shrink_to_fit();
+    chars_.shrink_to_fit();
+    bytes_.shrink_to_fit();
+    scratch_ = FlatGeometry{};
+}
+
+size_t ObjectStore::bytes() const {
+    return records_.capacity() * sizeof(Record) + order_.capacity() * sizeof(uint32_t) +
+           subjects_.capacity() * sizeof(SubjectRec) + grid_.capacity() * sizeof(int32_t) +
+           wide_.capacity() * sizeof(PointD) + (semantics_.capacity() + drawing_.capacity()) * sizeof(Item) +
+           chars_.capacity() + bytes_.capacity();
+}
+
+} // namespace kit

@@ -1,0 +1,404 @@
+// The objects of an open map file, held compactly.
+//
+// Coordinates are kept on a grid of whole millimetres (kGridResolution): each object keeps the grid
+// position of its first point as a 64-bit base and every point as two 32-bit steps from it, so a point
+// costs 8 bytes instead of 16, anywhere in the plane. A coordinate read back is the nearest millimetre
+// to the one stored (within half a millimetre; a value given in whole millimetres comes back exactly).
+// An object reaching further than about 2,000 km from its first point, or lying beyond a million
+// kilometres from the origin, keeps its points as doubles instead.
+//
+// Objects live in a few shared arrays (records, subjects, points, semantics, texts, drawing elements)
+// instead of one allocation each. ObjectRef and the ranges it gives read them in place; a full
+// MapObject is made only on request (toObject()). A ref stays valid while the object is not removed;
+// the points, texts and parameters it hands out (PointsRef, string_view, spans) only until the next
+// change to the store.
+#pragma once
+
+#include "model.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit {
+
+constexpr double kGridResolution = 0.001; // metres: one millimetre of the plane
+constexpr int64_t kGridPerMetre = 1000;
+
+// The grid step of a coordinate, and the coordinate of a grid step (the nearest double to it).
+inline int64_t toGrid(double v) {
+    // Rounded half away from zero, as llround() does, without the library call: for the values a
+    // map holds (below 2^52 millimetres) the fraction is exact.
+    const double s = v * double(kGridPerMetre);
+    const int64_t t = int64_t(s);
+    const double f = s - double(t);
+    return t + (f >= 0.5) - (f <= -0.5);
+}
+inline double fromGrid(int64_t q) {
+    return double(q) / double(kGridPerMetre);
+}
+
+class ObjectStore;
+
+// Iterates a range that has size() and operator[] returning by value.
+template <class Range> class IndexIterator {
+public:
+    using value_type = decltype(std::declval<const Range &>()[0]);
+    using difference_type = std::ptrdiff_t;
+    using reference = value_type;
+    using pointer = void;
+    using iterator_category = std::input_iterator_tag;
+
+    IndexIterator(const Range *r, size_t i) : r_(r), i_(i) {}
+    value_type operator*() const { return (*r_)[i_]; }
+    IndexIterator &operator++() {
+        ++i_;
+        return *this;
+    }
+    bool operator==(const IndexIterator &o) const { return i_ == o.i_; }
+    bool operator!=(const IndexIterator &o) const { return i_ != o.i_; }
+
+private:
+    const Range *r_;
+    size_t i_;
+};
+
+// The points of one subject.
+class PointsRef {
+public:
+    PointsRef() = default;
+    PointsRef(const int32_t *grid, int64_t bx, int64_t by, size_t n) : grid_(grid), bx_(bx), by_(by), n_(n) {}
+    PointsRef(const PointD *wide, size_t n) : wide_(wide), n_(n) {}
+
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    PointD operator[](size_t i) const {
+        if (wide_)
+            return wide_[i];
+        return PointD{fromGrid(bx_ + grid_[2 * i]), fromGrid(by_ + grid_[2 * i + 1])};
+    }
+    PointD front() const { return (*this)[0]; }
+    PointD back() const { return (*this)[n_ - 1]; }
+    IndexIterator<PointsRef> begin() const { return {this, 0}; }
+    IndexIterator<PointsRef> end() const { return {this, n_}; }
+
+    // For loops that read the points by the million: grid steps (x, y pairs from the base), or null
+    // when the points are doubles (wide()).
+    const int32_t *grid() const { return grid_; }
+    int64_t baseX() const { return bx_; }
+    int64_t baseY() const { return by_; }
+    const PointD *wide() const { return wide_; }
+
+    std::vector<PointD> toVector() const;
+
+private:
+    const int32_t *grid_ = nullptr;
+    const PointD *wide_ = nullptr;
+    int64_t bx_ = 0, by_ = 0;
+    size_t n_ = 0;
+};
+
+struct SubjectRef {
+    PointsRef points;
+    std::string_view text;
+    int verticalAlign = 0;
+};
+
+struct SemanticRef {
+    int code = 0;
+    std::string_view value;
+};
+
+struct DrawElementRef {
+    int code = 0;
+    const uint8_t *params = nullptr;
+    size_t size = 0;
+};
+
+// A stored object, read in place.
+class ObjectRef {
+public:
+    ObjectRef() = default;
+    ObjectRef(const ObjectStore *store, uint32_t index) : s_(store), i_(index) {}
+
+    explicit operator bool() const { return s_ != nullptr; }
+    // So that a ref reads like the pointer it replaces: `if (auto o = map.objectByKey(k)) o->key()`.
+    const ObjectRef *operator->() const { return this; }
+    bool operator==(const ObjectRef &o) const { return s_ == o.s_ && i_ == o.i_; }
+    bool operator!=(const ObjectRef &o) const { return !(*this == o); }
+
+    int64_t key() const;
+    int excode() const;
+    int local() const;
+    int metricKind() const;
+    int sheet() const;
+    int horizontalAlign() const;
+    bool ownDrawing() const;
+    int drawLocal() const; // LOCAL_LINE without own drawing
+    bool isText() const;
+
+    class Subjects {
+    public:
+        Subjects(const ObjectStore *s, uint32_t i) : s_(s), i_(i) {}
+        size_t size() const;
+        bool empty() const { return size() == 0; }
+        SubjectRef operator[](size_t i) const;
+        SubjectRef front() const { return (*this)[0]; }
+        IndexIterator<Subjects> begin() const { return {this, 0}; }
+        IndexIterator<Subjects> end() const { return {this, size()}; }
+
+    private:
+        const ObjectStore *s_;
+        uint32_t i_;
+    };
+    class Semantics {
+    public:
+        Semantics(const ObjectStore *s, uint32_t i) : s_(s), i_(i) {}
+        size_t size() const;
+        bool empty() const { return size() == 0; }
+        SemanticRef operator[](size_t i) const;
+        IndexIterator<Semantics> begin() const { return {this, 0}; }
+        IndexIterator<Semantics> end() const { return {this, size()}; }
+
+    private:
+        const ObjectStore *s_;
+        uint32_t i_;
+    };
+    class Drawing {
+    public:
+        Drawing(const ObjectStore *s, uint32_t i) : s_(s), i_(i) {}
+        size_t size() const;
+        bool empty() const { return size() == 0; }
+        DrawElementRef operator[](size_t i) const;
+        IndexIterator<Drawing> begin() const { return {this, 0}; }
+        IndexIterator<Drawing> end() const { return {this, size()}; }
+
+    private:
+        const ObjectStore *s_;
+        uint32_t i_;
+    };
+
+    Subjects subjects() const { return Subjects(s_, i_); }
+    Semantics semantics() const { return Semantics(s_, i_); }
+    Drawing drawing() const { return Drawing(s_, i_); }
+
+    // The bounding frame of all subjects.
+    Frame frame() const;
+    // A full copy, for a caller that edits it.
+    MapObject toObject() const;
+
+    const ObjectStore *store() const { return s_; }
+    uint32_t index() const { return i_; }
+
+private:
+    const ObjectStore *s_ = nullptr;
+    uint32_t i_ = 0;
+};
+
+// Plain geometry read by the loader and the store alike: all points of an object, with where each
+// subject ends.
+struct FlatGeometry {
+    std::vector<PointD> points;
+    std::vector<uint32_t> ends; // one per subject: the index after its last point
+    void clear() {
+        points.clear();
+        ends.clear();
+    }
+};
+
+class ObjectStore {
+public:
+    // The scalar fields of an object, as the loader reads them from the object's row.
+    struct Fields {
+        int64_t key = 0;
+        int excode = 0;
+        int local = LOCAL_LINE;
+        int metricKind = kMetricPlaneDouble;
+        int sheet = 1;
+        int horizontalAlign = 0;
+        bool isText = false;
+        bool ownDrawing = false;
+        int drawLocal = LOCAL_LINE;
+    };
+
+    size_t size() const { return live_; }
+    // The object with this key; a false ref when there is none.
+    ObjectRef find(int64_t key) const;
+    // Live objects in key order.
+    template <class Fn> void forEach(Fn &&fn) const {
+        for (uint32_t i : order_)
+            if (!dead(i))
+                fn(ObjectRef(this, i));
+    }
+
+    // Adds the object or replaces the stored one with its key; the ref stays that of the same record
+    // when it is replaced. false only when the store is full (4 G points or bytes of text).
+    bool put(const MapObject &obj, ObjectRef *ref = nullptr);
+    // Removes; the refs of other objects stay valid unless compact() runs.
+    bool remove(int64_t key);
+    // Whether enough removed objects are held to make compact() worth its time.
+    bool wantsCompacting() const;
+    // Rewrites the arrays without what removals and replacements left behind. Every ref is invalid
+    // afterwards; `moved(oldIndex, newIndex)` is told where each live object went.
+    template <class Fn> void compact(Fn &&moved);
+
+    // Loading: objects must come in ascending key order (the file's order). `frame`, when given, gets
+    // the object's frame.
+    bool append(const Fields &f, const FlatGeometry &g, ObjectRef *ref = nullptr, Frame *frame = nullptr);
+    // The object with this key for a reader going through keys in ascending order: `cursor` (start
+    // at 0) remembers where the last one was.
+    ObjectRef findNext(int64_t key, size_t &cursor) const;
+    // Side rows of the last objects appended, each object's rows together and in order.
+    bool addSemantic(ObjectRef o, int code, std::string_view value);
+    bool setText(ObjectRef o, size_t subject, std::string_view text, int verticalAlign);
+    bool addDrawElement(ObjectRef o, int code, const uint8_t *params, size_t size);
+    // Gives back the spare capacity the loader's growth left.
+    void shrink();
+
+    // Memory held, in bytes (for tests and benchmarks).
+    size_t bytes() const;
+
+private:
+    friend class ObjectRef;
+    friend class ObjectRef::Subjects;
+    friend class ObjectRef::Semantics;
+    friend class ObjectRef::Drawing;
+
+    enum : uint8_t { Dead = 1, OwnDrawing = 2, IsText = 4, Wide = 8 };
+    struct Record {
+        int64_t key = 0;
+        int64_t bx = 0, by = 0; // grid base; unused when wide
+        int32_t excode = 0;
+        int32_t metricKind = 0;
+        int32_t sheet = 1;
+        int32_t halign = 0;
+        uint32_t subjectBegin = 0, subjectCount = 0;
+        uint32_t semanticBegin = 0, semanticCount = 0;
+        uint32_t drawBegin = 0, drawCount = 0;
+        int8_t local = 0, drawLocal = 0;
+        uint8_t flags = 0;
+    };
+    struct SubjectRec {
+        uint32_t pointBegin = 0, pointCount = 0; // into grid_ (pairs) or wide_
+        uint32_t textBegin = 0, textSize = 0;     // into chars_
+        int32_t valign = 0;
+    };
+    struct Item { // a semantic or a drawing element
+        int32_t code = 0;
+        uint32_t begin = 0, size = 0; // into chars_ / bytes_
+    };
+
+    bool dead(uint32_t i) const { return records_[i].flags & Dead; }
+    // Where the key is or would go in order_.
+    size_t lowerBound(int64_t key) const;
+    // Fills the record and stores the points; `frame` gets their frame as stored.
+    bool fill(Record &r, const Fields &f, const FlatGeometry &g, Frame &frame);
+    bool addChars(std::string_view s, uint32_t &begin);
+    // The subjects of record r moved to the end of subjects_ with room for `count`.
+    bool growSubjects(Record &r, size_t count);
+
+    std::vector<Record> records_;
+    std::vector<uint32_t> order_; // record indexes in key order (dead ones included until compact())
+    std::vector<SubjectRec> subjects_;
+    std::vector<int32_t> grid_; // x, y pairs
+    std::vector<PointD> wide_;
+    std::vector<Item> semantics_;
+    std::vector<Item> drawing_;
+    std::string chars_;
+    std::vector<uint8_t> bytes_;
+    size_t live_ = 0;
+    size_t deadRecords_ = 0;
+    size_t garbage_ = 0; // bytes of arrays no live object uses
+    FlatGeometry scratch_;
+};
+
+// Reading a stored object: inline, since drawing reads millions of them.
+inline int64_t ObjectRef::key() const {
+    return s_->records_[i_].key;
+}
+inline int ObjectRef::excode() const {
+    return s_->records_[i_].excode;
+}
+inline int ObjectRef::local() const {
+    return s_->records_[i_].local;
+}
+inline int ObjectRef::metricKind() const {
+    return s_->records_[i_].metricKind;
+}
+inline int ObjectRef::sheet() const {
+    return s_->records_[i_].sheet;
+}
+inline int ObjectRef::horizontalAlign() const {
+    return s_->records_[i_].halign;
+}
+inline bool ObjectRef::ownDrawing() const {
+    return s_->records_[i_].flags & ObjectStore::OwnDrawing;
+}
+inline int ObjectRef::drawLocal() const {
+    return s_->records_[i_].drawLocal;
+}
+inline bool ObjectRef::isText() const {
+    return s_->records_[i_].flags & ObjectStore::IsText;
+}
+
+
+inline size_t ObjectRef::Subjects::size() const {
+    return s_->records_[i_].subjectCount;
+}
+
+inline SubjectRef ObjectRef::Subjects::operator[](size_t i) const {
+    const ObjectStore &s = *s_;
+    const ObjectStore::Record &r = s.records_[i_];
+    const ObjectStore::SubjectRec &sub = s.subjects_[r.subjectBegin + i];
+    SubjectRef out;
+    if (r.flags & ObjectStore::Wide)
+        out.points = PointsRef(s.wide_.data() + sub.pointBegin, sub.pointCount);
+    else
+        out.points = PointsRef(s.grid_.data() + 2 * size_t(sub.pointBegin), r.bx, r.by, sub.pointCount);
+    out.text = std::string_view(s.chars_.data() + sub.textBegin, sub.textSize);
+    out.verticalAlign = sub.valign;
+    return out;
+}
+
+inline size_t ObjectRef::Semantics::size() const {
+    return s_->records_[i_].semanticCount;
+}
+
+inline SemanticRef ObjectRef::Semantics::operator[](size_t i) const {
+    const ObjectStore &s = *s_;
+    const ObjectStore::Item &it = s.semantics_[s.records_[i_].semanticBegin + i];
+    return SemanticRef{it.code, std::string_view(s.chars_.data() + it.begin, it.size)};
+}
+
+inline size_t ObjectRef::Drawing::size() const {
+    return s_->records_[i_].drawCount;
+}
+
+inline DrawElementRef ObjectRef::Drawing::operator[](size_t i) const {
+    const ObjectStore &s = *s_;
+    const ObjectStore::Item &it = s.drawing_[s.records_[i_].drawBegin + i];
+    return DrawElementRef{it.code, s.bytes_.data() + it.begin, it.size};
+}
+
+template <class Fn> void ObjectStore::compact(Fn &&moved) {
+    ObjectStore fresh;
+    fresh.records_.reserve(live_);
+    fresh.order_.reserve(live_);
+    for (uint32_t i : order_) {
+        if (dead(i))
+            continue;
+        const ObjectRef from(this, i);
+        // Copy through the plain form: the grid steps and bases carry over unchanged.
+        MapObject o = from.toObject();
+        ObjectRef to;
+        fresh.put(o, &to);
+        moved(i, to.index());
+    }
+    fresh.shrink();
+    *this = std::move(fresh);
+}
+
+} // namespace kit
