@@ -1,9 +1,8 @@
 #include "document.h"
 
-#include "parallel.h"
-
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <unordered_set>
@@ -140,15 +139,8 @@ void MapDocument::preloadSites(const std::vector<std::string> &paths) {
     const int count = int(wanted.size());
     if (count == 0)
         return;
-    std::vector<std::unique_ptr<MapFile>> opened(wanted.size());
-    // Each opening is all or nothing and touches only its own file, so any thread may take any.
-    runOnPool(count, QThreadPool::globalInstance()->maxThreadCount(), [&](int i) {
-        try {
-            opened[size_t(i)] = MapFile::open(wanted[size_t(i)]);
-        } catch (...) {
-            opened[size_t(i)].reset(); // out of memory: appendSite() tries it once more alone
-        }
-    });
+    std::vector<std::unique_ptr<MapFile>> opened =
+        MapFile::openAll(wanted, QThreadPool::globalInstance()->maxThreadCount());
     for (auto &m : opened)
         if (m)
             preloaded_.push_back(std::move(m));

@@ -151,7 +151,6 @@ PointD *pointOf(ObjectHandle *h, int number, int subject) {
     return &s->points[size_t(number - 1)];
 }
 
-
 // A name for a Windows-1251 field of `size` bytes, NUL-terminated.
 void putCp1251(uint8_t *p, size_t size, const std::string &utf8) {
     QStringEncoder enc("windows-1251");
@@ -438,7 +437,9 @@ HSITE mapCreateAndAppendSite(HMAP map, const char *fileName, const char *rscName
         const QString abs = mainFolder.absoluteFilePath(QString::fromStdString(rsc));
         rsc = QFileInfo(path).absoluteDir().relativeFilePath(abs).toStdString();
     }
-    auto file = MapFile::create(path.toStdString(), getCp1251(reinterpret_cast<const uint8_t *>(r.Name), sizeof r.Name), rsc, scale, projection);
+    auto file = MapFile::create(path.toStdString(),
+                                getCp1251(reinterpret_cast<const uint8_t *>(r.Name), sizeof r.Name), rsc,
+                                scale, projection);
     if (!file || !file->setInfo(info))
         return nullptr;
     const int number = doc->appendSite(std::move(file));

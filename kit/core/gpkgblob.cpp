@@ -1,6 +1,7 @@
 #include "gpkgblob.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -92,6 +93,7 @@ public:
         return true;
     }
     size_t left() const { return size_t(end_ - p_); }
+    const uint8_t *here() const { return p_; }
 
 private:
     const uint8_t *p_;
@@ -141,6 +143,28 @@ bool readPoints(Reader &r, const Wkb &h, std::vector<PointD> &pts) {
         return false;
     if (pts.capacity() < pts.size() + n) // grown by doubling: the reader's arrays are reused
         pts.reserve(std::max(pts.size() + n, 2 * pts.capacity()));
+    if constexpr (std::endian::native == std::endian::little) {
+        if (h.little && h.dims == 2) {
+            // The usual blob: pairs of doubles in the machine's own order, read in one pass.
+            const uint8_t *src = r.here();
+            const size_t at = pts.size();
+            pts.resize(at + n);
+            PointD *out = pts.data() + at;
+            for (uint32_t i = 0; i < n; ++i, src += 16) {
+                double e, north;
+                std::memcpy(&e, src, 8);
+                std::memcpy(&north, src + 8, 8);
+                // An empty point (both NaN) has no place in a line or ring, like any other
+                // non-finite one.
+                if (!std::isfinite(e) || !std::isfinite(north)) {
+                    pts.resize(at);
+                    return false;
+                }
+                out[i] = PointD{north, e};
+            }
+            return r.skip(size_t(n) * 16);
+        }
+    }
     for (uint32_t i = 0; i < n; ++i) {
         PointD p;
         bool empty;

@@ -17,6 +17,7 @@
 #include "geometry.h"
 #include "gpkgblob.h"
 #include "objectstore.h"
+#include "parallel.h"
 #include "semindex.h"
 #include "sqlitedb.h"
 
@@ -32,6 +33,9 @@
 #include <boost/iterator/function_output_iterator.hpp>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -443,7 +447,7 @@ bool rollBackHotJournal(const std::string &path) {
 
 } // namespace
 
-std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
+std::unique_ptr<MapFile> MapFile::openHead(const std::string &path, int64_t &firstKey, int64_t &lastKey) {
     if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile())
         return nullptr;
     sql::Database db;
@@ -489,14 +493,52 @@ std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
             d.contentsExtent.include(PointD{st.real(3), st.real(2)});
         }
     }
+    firstKey = 1;
+    lastKey = 0;
+    // Each alone, so that SQLite takes them from the ends of the key order instead of a full scan.
+    const auto end = [&db](const char *sql, int64_t &key) {
+        sql::Statement st(db.handle(), sql);
+        if (st.step() != SQLITE_ROW)
+            return false;
+        if (!st.isNull(0))
+            key = st.int64(0);
+        return true;
+    };
+    if (!end("SELECT min(fid) FROM objects", firstKey) || !end("SELECT max(fid) FROM objects", lastKey))
+        return nullptr;
+    return m;
+}
 
-    std::vector<RValue> boxes;
+// One run of keys of one file, read by one thread on a connection of its own.
+struct MapFile::Piece {
+    size_t file = 0;
+    int64_t first = 0, last = 0;
+    ObjectStore store;
+    std::vector<RValue> boxes; // record indexes of the piece's store
+    std::vector<int> sheetCounts;
+    int64_t nextKey = 1;
+    size_t records = 0; // read
+    bool ok = false;
+};
+
+namespace {
+// A file is read in runs of this many keys, so that a large file keeps every thread busy.
+constexpr uint64_t kKeysPerPiece = 16384;
+} // namespace
+
+bool MapFile::readPiece(const std::string &path, Piece &p) {
+    sql::Database db;
+    if (!db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX))
+        return false;
+    db.exec("PRAGMA mmap_size = 1073741824");
+    const int sheets = int(p.sheetCounts.size());
     {
         sql::Statement st(db.handle(),
                           "SELECT fid, geom, excode, local, metric_kind, sheet, halign, is_text, "
-                          "draw_local FROM objects ORDER BY fid");
+                          "draw_local FROM objects WHERE fid BETWEEN ? AND ? ORDER BY fid");
         if (!st.ok())
-            return nullptr;
+            return false;
+        st.bind(1, p.first).bind(2, p.last);
         // One set of arrays for every blob: reading allocates nothing per object.
         FlatGeometry g;
         int rc;
@@ -504,13 +546,13 @@ std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
             ObjectStore::Fields o;
             o.key = st.int64(0);
             if (o.key == kNoKey)
-                return nullptr;
+                return false;
             g.clear();
             if (st.type(1) != SQLITE_NULL) {
                 size_t n = 0;
                 const uint8_t *blob = st.blob(1, n);
                 if (st.type(1) != SQLITE_BLOB || !blob || !gpkg::decodeGeometry(blob, n, g))
-                    return nullptr;
+                    return false;
             }
             o.excode = st.integer(2);
             o.local = st.integer(3);
@@ -520,19 +562,19 @@ std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
             o.isText = st.integer(7) != 0;
             o.ownDrawing = !st.isNull(8);
             o.drawLocal = o.ownDrawing ? st.integer(8) : LOCAL_LINE;
-            if (o.sheet < 1 || o.sheet > int(m->sheets_.size()))
+            if (o.sheet < 1 || o.sheet > sheets)
                 o.sheet = 1;
-            ++m->sheets_[size_t(o.sheet - 1)].objectCount;
+            ++p.sheetCounts[size_t(o.sheet - 1)];
             ObjectRef ref;
             Frame f;
-            if (!d.objects.append(o, g, &ref, &f))
-                return nullptr;
+            if (!p.store.append(o, g, &ref, &f))
+                return false;
             if (f.valid)
-                boxes.emplace_back(toBox(f), ref.index());
-            d.nextKey = std::max(d.nextKey, keyAfter(o.key));
+                p.boxes.emplace_back(toBox(f), ref.index());
+            p.nextKey = std::max(p.nextKey, keyAfter(o.key));
         }
         if (rc != SQLITE_DONE)
-            return nullptr;
+            return false;
     }
     // The side tables come ordered by key, so each object is looked up once, at its first row, and
     // its rows land together in the store.
@@ -540,6 +582,7 @@ std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
         sql::Statement st(db.handle(), sql);
         if (!st.ok())
             return false;
+        st.bind(1, p.first).bind(2, p.last);
         ObjectRef o;
         int64_t key = 0;
         size_t cursor = 0;
@@ -547,7 +590,7 @@ std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
         while ((rc = st.step()) == SQLITE_ROW) {
             const int64_t fid = st.int64(0);
             if (!o || key != fid) {
-                o = d.objects.findNext(fid, cursor);
+                o = p.store.findNext(fid, cursor);
                 key = fid;
             }
             if (!o)
@@ -557,30 +600,151 @@ std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
         }
         return rc == SQLITE_DONE;
     };
-    if (!walk("SELECT fid, code, value FROM kit_semantics ORDER BY fid, seq",
-              [&](ObjectRef o, sql::Statement &st) {
-                  return d.objects.addSemantic(o, st.integer(1), st.textView(2));
-              }))
-        return nullptr;
-    if (!walk("SELECT fid, subject, text, valign FROM kit_texts ORDER BY fid, subject",
-              [&](ObjectRef o, sql::Statement &st) {
-                  const int64_t s = st.int64(1);
-                  if (s < 0 || s >= kMaxSubjects)
-                      return false;
-                  return d.objects.setText(o, size_t(s), st.textView(2), st.integer(3));
-              }))
-        return nullptr;
-    if (!walk("SELECT fid, code, params FROM kit_drawing ORDER BY fid, seq",
-              [&](ObjectRef o, sql::Statement &st) {
-                  size_t n = 0;
-                  const uint8_t *p = st.blob(2, n);
-                  return d.objects.addDrawElement(o, st.integer(1), p, p ? n : 0);
-              }))
-        return nullptr;
-    d.objects.shrink();
+    ObjectStore &store = p.store;
+    return walk("SELECT fid, code, value FROM kit_semantics WHERE fid BETWEEN ? AND ? ORDER BY fid, seq",
+                [&](ObjectRef o, sql::Statement &st) {
+                    return store.addSemantic(o, st.integer(1), st.textView(2));
+                }) &&
+           walk("SELECT fid, subject, text, valign FROM kit_texts WHERE fid BETWEEN ? AND ? ORDER BY fid, "
+                "subject",
+                [&](ObjectRef o, sql::Statement &st) {
+                    const int64_t s = st.int64(1);
+                    if (s < 0 || s >= kMaxSubjects)
+                        return false;
+                    return store.setText(o, size_t(s), st.textView(2), st.integer(3));
+                }) &&
+           walk("SELECT fid, code, params FROM kit_drawing WHERE fid BETWEEN ? AND ? ORDER BY fid, seq",
+                [&](ObjectRef o, sql::Statement &st) {
+                    size_t n = 0;
+                    const uint8_t *params = st.blob(2, n);
+                    return store.addDrawElement(o, st.integer(1), params, params ? n : 0);
+                });
+}
 
-    d.rtree = RTree(boxes.begin(), boxes.end()); // bulk loading packs the tree
-    return m;
+bool MapFile::takeObjects(const std::vector<Piece *> &pieces) {
+    std::vector<ObjectStore> stores;
+    for (Piece *p : pieces)
+        stores.push_back(std::move(p->store));
+    std::vector<uint32_t> offsets;
+    return d->objects.join(stores, offsets) && offsets == recordOffsets(pieces);
+}
+
+void MapFile::takeIndex(const std::vector<Piece *> &pieces) {
+    const std::vector<uint32_t> offsets = recordOffsets(pieces);
+    size_t total = 0;
+    for (const Piece *p : pieces)
+        total += p->boxes.size();
+    std::vector<RValue> all;
+    all.reserve(total);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        Piece &p = *pieces[k];
+        for (RValue v : p.boxes) {
+            v.second += offsets[k];
+            all.push_back(v);
+        }
+        std::vector<RValue>().swap(p.boxes);
+        for (size_t s = 0; s < p.sheetCounts.size(); ++s)
+            sheets_[s].objectCount += p.sheetCounts[s];
+        d->nextKey = std::max(d->nextKey, p.nextKey);
+    }
+    d->rtree = RTree(all.begin(), all.end()); // bulk loading packs the tree
+}
+
+std::vector<uint32_t> MapFile::recordOffsets(const std::vector<Piece *> &pieces) {
+    std::vector<uint32_t> offsets;
+    uint32_t at = 0;
+    for (const Piece *p : pieces) {
+        offsets.push_back(at);
+        at += uint32_t(p->records);
+    }
+    return offsets;
+}
+
+std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
+    auto all = openAll({path}, QThreadPool::globalInstance()->maxThreadCount());
+    return std::move(all.front());
+}
+
+std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::string> &paths, int threads) {
+    const size_t files = paths.size();
+    std::vector<std::unique_ptr<MapFile>> maps(files);
+    std::vector<std::pair<int64_t, int64_t>> keys(files);
+    // Each opening touches only its own file, so any thread may take any piece. Out of memory a
+    // file is left unopened; a caller may try it once more alone.
+    runOnPool(int(files), threads, [&](int i) {
+        try {
+            maps[size_t(i)] = openHead(paths[size_t(i)], keys[size_t(i)].first, keys[size_t(i)].second);
+        } catch (const std::bad_alloc &) {
+            maps[size_t(i)].reset();
+        }
+    });
+    std::vector<Piece> pieces;
+    for (size_t f = 0; f < files; ++f) {
+        if (!maps[f])
+            continue;
+        const auto [first, last] = keys[f];
+        // At least one piece, so that a file without objects still reads the same way. Counted
+        // unsigned: the keys of a file may span the whole 64-bit range.
+        const uint64_t span = last >= first ? uint64_t(last) - uint64_t(first) : 0;
+        const uint64_t count = std::min<uint64_t>(span / kKeysPerPiece + 1, 64);
+        const uint64_t step = span / count + 1;
+        for (uint64_t k = 0; k < count; ++k) {
+            Piece &p = pieces.emplace_back();
+            p.file = f;
+            p.first = int64_t(uint64_t(first) + k * step);
+            p.last = k + 1 == count ? std::max(last, first) : int64_t(uint64_t(first) + (k + 1) * step - 1);
+            p.sheetCounts.assign(maps[f]->sheets_.size(), 0);
+        }
+    }
+    runOnPool(int(pieces.size()), threads, [&](int i) {
+        Piece &p = pieces[size_t(i)];
+        try {
+            p.ok = readPiece(maps[p.file]->path_, p);
+            p.records = p.store.size();
+        } catch (const std::bad_alloc &) {
+            p.ok = false;
+        }
+        if (!p.ok)
+            p.store = ObjectStore();
+    });
+    // The pieces of a file, in key order, become its store and, at the same time on another thread,
+    // its index: two tasks a file, the largest files first.
+    std::vector<std::vector<Piece *>> mine(files);
+    std::vector<size_t> weight(files, 0);
+    std::vector<bool> ok(files, true);
+    for (Piece &p : pieces) {
+        mine[p.file].push_back(&p);
+        weight[p.file] += p.records;
+        ok[p.file] = ok[p.file] && p.ok;
+    }
+    std::vector<int> tasks; // file * 2 + (0: objects, 1: index)
+    for (size_t f = 0; f < files; ++f)
+        if (maps[f] && ok[f])
+            tasks.insert(tasks.end(), {int(2 * f), int(2 * f + 1)});
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [&](int a, int b) { return weight[size_t(a / 2)] > weight[size_t(b / 2)]; });
+    std::vector<uint8_t> taken(2 * files, 0); // per task: 1 done, 0 failed
+    runOnPool(int(tasks.size()), threads, [&](int i) {
+        const int t = tasks[size_t(i)];
+        MapFile &m = *maps[size_t(t / 2)];
+        try {
+            if (t % 2 == 0)
+                taken[size_t(t)] = m.takeObjects(mine[size_t(t / 2)]);
+            else
+                m.takeIndex(mine[size_t(t / 2)]), taken[size_t(t)] = 1;
+        } catch (const std::bad_alloc &) {
+            taken[size_t(t)] = 0;
+        }
+    });
+    for (size_t f = 0; f < files; ++f)
+        if (!ok[f] || !taken[2 * f] || !taken[2 * f + 1])
+            maps[f].reset();
+#ifdef __GLIBC__
+    // The pieces' arrays were let go in the middle of the heap: the pages they held go back to the
+    // system now rather than staying with the process.
+    malloc_trim(0);
+#endif
+    return maps;
 }
 
 std::unique_ptr<MapFile> MapFile::create(const std::string &path, const std::string &name,
@@ -660,8 +824,9 @@ void includeTexts(ObjectRef o, int scale, Frame &f) {
         for (const SubjectRef sub : o.subjects()) {
             if (sub.text.empty() || sub.points.empty())
                 continue;
-            const double mkm = std::max(geometry::textLength(std::string(sub.text), block.height, int(block.weight)),
-                                        double(block.height));
+            const double mkm =
+                std::max(geometry::textLength(std::string(sub.text), block.height, int(block.weight)),
+                         double(block.height));
             const double r = mkm / 1e6 * scale; // micrometres of the sheet to metres of ground
             const PointD a = sub.points.front();
             f.include(PointD{a.x - r, a.y - r});
@@ -759,7 +924,10 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
         oldKeys.push_back(o.key);
         if (o.key <= 0)
             o.key = next;
-        if (o.key == kNoKey) {
+        // Keys after the largest cannot be counted; more items than an object in memory can hold
+        // are refused before anything is written.
+        if (o.key == kNoKey || o.semantics.size() > ObjectStore::kMaxItems ||
+            o.drawing.size() > ObjectStore::kMaxItems) {
             ok = false;
             break;
         }
@@ -783,9 +951,11 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
             d->indexRemove(old);
             --sheets_[size_t(old.sheet() - 1)].objectCount;
         }
+        // The store refuses only when it is full (4 G points or bytes of text); the file keeps the
+        // object then, and the map shows it when next opened.
         ObjectRef stored;
-        d->objects.put(o, &stored);
-        d->indexInsert(stored);
+        if (d->objects.put(o, &stored))
+            d->indexInsert(stored);
         ++sheets_[size_t(o.sheet - 1)].objectCount;
         if (semanticIndex_)
             semanticIndex_->touch(o.key);

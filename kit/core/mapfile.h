@@ -25,6 +25,9 @@ public:
 
     // Opens an existing map file; nullptr when it is not a readable map (the file is left untouched).
     static std::unique_ptr<MapFile> open(const std::string &path);
+    // Opens several at once on at most `threads` threads, a large file read in runs of keys by
+    // several of them; each map in the place of its path, nullptr for one that is not a readable map.
+    static std::vector<std::unique_ptr<MapFile>> openAll(const std::vector<std::string> &paths, int threads);
     // Creates (replacing an existing file) an empty map file.
     static std::unique_ptr<MapFile> create(const std::string &path, const std::string &name,
                                            const std::string &classifierPath, int scale,
@@ -94,6 +97,16 @@ public:
 private:
     MapFile();
     void refreshFrames() const;
+    // Opening: the description, sheets and key range of a file (the objects are read in pieces).
+    static std::unique_ptr<MapFile> openHead(const std::string &path, int64_t &firstKey, int64_t &lastKey);
+    // One run of keys of a file being opened, read by one thread.
+    struct Piece;
+    static bool readPiece(const std::string &path, Piece &p);
+    // Takes the pieces' objects, in key order, as the map's own; and apart from that (on another
+    // thread) their frames as its index.
+    bool takeObjects(const std::vector<Piece *> &pieces);
+    void takeIndex(const std::vector<Piece *> &pieces);
+    static std::vector<uint32_t> recordOffsets(const std::vector<Piece *> &pieces);
     std::string path_, name_, classifierPath_;
     int scale_ = 0;
     std::array<uint8_t, 32> projection_{};

@@ -164,8 +164,8 @@ bool ObjectStore::fill(Record &r, const Fields &f, const FlatGeometry &g, Frame 
                 y1 = std::min(y1, dy), y2 = std::max(y2, dy);
             }
             if (onGrid)
-                frame = Frame{fromGrid(r.bx + x1), fromGrid(r.by + y1), fromGrid(r.bx + x2), fromGrid(r.by + y2),
-                              true};
+                frame = Frame{fromGrid(r.bx + x1), fromGrid(r.by + y1), fromGrid(r.bx + x2),
+                              fromGrid(r.by + y2), true};
             else
                 grid_.resize(at);
         }
@@ -232,7 +232,8 @@ bool ObjectStore::addSemantic(ObjectRef o, int code, std::string_view value) {
     Record &r = records_[o.index()];
     if (r.semanticCount == 0)
         r.semanticBegin = uint32_t(semantics_.size());
-    if (r.semanticBegin + r.semanticCount != semantics_.size() || !fits(semantics_.size(), 1))
+    if (r.semanticBegin + r.semanticCount != semantics_.size() || r.semanticCount >= kMaxItems ||
+        !fits(semantics_.size(), 1))
         return false; // another object's semantics came between: the caller's order is broken
     Item it{code, 0, uint32_t(value.size())};
     if (!addChars(value, it.begin))
@@ -259,7 +260,8 @@ bool ObjectStore::addDrawElement(ObjectRef o, int code, const uint8_t *params, s
     Record &r = records_[o.index()];
     if (r.drawCount == 0)
         r.drawBegin = uint32_t(drawing_.size());
-    if (r.drawBegin + r.drawCount != drawing_.size() || !fits(drawing_.size(), 1) || !fits(bytes_.size(), size))
+    if (r.drawBegin + r.drawCount != drawing_.size() || r.drawCount >= kMaxItems ||
+        !fits(drawing_.size(), 1) || !fits(bytes_.size(), size))
         return false;
     drawing_.push_back(Item{code, uint32_t(bytes_.size()), uint32_t(size)});
     if (size)
@@ -303,8 +305,8 @@ bool ObjectStore::put(const MapObject &obj, ObjectRef *ref) {
         garbage_ += old.subjectCount * sizeof(SubjectRec) + old.semanticCount * sizeof(Item) +
                     old.drawCount * sizeof(Item);
         for (SubjectRef s : ObjectRef(this, index).subjects())
-            garbage_ += s.points.size() * (s.points.wide() ? sizeof(PointD) : 2 * sizeof(int32_t)) +
-                        s.text.size();
+            garbage_ +=
+                s.points.size() * (s.points.wide() ? sizeof(PointD) : 2 * sizeof(int32_t)) + s.text.size();
         records_[index] = r;
     } else {
         records_.push_back(r);
@@ -338,7 +340,8 @@ bool ObjectStore::remove(int64_t key) {
 }
 
 bool ObjectStore::wantsCompacting() const {
-    return (deadRecords_ > 1024 && deadRecords_ > live_ / 4) || (garbage_ > (1u << 20) && garbage_ > bytes() / 2);
+    return (deadRecords_ > 1024 && deadRecords_ > live_ / 4) ||
+           (garbage_ > (1u << 20) && garbage_ > bytes() / 2);
 }
 
 void ObjectStore::shrink() {
@@ -359,6 +362,75 @@ size_t ObjectStore::bytes() const {
            subjects_.capacity() * sizeof(SubjectRec) + grid_.capacity() * sizeof(int32_t) +
            wide_.capacity() * sizeof(PointD) + (semantics_.capacity() + drawing_.capacity()) * sizeof(Item) +
            chars_.capacity() + bytes_.capacity();
+}
+
+bool ObjectStore::join(std::vector<ObjectStore> &parts, std::vector<uint32_t> &recordOffsets) {
+    size_t records = 0, subjects = 0, grid = 0, wide = 0, semantics = 0, drawing = 0, chars = 0, bytes = 0;
+    for (const ObjectStore &p : parts) {
+        records += p.records_.size();
+        subjects += p.subjects_.size();
+        grid += p.grid_.size() / 2;
+        wide += p.wide_.size();
+        semantics += p.semantics_.size();
+        drawing += p.drawing_.size();
+        chars += p.chars_.size();
+        bytes += p.bytes_.size();
+    }
+    for (size_t n : {records, subjects, grid, wide, semantics, drawing, chars, bytes})
+        if (n > kMaxIndex)
+            return false;
+    ObjectStore out;
+    out.records_.reserve(records);
+    out.order_.reserve(records);
+    out.subjects_.reserve(subjects);
+    out.grid_.reserve(2 * grid);
+    out.wide_.reserve(wide);
+    out.semantics_.reserve(semantics);
+    out.drawing_.reserve(drawing);
+    out.chars_.reserve(chars);
+    out.bytes_.reserve(bytes);
+    recordOffsets.clear();
+    for (ObjectStore &p : parts) {
+        recordOffsets.push_back(uint32_t(out.records_.size()));
+        const uint32_t gridAt = uint32_t(out.grid_.size() / 2), wideAt = uint32_t(out.wide_.size());
+        const uint32_t charsAt = uint32_t(out.chars_.size()), bytesAt = uint32_t(out.bytes_.size());
+        const uint32_t semanticsAt = uint32_t(out.semantics_.size()),
+                       drawingAt = uint32_t(out.drawing_.size());
+        for (uint32_t i : p.order_) {
+            Record r = p.records_[i];
+            if (r.flags & Dead)
+                continue;
+            // Only the subjects a record names are taken: those a text moved away are left behind.
+            const uint32_t from = r.subjectBegin;
+            r.subjectBegin = uint32_t(out.subjects_.size());
+            for (uint32_t k = 0; k < r.subjectCount; ++k) {
+                SubjectRec sub = p.subjects_[from + k];
+                sub.pointBegin += r.flags & Wide ? wideAt : gridAt;
+                sub.textBegin += charsAt;
+                out.subjects_.push_back(sub);
+            }
+            r.semanticBegin += semanticsAt;
+            r.drawBegin += drawingAt;
+            out.order_.push_back(uint32_t(out.records_.size()));
+            out.records_.push_back(r);
+        }
+        out.grid_.insert(out.grid_.end(), p.grid_.begin(), p.grid_.end());
+        out.wide_.insert(out.wide_.end(), p.wide_.begin(), p.wide_.end());
+        for (Item it : p.semantics_) {
+            it.begin += charsAt;
+            out.semantics_.push_back(it);
+        }
+        for (Item it : p.drawing_) {
+            it.begin += bytesAt;
+            out.drawing_.push_back(it);
+        }
+        out.chars_.append(p.chars_);
+        out.bytes_.insert(out.bytes_.end(), p.bytes_.begin(), p.bytes_.end());
+        out.live_ += p.live_;
+        p = ObjectStore(); // each part let go as soon as it is copied
+    }
+    *this = std::move(out);
+    return true;
 }
 
 } // namespace kit

@@ -4,8 +4,8 @@
 // position of its first point as a 64-bit base and every point as two 32-bit steps from it, so a point
 // costs 8 bytes instead of 16, anywhere in the plane. A coordinate read back is the nearest millimetre
 // to the one stored (within half a millimetre; a value given in whole millimetres comes back exactly).
-// An object reaching further than about 2,000 km from its first point, or lying beyond a million
-// kilometres from the origin, keeps its points as doubles instead.
+// An object reaching further than about 2,000 km from its first point, or with a point 10^12 m or
+// more from the origin, keeps its points as doubles instead.
 //
 // Objects live in a few shared arrays (records, subjects, points, semantics, texts, drawing elements)
 // instead of one allocation each. ObjectRef and the ranges it gives read them in place; a full
@@ -193,6 +193,13 @@ public:
     const ObjectStore *store() const { return s_; }
     uint32_t index() const { return i_; }
 
+    // For a loop that reads many objects in an order of its own: fetching ahead in three steps, each
+    // reading only what the step before fetched — the record, then its first subject, then the
+    // subject's first points.
+    void prefetchRecord() const;
+    void prefetchSubject() const;
+    void prefetchPoints() const;
+
 private:
     const ObjectStore *s_ = nullptr;
     uint32_t i_ = 0;
@@ -211,6 +218,9 @@ struct FlatGeometry {
 
 class ObjectStore {
 public:
+    // The most semantics, and the most drawing elements, one object may have.
+    static constexpr size_t kMaxItems = 65535;
+
     // The scalar fields of an object, as the loader reads them from the object's row.
     struct Fields {
         int64_t key = 0;
@@ -242,7 +252,8 @@ public:
     // Whether enough removed objects are held to make compact() worth its time.
     bool wantsCompacting() const;
     // Rewrites the arrays without what removals and replacements left behind. Every ref is invalid
-    // afterwards; `moved(oldIndex, newIndex)` is told where each live object went.
+    // afterwards; `moved(oldIndex, newIndex)` is told where each live object went (while the old
+    // arrays are still the store's: a ref made inside it reads the old place).
     template <class Fn> void compact(Fn &&moved);
 
     // Loading: objects must come in ascending key order (the file's order). `frame`, when given, gets
@@ -257,6 +268,11 @@ public:
     bool addDrawElement(ObjectRef o, int code, const uint8_t *params, size_t size);
     // Gives back the spare capacity the loader's growth left.
     void shrink();
+    // Makes this store the parts one after the other, each part's keys above those of the part
+    // before and none removed (a file read in runs of keys), in arrays of exactly the size they need.
+    // `recordOffsets` gets where each part's records begin. false when the whole would be too large
+    // to index.
+    bool join(std::vector<ObjectStore> &parts, std::vector<uint32_t> &recordOffsets);
 
     // Memory held, in bytes (for tests and benchmarks).
     size_t bytes() const;
@@ -268,7 +284,9 @@ private:
     friend class ObjectRef::Drawing;
 
     enum : uint8_t { Dead = 1, OwnDrawing = 2, IsText = 4, Wide = 8 };
-    struct Record {
+    // One cache line an object: drawing reads the records of the objects in view in an order of
+    // their own, so each costs one fetch.
+    struct alignas(64) Record {
         int64_t key = 0;
         int64_t bx = 0, by = 0; // grid base; unused when wide
         int32_t excode = 0;
@@ -276,14 +294,15 @@ private:
         int32_t sheet = 1;
         int32_t halign = 0;
         uint32_t subjectBegin = 0, subjectCount = 0;
-        uint32_t semanticBegin = 0, semanticCount = 0;
-        uint32_t drawBegin = 0, drawCount = 0;
+        uint32_t semanticBegin = 0, drawBegin = 0;
+        uint16_t semanticCount = 0, drawCount = 0;
         int8_t local = 0, drawLocal = 0;
         uint8_t flags = 0;
     };
+    static_assert(sizeof(Record) == 64, "a record is one cache line");
     struct SubjectRec {
         uint32_t pointBegin = 0, pointCount = 0; // into grid_ (pairs) or wide_
-        uint32_t textBegin = 0, textSize = 0;     // into chars_
+        uint32_t textBegin = 0, textSize = 0;    // into chars_
         int32_t valign = 0;
     };
     struct Item { // a semantic or a drawing element
@@ -344,7 +363,6 @@ inline bool ObjectRef::isText() const {
     return s_->records_[i_].flags & ObjectStore::IsText;
 }
 
-
 inline size_t ObjectRef::Subjects::size() const {
     return s_->records_[i_].subjectCount;
 }
@@ -381,6 +399,25 @@ inline DrawElementRef ObjectRef::Drawing::operator[](size_t i) const {
     const ObjectStore &s = *s_;
     const ObjectStore::Item &it = s.drawing_[s.records_[i_].drawBegin + i];
     return DrawElementRef{it.code, s.bytes_.data() + it.begin, it.size};
+}
+
+inline void ObjectRef::prefetchRecord() const {
+    __builtin_prefetch(s_->records_.data() + i_);
+}
+
+inline void ObjectRef::prefetchSubject() const {
+    __builtin_prefetch(s_->subjects_.data() + s_->records_[i_].subjectBegin);
+}
+
+inline void ObjectRef::prefetchPoints() const {
+    const ObjectStore::Record &r = s_->records_[i_];
+    if (r.subjectCount == 0)
+        return;
+    const uint32_t at = s_->subjects_[r.subjectBegin].pointBegin;
+    if (r.flags & ObjectStore::Wide)
+        __builtin_prefetch(s_->wide_.data() + at);
+    else
+        __builtin_prefetch(s_->grid_.data() + 2 * size_t(at));
 }
 
 template <class Fn> void ObjectStore::compact(Fn &&moved) {

@@ -44,7 +44,8 @@ public:
             metrics_ = std::make_unique<QFontMetricsF>(labelFont(l));
         }
         if (l.width < 0)
-            l.width = metrics_->horizontalAdvance(QString::fromUtf8(l.textOf().data(), qsizetype(l.textOf().size())));
+            l.width = metrics_->horizontalAdvance(
+                QString::fromUtf8(l.textOf().data(), qsizetype(l.textOf().size())));
         const double w = l.width;
         const QRectF rect(l.besidePoint ? l.at.x() : l.at.x() - w / 2,
                           l.at.y() - metrics_->ascent() / 2 - metrics_->descent() / 2, w, metrics_->height());

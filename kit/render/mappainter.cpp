@@ -83,12 +83,14 @@ void toPixels(const PointsRef &pts, const Transform &t, QPolygonF &out, PixBox &
         toPixelsT(
             n,
             [&](qsizetype i) {
-                return t(PointD{double(bx + g[2 * i]) * kGridResolution, double(by + g[2 * i + 1]) * kGridResolution});
+                return t(PointD{double(bx + g[2 * i]) * kGridResolution,
+                                double(by + g[2 * i + 1]) * kGridResolution});
             },
             out, box);
     } else {
         const PointD *p = pts.wide();
-        toPixelsT(n, [&](qsizetype i) { return t(p[i]); }, out, box);
+        toPixelsT(
+            n, [&](qsizetype i) { return t(p[i]); }, out, box);
     }
 }
 
@@ -227,6 +229,8 @@ public:
         items_.reserve(found_.size());
         for (size_t k = 0; k < found_.size(); ++k) {
             const ObjectRef obj = found_[k];
+            if (k + 8 < found_.size())
+                found_[k + 8].prefetchRecord();
             if (r_.filter && !r_.filter(site, obj))
                 continue;
             const ClassifierKind *kind = rsc.kind(obj.excode(), obj.local());
@@ -249,15 +253,16 @@ public:
         for (const Item &it : items_)
             sorted_[starts_[keyOf(it)]++] = it;
         items_.swap(sorted_);
-        // The points of an object lie together in the store; those of the object after next are
-        // fetched while this one is drawn.
+        // Sorted by kind, the objects come in no order of the store's: each one's record, first
+        // subject and points are fetched a few objects ahead of drawing, one after the other.
         const size_t n = items_.size();
         for (size_t i = 0; i < n; ++i) {
-            if (i + 2 < n) {
-                const auto subjects = items_[i + 2].obj.subjects();
-                if (!subjects.empty())
-                    __builtin_prefetch(subjects[0].points.grid());
-            }
+            if (i + 12 < n)
+                items_[i + 12].obj.prefetchRecord();
+            if (i + 6 < n)
+                items_[i + 6].obj.prefetchSubject();
+            if (i + 3 < n)
+                items_[i + 3].obj.prefetchPoints();
             site_ = site;
             rank_ = int(keyOf(items_[i]));
             drawObject(items_[i].obj, items_[i].kind);
@@ -530,7 +535,8 @@ private:
         qsizetype k = 0;
         double left = pattern[0] * unit;
         const auto piece = [&](const QPointF &a, const QPointF &b) {
-            const bool seen = std::max(a.x(), b.x()) >= clip.left() && std::min(a.x(), b.x()) <= clip.right() &&
+            const bool seen = std::max(a.x(), b.x()) >= clip.left() &&
+                              std::min(a.x(), b.x()) <= clip.right() &&
                               std::max(a.y(), b.y()) >= clip.top() && std::min(a.y(), b.y()) <= clip.bottom();
             if (!seen) {
                 flush();
@@ -869,8 +875,8 @@ private:
             case kDrawLine:
                 if (!hasPath || subPixel(box))
                     break;
-                p_.setPen(linePen(colorFromRef(readU32(e, 0, 0)),
-                                  sheetMmToPixels(readU32(e, 4, 250) / 1000.0)));
+                p_.setPen(
+                    linePen(colorFromRef(readU32(e, 0, 0)), sheetMmToPixels(readU32(e, 4, 250) / 1000.0)));
                 p_.setBrush(Qt::NoBrush);
                 p_.drawPath(path_);
                 break;

@@ -38,7 +38,7 @@ struct LabelRequest {
     std::string_view text; // the object's semantic value, read in place; unless `kept`
     std::string ownText;   // the text kept, for a label that outlives the drawing
     bool kept = false;
-    QPointF at;                        // pixels of the whole picture at its scale
+    QPointF at; // pixels of the whole picture at its scale
     bool besidePoint = false;
     double pixelHeight = 0;
     int weight = 400;

@@ -125,9 +125,8 @@ bool TMapObj::PickObject(int x, int y, int radius) {
     TMapSelect *filter = view_->ViewFilter() ? view_->ViewSelect() : nullptr;
     if (filter)
         filter->Settle();
-    const auto found = kit::pickCandidates(*doc, p, r, [filter](int site, kit::ObjectRef obj) {
-        return !filter || filter->Passes(site, obj);
-    });
+    const auto found = kit::pickCandidates(
+        *doc, p, r, [filter](int site, kit::ObjectRef obj) { return !filter || filter->Passes(site, obj); });
     if (found.empty())
         return false;
     size_t chosen = 0;
@@ -138,7 +137,8 @@ bool TMapObj::PickObject(int x, int y, int radius) {
             QString text = kind ? QString::fromStdString(kind->name) : QString::number(c.obj.excode());
             for (const kit::SemanticRef s : c.obj.semantics())
                 if (s.code == 9 && !s.value.empty()) {
-                    text += QStringLiteral(" - ") + QString::fromUtf8(s.value.data(), qsizetype(s.value.size()));
+                    text +=
+                        QStringLiteral(" - ") + QString::fromUtf8(s.value.data(), qsizetype(s.value.size()));
                     break;
                 }
             items << text;

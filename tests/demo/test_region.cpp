@@ -218,7 +218,7 @@ private slots:
             // Every object's kind is in the classifier.
             for (int s = 0; s <= doc->siteCount(); ++s)
                 doc->site(s)->forEachObject([&](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject();
+                    const kit::MapObject o = ref_.toObject();
                     if (!doc->classifier().kind(o.excode, o.local))
                         QFAIL(qPrintable(QString("no kind %1/%2").arg(o.excode).arg(o.local)));
                 });
@@ -383,7 +383,7 @@ private slots:
             auto values = [&](const QString &file, int code, int sem) {
                 QStringList out;
                 m[file]->forEachObject([&](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject();
+                    const kit::MapObject o = ref_.toObject();
                     if (o.excode == code)
                         out << (hasSemantic(o, sem) ? semantic(o, sem) : QString("<none>"));
                 });
@@ -407,7 +407,7 @@ private slots:
             const auto passports = main.column("SELECT NameR || '|' || CodeOBG FROM Table_2_2");
             int withoutPassport = 0;
             m["Gidrograf.sit"]->forEachObject([&](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject();
+                const kit::MapObject o = ref_.toObject();
                 if (o.excode == demo::codes::River)
                     withoutPassport += !passports.contains(semantic(o, 9) + "|" + semantic(o, 105));
             });
@@ -503,7 +503,7 @@ private slots:
             QVERIFY(admin);
             double region = 0, districts = 0;
             admin->forEachObject([&](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject();
+                const kit::MapObject o = ref_.toObject();
                 if (o.excode == demo::codes::RegionBoundary)
                     region = area(o.subjects.front().points);
                 else if (o.excode == demo::codes::District)
@@ -603,7 +603,7 @@ private slots:
                 if (!map)
                     continue;
                 map->forEachObject([&](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject();
+                    const kit::MapObject o = ref_.toObject();
                     add(o.key), add(o.excode), add(o.local);
                     for (const auto &sub : o.subjects) {
                         for (const auto &p : sub.points)
@@ -692,7 +692,7 @@ private slots:
             QVERIFY(map && b[name]);
             QCOMPARE(b[name]->keys(), map->keys());
             map->forEachObject([&](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject();
+                const kit::MapObject o = ref_.toObject();
                 const std::optional<kit::MapObject> other = whole(b[name]->objectByKey(o.key));
                 QVERIFY(other);
                 QCOMPARE(other->excode, o.excode);

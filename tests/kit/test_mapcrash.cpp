@@ -98,7 +98,7 @@ private slots:
             std::map<int, int> perBatch;
             bool whole = true;
             map->forEachObject([&](ObjectRef ref_) {
-            const MapObject o = ref_.toObject();
+                const MapObject o = ref_.toObject();
                 const int batch = std::stoi(o.semantics.at(0).value);
                 const int index = std::stoi(o.semantics.at(1).value);
                 ++perBatch[batch];

@@ -178,9 +178,8 @@ private slots:
 
         support::ScriptedUi ui;
         // The program shows the kit's messages in its message boxes through the kit's hook.
-        mapSetMessageHook([](const char *text) {
-            ui::MessageBox(QString::fromUtf8(text), QString(), ui::iconError);
-        });
+        mapSetMessageHook(
+            [](const char *text) { ui::MessageBox(QString::fromUtf8(text), QString(), ui::iconError); });
         kit::setLibraryFolder(empty.path());
         QCOMPARE(dlg.Execute(view->ViewSelect()), 0);
         QVERIFY(!obj->PickObject(p.x(), p.y(), 5));

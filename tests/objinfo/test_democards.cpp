@@ -23,7 +23,9 @@ void forEachObject(const std::function<void(int, const kit::MapObject &)> &visit
     kit::MapDocument *doc = MainForm->MapView()->Document();
     for (int s = 0; s <= doc->siteCount(); ++s)
         doc->site(s)->forEachObject([&](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject(); visit(s, o); });
+            const kit::MapObject o = ref_.toObject();
+            visit(s, o);
+        });
 }
 
 QString semantic(const kit::MapObject &o, int code) {
@@ -44,9 +46,7 @@ private slots:
         FData = FFolder.filePath("Maps/200000/DATA/");
         QVERIFY(demoprogram::start(FFolder.path()));
     }
-    void cleanupTestCase() {
-        demoprogram::stop();
-    }
+    void cleanupTestCase() { demoprogram::stop(); }
 
     // For each described kind, the first object on the map: the card holds a line per marked column
     // and, for the kinds that mark their name column, the object's own name.

@@ -60,9 +60,7 @@ private slots:
         QVERIFY(demoprogram::start(FFolder.path()));
         FUi.messages.clear();
     }
-    void cleanup() {
-        demoprogram::stop();
-    }
+    void cleanup() { demoprogram::stop(); }
 
     void riverWithPassport() {
         const QList<QStringList> rivers = Region::query(

@@ -25,7 +25,9 @@ const QString kQuestion =
 std::vector<kit::MapObject> objectsOf(int site) {
     std::vector<kit::MapObject> objects;
     MainForm->MapView()->Document()->site(site)->forEachObject([&](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject(); objects.push_back(o); });
+        const kit::MapObject o = ref_.toObject();
+        objects.push_back(o);
+    });
     return objects;
 }
 

@@ -36,7 +36,9 @@ ViewState viewState() {
 std::vector<kit::MapObject> objectsOf(int site) {
     std::vector<kit::MapObject> objects;
     MainForm->MapView()->Document()->site(site)->forEachObject([&](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject(); objects.push_back(o); });
+        const kit::MapObject o = ref_.toObject();
+        objects.push_back(o);
+    });
     return objects;
 }
 

@@ -93,9 +93,7 @@ private slots:
         QVERIFY(demoprogram::start(FFolder.path()));
         FUi.messages.clear();
     }
-    void cleanup() {
-        demoprogram::stop();
-    }
+    void cleanup() { demoprogram::stop(); }
 
     // The reservoir's row fills the 14 edits; a reservoir without a row shows empty edits, nothing
     // greyed, and its picture all the same. The picture fits the image box; the view keeps its scale.

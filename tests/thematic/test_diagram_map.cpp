@@ -53,7 +53,7 @@ Written readBack(const QString &path) {
         return w;
     w.opened = true;
     map->forEachObject([&w](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject();
+        const kit::MapObject o = ref_.toObject();
         if (!o.isText)
             w.drawings.push_back(o);
         else if (o.subjects.size() == 2)

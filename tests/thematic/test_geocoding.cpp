@@ -41,7 +41,7 @@ QComboBox *combo(QWidget *form, const char *name) {
 QMap<QString, QString> valuesByRecordId(const kit::MapFile &map, int excode, int code) {
     QMap<QString, QString> values;
     map.forEachObject([&](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject();
+        const kit::MapObject o = ref_.toObject();
         if (o.excode != excode)
             return;
         QString id, value = QStringLiteral("<none>");
@@ -63,7 +63,7 @@ QList<QPair<QString, QString>> pointsOf(const QString &file, int excode) {
     if (!map)
         return points;
     map->forEachObject([&](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject();
+        const kit::MapObject o = ref_.toObject();
         if (o.excode != excode || o.local != kit::LOCAL_POINT)
             return;
         QString name, code;

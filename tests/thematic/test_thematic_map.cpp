@@ -57,7 +57,7 @@ Written readBack(const QString &path) {
         return w;
     w.name = QString::fromStdString(map->name());
     map->forEachObject([&w](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject();
+        const kit::MapObject o = ref_.toObject();
         if (o.isText) {
             if (o.subjects.size() == 2)
                 w.cellTexts.push_back(o);
@@ -345,7 +345,7 @@ void TestThematicMap::writesTheDemoDistricts() {
     // The districts' share of forests as the main map holds it, by record id; one district has none.
     QMap<QString, QString> forests;
     ws.view.Document()->main().forEachObject([&forests](kit::ObjectRef ref_) {
-            const kit::MapObject o = ref_.toObject();
+        const kit::MapObject o = ref_.toObject();
         if (o.excode == demo::codes::District && !addedSemantic(o, demo::sem::Forestry).isEmpty())
             forests.insert(addedSemantic(o, demo::sem::RecordId), addedSemantic(o, demo::sem::Forestry));
     });
