@@ -269,7 +269,9 @@ struct PoolLimit {
 // Opening the large region as the program does (the main map, then the other map files of its
 // folder) up to its first picture at the whole region, on two threads. The resident memory the
 // open region adds is measured against the process before it (after handing its free memory back
-// to the system), and the total after it.
+// to the system): once the files are open (added_MB: what the map needs) and once its first
+// picture is drawn as well (added_with_picture_MB, with the view's pictures and what drawing let go
+// but the allocator kept); memory_MB is the process's total at the end.
 void BM_OpenLargeDemo(benchmark::State &state) {
     const QString main = largeMap();
     if (main.isEmpty()) {
@@ -277,7 +279,7 @@ void BM_OpenLargeDemo(benchmark::State &state) {
         return;
     }
     PoolLimit limit(2);
-    long beforeKb = 0, afterKb = 0;
+    long beforeKb = 0, openedKb = 0, afterKb = 0;
     for (auto _ : state) {
         state.PauseTiming();
         malloc_trim(0);
@@ -288,18 +290,23 @@ void BM_OpenLargeDemo(benchmark::State &state) {
             state.SkipWithError("the large map did not open");
             break;
         }
+        if (!openedKb) {
+            state.PauseTiming();
+            beforeKb = base;
+            openedKb = readStatusKb("VmRSS");
+            state.ResumeTiming();
+        }
         scene.view->SetViewScale(scene.wholeScale());
         QImage img = scene.view->grabPicture();
         benchmark::DoNotOptimize(img.constBits());
         state.PauseTiming();
-        if (!afterKb) {
-            beforeKb = base;
+        if (!afterKb)
             afterKb = readStatusKb("VmRSS");
-        }
         state.ResumeTiming();
     }
     state.counters["memory_MB"] = double(afterKb) / 1024.0;
-    state.counters["added_MB"] = double(afterKb - beforeKb) / 1024.0;
+    state.counters["added_MB"] = double(openedKb - beforeKb) / 1024.0;
+    state.counters["added_with_picture_MB"] = double(afterKb - beforeKb) / 1024.0;
 }
 
 void redraw(benchmark::State &state, Scene &scene) {

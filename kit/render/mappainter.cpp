@@ -208,16 +208,20 @@ public:
     void drawSite(int site, const MapFile &map) {
         // Symbols and texts may reach far beyond their metric, areas and lines only by their width:
         // those of the margin are left out by their frame, before the object itself is read.
+        // The objects of one map share one store: they are held by their index in it, the lists
+        // of a picture of the whole region being long.
         found_.clear();
+        const ObjectStore *store = nullptr;
         const Frame stroked = visibleGround(kStrokeMarginPx);
         map.query(visibleGround(kMarginPx), [&](ObjectRef obj, const Frame &frame) {
+            store = obj.store();
             if (frame.intersects(stroked)) {
-                found_.push_back(obj);
+                found_.push_back(obj.index());
                 return;
             }
             const int local = obj.ownDrawing() ? obj.drawLocal() : obj.local();
             if (local != LOCAL_SQUARE && local != LOCAL_LINE)
-                found_.push_back(obj);
+                found_.push_back(obj.index());
         });
         if (found_.empty())
             return;
@@ -227,23 +231,22 @@ public:
         const ClassifierKind *kinds = rsc.kinds.empty() ? nullptr : rsc.kinds.data();
         items_.clear();
         items_.reserve(found_.size());
+        const int orders = int(rsc.kinds.size()) + 1;
         for (size_t k = 0; k < found_.size(); ++k) {
-            const ObjectRef obj = found_[k];
+            const ObjectRef obj(store, found_[k]);
             if (k + 8 < found_.size())
-                found_[k + 8].prefetchRecord();
+                ObjectRef(store, found_[k + 8]).prefetchRecord();
             if (r_.filter && !r_.filter(site, obj))
                 continue;
             const ClassifierKind *kind = rsc.kind(obj.excode(), obj.local());
             if (!obj.ownDrawing() && kind && kind->topScale > 0 && r_.geometry.scale() > kind->topScale)
                 continue;
-            const int pass = passOf(obj);
             const int order = kind ? int(kind - kinds) : int(rsc.kinds.size());
-            items_.push_back({obj, kind, pass, order});
+            items_.push_back({kind, obj.index(), uint32_t(passOf(obj) * orders + order)});
         }
         // A counting sort by (pass, kind order): the keys are few, the objects many, and it keeps
         // the order of equal ones.
-        const int orders = int(rsc.kinds.size()) + 1;
-        const auto keyOf = [orders](const Item &it) { return size_t(it.pass * orders + it.order); };
+        const auto keyOf = [](const Item &it) { return size_t(it.key); };
         starts_.assign(size_t(kPasses * orders) + 1, 0);
         for (const Item &it : items_)
             ++starts_[keyOf(it) + 1];
@@ -258,14 +261,14 @@ public:
         const size_t n = items_.size();
         for (size_t i = 0; i < n; ++i) {
             if (i + 12 < n)
-                items_[i + 12].obj.prefetchRecord();
+                ObjectRef(store, items_[i + 12].index).prefetchRecord();
             if (i + 6 < n)
-                items_[i + 6].obj.prefetchSubject();
+                ObjectRef(store, items_[i + 6].index).prefetchSubject();
             if (i + 3 < n)
-                items_[i + 3].obj.prefetchPoints();
+                ObjectRef(store, items_[i + 3].index).prefetchPoints();
             site_ = site;
             rank_ = int(keyOf(items_[i]));
-            drawObject(items_[i].obj, items_[i].kind);
+            drawObject(ObjectRef(store, items_[i].index), items_[i].kind);
         }
     }
 
@@ -334,10 +337,9 @@ private:
     static constexpr int kStrokeMarginPx = 8; // half the widest line
 
     struct Item {
-        ObjectRef obj;
         const ClassifierKind *kind;
-        int pass;
-        int order;
+        uint32_t index; // in the site's store
+        uint32_t key;   // drawing pass and kind order, for the sort
     };
 
     static constexpr int kPasses = 4; // areas, lines, points, texts
@@ -908,7 +910,7 @@ private:
     QPolygonF poly_, fill_, cut_, run_;
     std::vector<QPolygonF> rings_;
     QPainterPath path_;
-    std::vector<ObjectRef> found_;
+    std::vector<uint32_t> found_;
     std::vector<Item> items_, sorted_;
     std::vector<size_t> starts_;
     std::vector<LabelRequest> *labels_;
