@@ -19,8 +19,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -245,7 +247,8 @@ public:
     }
 
     // Adds the object or replaces the stored one with its key; the ref stays that of the same record
-    // when it is replaced. false only when the store is full (4 G points or bytes of text).
+    // when it is replaced. false only when the store is full (4 G points or bytes of text) or the
+    // object has more than kMaxItems semantics or drawing elements.
     bool put(const MapObject &obj, ObjectRef *ref = nullptr);
     // Removes; the refs of other objects stay valid unless compact() runs.
     bool remove(int64_t key);
