@@ -10,12 +10,15 @@ namespace kit::geometry {
 
 namespace {
 
-double segmentDistance(const PointD &p, const PointD &a, const PointD &b) {
+// Squared, so that the nearest of many is found without a root each (a square too large for a
+// double is infinite, and so still farther than any radius asked for).
+double segmentDistance2(const PointD &p, const PointD &a, const PointD &b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+    return ex * ex + ey * ey;
 }
 
 // Calls f(a, b) for each segment of a subject; a polygon's ring is closed.
@@ -62,6 +65,31 @@ bool drawnAsArea(ObjectRef o) {
     return o.local() == LOCAL_SQUARE || (o.ownDrawing() && o.drawLocal() == LOCAL_SQUARE);
 }
 
+// A stored object on the grid read in its own steps, millimetres from its base, with the point
+// asked about moved there: no point is divided on the way.
+struct GridSteps {
+    const int32_t *g;
+    size_t n;
+    size_t size() const { return n; }
+    PointD operator[](size_t i) const { return PointD{double(g[2 * i]), double(g[2 * i + 1])}; }
+    PointD front() const { return (*this)[0]; }
+    PointD back() const { return (*this)[n - 1]; }
+};
+struct GridObject {
+    ObjectRef o;
+};
+template <class F> void forRings(const GridObject &o, F &&f) {
+    for (const SubjectRef s : o.o.subjects())
+        f(GridSteps{s.points.grid(), s.points.size()});
+}
+bool drawnAsArea(const GridObject &o) {
+    return drawnAsArea(o.o);
+}
+PointD toSteps(const ObjectRef &o, const PointD &p) {
+    return PointD{p.x * double(kGridPerMetre) - double(o.gridBaseX()),
+                  p.y * double(kGridPerMetre) - double(o.gridBaseY())};
+}
+
 template <class Obj> bool insidePolygonT(const Obj &obj, const PointD &p) {
     bool in = false;
     forRings(obj, [&](const auto &pts) {
@@ -72,20 +100,20 @@ template <class Obj> bool insidePolygonT(const Obj &obj, const PointD &p) {
 }
 
 template <class Obj> double distanceT(const Obj &obj, const PointD &p) {
-    double best = std::numeric_limits<double>::infinity();
+    double best2 = std::numeric_limits<double>::infinity();
     const bool polygon = drawnAsArea(obj);
     if (polygon && insidePolygonT(obj, p))
         return 0;
     forRings(obj, [&](const auto &pts) {
         if (pts.size() == 1) {
             const PointD a = pts[0];
-            best = std::min(best, std::hypot(p.x - a.x, p.y - a.y));
+            best2 = std::min(best2, (p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y));
         }
         forSegments(pts, polygon, [&](const PointD &a, const PointD &b) {
-            best = std::min(best, segmentDistance(p, a, b));
+            best2 = std::min(best2, segmentDistance2(p, a, b));
         });
     });
-    return best;
+    return std::sqrt(best2);
 }
 
 } // namespace
@@ -95,6 +123,8 @@ double distance(const MapObject &obj, const PointD &p) {
 }
 
 double distance(ObjectRef obj, const PointD &p) {
+    if (obj.onGrid())
+        return distanceT(GridObject{obj}, toSteps(obj, p)) / double(kGridPerMetre);
     return distanceT(obj, p);
 }
 
@@ -125,6 +155,8 @@ bool insidePolygon(const MapObject &obj, const PointD &p) {
 }
 
 bool insidePolygon(ObjectRef obj, const PointD &p) {
+    if (obj.onGrid())
+        return insidePolygonT(GridObject{obj}, toSteps(obj, p));
     return insidePolygonT(obj, p);
 }
 

@@ -143,6 +143,11 @@ public:
     bool ownDrawing() const;
     int drawLocal() const; // LOCAL_LINE without own drawing
     bool isText() const;
+    // Whether the points are kept on the grid (else as doubles), and the grid position of the base
+    // their steps count from.
+    bool onGrid() const;
+    int64_t gridBaseX() const;
+    int64_t gridBaseY() const;
 
     class Subjects {
     public:
@@ -366,6 +371,16 @@ inline int ObjectRef::drawLocal() const {
 }
 inline bool ObjectRef::isText() const {
     return s_->records_[i_].flags & ObjectStore::IsText;
+}
+
+inline bool ObjectRef::onGrid() const {
+    return !(s_->records_[i_].flags & ObjectStore::Wide);
+}
+inline int64_t ObjectRef::gridBaseX() const {
+    return s_->records_[i_].bx;
+}
+inline int64_t ObjectRef::gridBaseY() const {
+    return s_->records_[i_].by;
 }
 
 inline size_t ObjectRef::Subjects::size() const {
