@@ -4,6 +4,8 @@
 // position of its first point as a 64-bit base and every point as two 32-bit steps from it, so a point
 // costs 8 bytes instead of 16, anywhere in the plane. A coordinate read back is the nearest millimetre
 // to the one stored (within half a millimetre; a value given in whole millimetres comes back exactly).
+// That is far below what a map shows: a millimetre of ground is a hundredth of a millimetre of the
+// sheet at 1:100, and five thousandths of a micrometre at the region's 1:200 000.
 // An object reaching further than about 2,000 km from its first point, or with a point 10^12 m or
 // more from the origin, keeps its points as doubles instead.
 //
@@ -19,8 +21,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -245,7 +249,8 @@ public:
     }
 
     // Adds the object or replaces the stored one with its key; the ref stays that of the same record
-    // when it is replaced. false only when the store is full (4 G points or bytes of text).
+    // when it is replaced. false only when the store is full (4 G points or bytes of text) or the
+    // object has more than kMaxItems semantics or drawing elements.
     bool put(const MapObject &obj, ObjectRef *ref = nullptr);
     // Removes; the refs of other objects stay valid unless compact() runs.
     bool remove(int64_t key);

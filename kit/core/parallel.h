@@ -12,8 +12,15 @@
 
 namespace kit {
 
+namespace detail {
+// Set while a pool thread works for runOnPool.
+inline thread_local bool inPoolWork = false;
+} // namespace detail
+
 // Calls work(i) for each i in [0, count) on at most `threads` threads (the calling one among them).
 // A failure in any piece stops the pieces not yet begun and is raised here once every thread is done.
+// Called from inside a piece, it works on the calling thread alone: pool threads waiting for helpers
+// that only pool threads could run would wait for ever.
 template <typename Work> void runOnPool(int count, int threads, const Work &work) {
     std::atomic<int> next{0};
     std::exception_ptr failure;
@@ -29,11 +36,13 @@ template <typename Work> void runOnPool(int count, int threads, const Work &work
                 failure = std::current_exception();
         }
     };
-    const int helpers = std::max(0, std::min(threads, count) - 1);
+    const int helpers = detail::inPoolWork ? 0 : std::max(0, std::min(threads, count) - 1);
     std::latch done(helpers);
     for (int k = 0; k < helpers; ++k)
         QThreadPool::globalInstance()->start([&] {
+            detail::inPoolWork = true;
             take();
+            detail::inPoolWork = false;
             done.count_down();
         });
     take(); // the calling thread takes its share
