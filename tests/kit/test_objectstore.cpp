@@ -516,6 +516,55 @@ private slots:
         QCOMPARE(found.size(), size_t(1));
         QCOMPARE(found[0].key(), objects[1].key);
     }
+
+    // Files whose keys lie far apart are read in several runs of keys at once, each on a connection
+    // of its own, and joined: every object comes back whole, the index finds each by its own frame
+    // and new keys follow the largest.
+    void runsOfKeysJoinWhole() {
+        std::vector<std::string> paths;
+        std::vector<std::vector<MapObject>> written;
+        for (int file = 0; file < 3; ++file) {
+            std::vector<MapObject> objects;
+            for (int i = 0; i < 12; ++i) {
+                MapObject o = i % 3 == 1   ? textObject(0, 5400000 + i * 1000, 2300000)
+                              : i % 3 == 2 ? lineObject(0, 5400000 + i * 1000, 2300000, 4)
+                                           : lineObject(0, i * 1000, 0.1234 + i); // wide
+                if (i % 3 == 2)
+                    o.semantics.clear();
+                if (i % 3 == 0)
+                    o.subjects[0].points.push_back({3e6, 1});
+                o.sheet = 1;
+                if (i == 4) // text subjects beyond the geometry: moved within the run's arrays
+                    o.subjects.push_back(Subject{{}, "лише текст", 9});
+                // Keys a run apart or more: runs without objects in between.
+                o.key = 1 + int64_t(i) * 20000 + file;
+                objects.push_back(o);
+            }
+            QString path;
+            QVERIFY(newMap(path, objects));
+            paths.push_back(path.toStdString());
+            written.push_back(objects);
+        }
+        auto maps = MapFile::openAll(paths, 4);
+        QCOMPARE(maps.size(), paths.size());
+        for (size_t f = 0; f < paths.size(); ++f) {
+            QVERIFY(maps[f]);
+            MapFile &m = *maps[f];
+            QCOMPARE(m.objectCount(), written[f].size());
+            QCOMPARE(m.sheets()[0].objectCount, int(written[f].size()));
+            for (const MapObject &o : written[f]) {
+                const ObjectRef r = m.objectByKey(o.key);
+                QVERIFY(r);
+                compareObjects(r.toObject(), o);
+                std::vector<ObjectRef> found;
+                m.query(r.frame(), found);
+                QVERIFY(std::find(found.begin(), found.end(), r) != found.end());
+            }
+            MapObject next = lineObject(0, 10, 10);
+            QVERIFY(m.commit(next));
+            QCOMPARE(next.key, written[f].back().key + 1);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestObjectStore)
