@@ -669,12 +669,12 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
     const size_t files = paths.size();
     std::vector<std::unique_ptr<MapFile>> maps(files);
     std::vector<std::pair<int64_t, int64_t>> keys(files);
-    // Each opening touches only its own file, so any thread may take any piece. Out of memory a
-    // file is left unopened; a caller may try it once more alone.
+    // Each opening touches only its own file, so any thread may take any piece. A file whose
+    // opening fails in any way (out of memory) is left unopened; a caller may try it once more alone.
     runOnPool(int(files), threads, [&](int i) {
         try {
             maps[size_t(i)] = openHead(paths[size_t(i)], keys[size_t(i)].first, keys[size_t(i)].second);
-        } catch (const std::bad_alloc &) {
+        } catch (...) {
             maps[size_t(i)].reset();
         }
     });
@@ -701,7 +701,7 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
         try {
             p.ok = readPiece(maps[p.file]->path_, p);
             p.records = p.store.size();
-        } catch (const std::bad_alloc &) {
+        } catch (...) {
             p.ok = false;
         }
         if (!p.ok)
@@ -732,7 +732,7 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
                 taken[size_t(t)] = m.takeObjects(mine[size_t(t / 2)]);
             else
                 m.takeIndex(mine[size_t(t / 2)]), taken[size_t(t)] = 1;
-        } catch (const std::bad_alloc &) {
+        } catch (...) {
             taken[size_t(t)] = 0;
         }
     });
@@ -740,9 +740,14 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
         if (!ok[f] || !taken[2 * f] || !taken[2 * f + 1])
             maps[f].reset();
 #ifdef __GLIBC__
-    // The pieces' arrays were let go in the middle of the heap: the pages they held go back to the
-    // system now rather than staying with the process.
-    malloc_trim(0);
+    // The pieces' arrays of a large opening were let go in the middle of the heap: the pages they
+    // held go back to the system now rather than staying with the process. (Not after every small
+    // file: a trim walks the whole heap.)
+    size_t records = 0;
+    for (const Piece &p : pieces)
+        records += p.records;
+    if (records >= kKeysPerPiece)
+        malloc_trim(0);
 #endif
     return maps;
 }
