@@ -845,11 +845,15 @@ void includeTexts(ObjectRef o, int scale, Frame &f) {
 void MapFile::refreshFrames() const {
     if (!d->objectsFrameDirty)
         return;
+    // The index holds every object's frame: its bounds are their union, without a pass over the
+    // points. Only own-drawn texts are looked at one by one.
     Frame f, texts;
-    d->objects.forEach([&](ObjectRef o) {
-        f.include(o.frame());
-        includeTexts(o, scale_, texts);
-    });
+    if (!d->rtree.empty()) {
+        const BBox b = d->rtree.bounds();
+        f = Frame{b.min_corner().get<0>(), b.min_corner().get<1>(), b.max_corner().get<0>(),
+                  b.max_corner().get<1>(), true};
+    }
+    d->objects.forEach([&](ObjectRef o) { includeTexts(o, scale_, texts); });
     d->objectsFrame = f;
     d->textsFrame = texts;
     d->objectsFrameDirty = false;
