@@ -728,10 +728,12 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
         const int t = tasks[size_t(i)];
         MapFile &m = *maps[size_t(t / 2)];
         try {
-            if (t % 2 == 0)
+            if (t % 2 == 0) {
                 taken[size_t(t)] = m.takeObjects(mine[size_t(t / 2)]);
-            else
-                m.takeIndex(mine[size_t(t / 2)]), taken[size_t(t)] = 1;
+            } else {
+                m.takeIndex(mine[size_t(t / 2)]);
+                taken[size_t(t)] = 1;
+            }
         } catch (...) {
             taken[size_t(t)] = 0;
         }
