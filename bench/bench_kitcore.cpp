@@ -4,6 +4,8 @@
 #include "kit/core/document.h"
 #include "kit/core/select.h"
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -204,11 +206,5 @@ BENCHMARK(BM_SearchSemanticEqual)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAroundPoint)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::run<QCoreApplication>(argc, argv); // the kit's core needs no widgets
 }

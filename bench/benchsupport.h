@@ -14,9 +14,9 @@ inline QString dataFolder() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/data");
 }
 
-inline int run(int argc, char **argv) {
+template <class Application = QApplication> int run(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

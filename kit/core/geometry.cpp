@@ -154,12 +154,6 @@ bool insidePolygon(const MapObject &obj, const PointD &p) {
     return insidePolygonT(obj, p);
 }
 
-bool insidePolygon(ObjectRef obj, const PointD &p) {
-    if (obj.onGrid())
-        return insidePolygonT(GridObject{obj}, toSteps(obj, p));
-    return insidePolygonT(obj, p);
-}
-
 std::vector<PointD> crossings(const MapObject &obj, const MapObject &cutter) {
     std::vector<std::pair<double, PointD>> hits;
     if (cutter.subjects.empty())

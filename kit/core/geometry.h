@@ -23,7 +23,6 @@ double area(const MapObject &obj);
 
 // Is the point inside the polygon formed by the object's rings (even-odd rule)?
 bool insidePolygon(const MapObject &obj, const PointD &p);
-bool insidePolygon(ObjectRef obj, const PointD &p);
 
 // Where the outline of `obj` (all subjects; rings of a polygon closed) crosses the line of subject 0
 // of `cutter`, ordered along the cutter from its first point. A point where the outline only

@@ -37,7 +37,6 @@
 #include <malloc.h>
 #endif
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace bg = boost::geometry;
@@ -824,8 +823,7 @@ void includeTexts(ObjectRef o, int scale, Frame &f) {
     for (const DrawElementRef e : o.drawing()) {
         if (e.code != kDrawText || e.size < sizeof(TextBlock))
             continue;
-        TextBlock block;
-        std::memcpy(&block, e.params, sizeof block);
+        const TextBlock block = e.textBlock();
         if (block.height == 0)
             continue;
         for (const SubjectRef sub : o.subjects()) {

@@ -18,9 +18,11 @@
 
 #include "model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -120,6 +122,22 @@ struct DrawElementRef {
     int code = 0;
     const uint8_t *params = nullptr;
     size_t size = 0;
+
+    // The parameters as a text block; what a short block lacks keeps the block's defaults.
+    TextBlock textBlock() const {
+        TextBlock b;
+        if (size)
+            std::memcpy(&b, params, std::min(size, sizeof b));
+        return b;
+    }
+    // The 4-byte word at `offset`, or `fallback` when the parameters end before it.
+    uint32_t word(size_t offset, uint32_t fallback) const {
+        if (size < offset + 4)
+            return fallback;
+        uint32_t v;
+        std::memcpy(&v, params + offset, 4);
+        return v;
+    }
 };
 
 // A stored object, read in place.
@@ -149,46 +167,24 @@ public:
     int64_t gridBaseX() const;
     int64_t gridBaseY() const;
 
-    class Subjects {
+    // The subjects, semantics or drawing elements of the object, read by index.
+    template <class Item> class Items {
     public:
-        Subjects(const ObjectStore *s, uint32_t i) : s_(s), i_(i) {}
+        Items(const ObjectStore *s, uint32_t i) : s_(s), i_(i) {}
         size_t size() const;
         bool empty() const { return size() == 0; }
-        SubjectRef operator[](size_t i) const;
-        SubjectRef front() const { return (*this)[0]; }
-        IndexIterator<Subjects> begin() const { return {this, 0}; }
-        IndexIterator<Subjects> end() const { return {this, size()}; }
+        Item operator[](size_t k) const;
+        Item front() const { return (*this)[0]; }
+        IndexIterator<Items> begin() const { return {this, 0}; }
+        IndexIterator<Items> end() const { return {this, size()}; }
 
     private:
         const ObjectStore *s_;
         uint32_t i_;
     };
-    class Semantics {
-    public:
-        Semantics(const ObjectStore *s, uint32_t i) : s_(s), i_(i) {}
-        size_t size() const;
-        bool empty() const { return size() == 0; }
-        SemanticRef operator[](size_t i) const;
-        IndexIterator<Semantics> begin() const { return {this, 0}; }
-        IndexIterator<Semantics> end() const { return {this, size()}; }
-
-    private:
-        const ObjectStore *s_;
-        uint32_t i_;
-    };
-    class Drawing {
-    public:
-        Drawing(const ObjectStore *s, uint32_t i) : s_(s), i_(i) {}
-        size_t size() const;
-        bool empty() const { return size() == 0; }
-        DrawElementRef operator[](size_t i) const;
-        IndexIterator<Drawing> begin() const { return {this, 0}; }
-        IndexIterator<Drawing> end() const { return {this, size()}; }
-
-    private:
-        const ObjectStore *s_;
-        uint32_t i_;
-    };
+    using Subjects = Items<SubjectRef>;
+    using Semantics = Items<SemanticRef>;
+    using Drawing = Items<DrawElementRef>;
 
     Subjects subjects() const { return Subjects(s_, i_); }
     Semantics semantics() const { return Semantics(s_, i_); }
@@ -289,9 +285,7 @@ public:
 
 private:
     friend class ObjectRef;
-    friend class ObjectRef::Subjects;
-    friend class ObjectRef::Semantics;
-    friend class ObjectRef::Drawing;
+    template <class T> friend class ObjectRef::Items;
 
     enum : uint8_t { Dead = 1, OwnDrawing = 2, IsText = 4, Wide = 8 };
     // One cache line an object: drawing reads the records of the objects in view in an order of
@@ -383,11 +377,11 @@ inline int64_t ObjectRef::gridBaseY() const {
     return s_->records_[i_].by;
 }
 
-inline size_t ObjectRef::Subjects::size() const {
+template <> inline size_t ObjectRef::Subjects::size() const {
     return s_->records_[i_].subjectCount;
 }
 
-inline SubjectRef ObjectRef::Subjects::operator[](size_t i) const {
+template <> inline SubjectRef ObjectRef::Subjects::operator[](size_t i) const {
     const ObjectStore &s = *s_;
     const ObjectStore::Record &r = s.records_[i_];
     const ObjectStore::SubjectRec &sub = s.subjects_[r.subjectBegin + i];
@@ -401,21 +395,21 @@ inline SubjectRef ObjectRef::Subjects::operator[](size_t i) const {
     return out;
 }
 
-inline size_t ObjectRef::Semantics::size() const {
+template <> inline size_t ObjectRef::Semantics::size() const {
     return s_->records_[i_].semanticCount;
 }
 
-inline SemanticRef ObjectRef::Semantics::operator[](size_t i) const {
+template <> inline SemanticRef ObjectRef::Semantics::operator[](size_t i) const {
     const ObjectStore &s = *s_;
     const ObjectStore::Item &it = s.semantics_[s.records_[i_].semanticBegin + i];
     return SemanticRef{it.code, std::string_view(s.chars_.data() + it.begin, it.size)};
 }
 
-inline size_t ObjectRef::Drawing::size() const {
+template <> inline size_t ObjectRef::Drawing::size() const {
     return s_->records_[i_].drawCount;
 }
 
-inline DrawElementRef ObjectRef::Drawing::operator[](size_t i) const {
+template <> inline DrawElementRef ObjectRef::Drawing::operator[](size_t i) const {
     const ObjectStore &s = *s_;
     const ObjectStore::Item &it = s.drawing_[s.records_[i_].drawBegin + i];
     return DrawElementRef{it.code, s.bytes_.data() + it.begin, it.size};

@@ -44,8 +44,7 @@ public:
             metrics_ = std::make_unique<QFontMetricsF>(labelFont(l));
         }
         if (l.width < 0)
-            l.width = metrics_->horizontalAdvance(
-                QString::fromUtf8(l.textOf().data(), qsizetype(l.textOf().size())));
+            l.width = metrics_->horizontalAdvance(QString::fromUtf8(l.textOf()));
         const double w = l.width;
         const QRectF rect(l.besidePoint ? l.at.x() : l.at.x() - w / 2,
                           l.at.y() - metrics_->ascent() / 2 - metrics_->descent() / 2, w, metrics_->height());
@@ -111,7 +110,7 @@ void drawLabels(QPainter &painter, std::vector<LabelRequest> &labels, const std:
         }
         // Laid out once; a label drawn over every paint of a view costs only its glyphs after that.
         if (l.shaped.text().isEmpty()) {
-            l.shaped.setText(QString::fromUtf8(l.textOf().data(), qsizetype(l.textOf().size())));
+            l.shaped.setText(QString::fromUtf8(l.textOf()));
             l.shaped.setTextFormat(Qt::PlainText);
             l.shaped.setPerformanceHint(QStaticText::AggressiveCaching);
             l.shaped.prepare(QTransform(), font);

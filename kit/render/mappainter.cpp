@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -105,21 +104,6 @@ Qt::PenStyle dashStyle(int dash) {
     default:
         return Qt::SolidLine;
     }
-}
-
-TextBlock readTextBlock(const DrawElementRef &e) {
-    TextBlock b;
-    if (e.size)
-        std::memcpy(&b, e.params, std::min(e.size, sizeof b));
-    return b;
-}
-
-uint32_t readU32(const DrawElementRef &e, size_t offset, uint32_t fallback) {
-    if (e.size < offset + 4)
-        return fallback;
-    uint32_t v;
-    std::memcpy(&v, e.params + offset, 4);
-    return v;
 }
 
 // Horizontal part of an alignment code: 0 left, 2 right, 6 centre; vertical: 0 top, 8 bottom,
@@ -821,7 +805,7 @@ private:
             const SubjectRef sub = subjects[k];
             if (sub.text.empty() || sub.points.empty())
                 continue;
-            const QString text = QString::fromUtf8(sub.text.data(), qsizetype(sub.text.size()));
+            const QString text = QString::fromUtf8(sub.text);
             const QPointF a = t_(sub.points.front());
             QPointF b = a;
             if (sub.points.size() > 1)
@@ -877,8 +861,7 @@ private:
             case kDrawLine:
                 if (!hasPath || subPixel(box))
                     break;
-                p_.setPen(
-                    linePen(colorFromRef(readU32(e, 0, 0)), sheetMmToPixels(readU32(e, 4, 250) / 1000.0)));
+                p_.setPen(linePen(colorFromRef(e.word(0, 0)), sheetMmToPixels(e.word(4, 250) / 1000.0)));
                 p_.setBrush(Qt::NoBrush);
                 p_.drawPath(path_);
                 break;
@@ -886,11 +869,11 @@ private:
                 if (!hasPath || subPixel(box))
                     break;
                 p_.setPen(Qt::NoPen);
-                p_.setBrush(colorFromRef(readU32(e, 0, 0)));
+                p_.setBrush(colorFromRef(e.word(0, 0)));
                 p_.drawPath(path_);
                 break;
             case kDrawText: {
-                const TextBlock b = readTextBlock(e);
+                const TextBlock b = e.textBlock();
                 drawTexts(obj, TextLook{colorFromRef(b.color), groundMmToPixels(b.height / 1000.0),
                                         int(b.weight), int(b.align)});
                 break;

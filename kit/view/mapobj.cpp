@@ -137,8 +137,7 @@ bool TMapObj::PickObject(int x, int y, int radius) {
             QString text = kind ? QString::fromStdString(kind->name) : QString::number(c.obj.excode());
             for (const kit::SemanticRef s : c.obj.semantics())
                 if (s.code == 9 && !s.value.empty()) {
-                    text +=
-                        QStringLiteral(" - ") + QString::fromUtf8(s.value.data(), qsizetype(s.value.size()));
+                    text += QStringLiteral(" - ") + QString::fromUtf8(s.value);
                     break;
                 }
             items << text;
