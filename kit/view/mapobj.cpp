@@ -338,20 +338,23 @@ int TMapSemantic::IndexOf(int code) const {
     return 0;
 }
 
+// Values are stored through the core calls so that the components keep the same rules as every
+// other caller: a value given by its name in the classifier's list is stored as the value's code, an
+// appended property without a value takes the classifier's default, and long texts are cut alike.
 int TMapSemantic::Append(int code, const QString &value) {
-    kit::MapObject *o = obj_->Object();
-    if (!o)
+    HOBJ h = obj_->Handle();
+    if (!h)
         return 0;
-    o->semantics.push_back({code, value.left(kMaxSemanticChars).toStdString()});
-    return int(o->semantics.size());
+    const QByteArray text = value.toUtf8();
+    return mapAppendSemantic(h, code, text.constData(), int(text.size()));
 }
 
 bool TMapSemantic::SetValue(int index, const QString &value) {
-    kit::MapObject *o = obj_->Object();
-    if (!o || index < 1 || index > Count())
+    HOBJ h = obj_->Handle();
+    if (!h)
         return false;
-    o->semantics[size_t(index - 1)].value = value.left(kMaxSemanticChars).toStdString();
-    return true;
+    const QByteArray text = value.toUtf8();
+    return mapSetSemanticValue(h, index, text.constData(), int(text.size())) != 0;
 }
 
 int TMapMetric::SubjectCount() const {

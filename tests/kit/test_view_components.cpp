@@ -65,6 +65,51 @@ private slots:
         QVERIFY(!empty.Commit());
     }
 
+    // The component stores a value as the core calls do: a named value by its code, an appended
+    // property without a value with the classifier's default, a long text cut at 255 characters.
+    void semanticValuesAsTheCoreStoresThem_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("appended");
+        QTest::addColumn<QString>("set");
+        QTest::newRow("a named value") << 20 << "пересихаюча"
+                                       << "2"
+                                       << "2";
+        QTest::newRow("a code given as such") << 20 << "2"
+                                              << "2"
+                                              << "2";
+        QTest::newRow("empty") << 20 << ""
+                               << "1"
+                               << "";
+        QTest::newRow("a name of another property's list") << 9 << "пересихаюча"
+                                                           << "пересихаюча"
+                                                           << "пересихаюча";
+        QTest::newRow("cut to 255 characters")
+            << 9 << QString(300, QChar(0x0416)) << QString(255, QChar(0x0416)) << QString(255, QChar(0x0416));
+    }
+    void semanticValuesAsTheCoreStoresThem() {
+        QFETCH(int, code);
+        QFETCH(QString, given);
+        QFETCH(QString, appended);
+        QFETCH(QString, set);
+        QObject owner;
+        TMapObj *lake = holding(fx->lakeKey, &owner);
+        TMapSemantic *sem = lake->Semantic();
+        const int index = sem->Append(code, given);
+        QCOMPARE(index, 2);
+        QCOMPARE(sem->Value(index), appended);
+        QVERIFY(sem->SetValue(index, given));
+        QCOMPARE(sem->Value(index), set);
+        QVERIFY(!sem->SetValue(3, given));
+        // What the component stored is what the core reads and what the map keeps.
+        char value[1024];
+        QVERIFY(mapSemanticValue(lake->Handle(), index, value, sizeof value));
+        QCOMPARE(QString::fromUtf8(value), set);
+        QVERIFY(lake->Commit());
+        const kit::MapObject stored = view->Document()->main().objectByKey(fx->lakeKey).toObject();
+        QCOMPARE(QString::fromStdString(stored.semantics.at(1).value), set);
+    }
+
     // In picture pixels the frame is (left, bottom), (right, top); in plane X1 <= X2, Y1 <= Y2.
     void frameInPictureAndPlane() {
         QObject owner;

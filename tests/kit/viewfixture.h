@@ -91,7 +91,9 @@ struct Fixture {
         title.name = "Підпис";
         title.layer = 5;
         rsc.kinds = {lakeKind, riverKind, postKind, title};
-        rsc.semantics = {{9, "Назва", 0, {}, ""}, {340, "Код запису", 1, {}, ""}};
+        rsc.semantics = {{9, "Назва", 0, {}, ""},
+                         {340, "Код запису", 1, {}, ""},
+                         {20, "Режим", 1, {{1, "постійна"}, {2, "пересихаюча"}}, "1"}};
         rsc.assignKindCodes();
         if (!kit::saveClassifier(rsc, rscPath.toStdString()))
             return false;
