@@ -508,12 +508,16 @@ void TCustomADODataSet::Open() {
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
         stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
     for (int i = 0; i < record.count(); ++i) {
-        QString declared;
+        // The driver drops every '"' from the names it reports, so a column named with one would
+        // not be found by its own name: the statement's own column names are taken where we have it.
+        QString name = record.fieldName(i), declared;
         if (stmt) {
+            if (const char *n = sqlite3_column_name(stmt, i))
+                name = QString::fromUtf8(n);
             if (const char *d = sqlite3_column_decltype(stmt, i))
                 declared = QString::fromUtf8(d);
         }
-        fields.push_back(std::unique_ptr<TField>(new TField(this, i, record.fieldName(i), declared)));
+        fields.push_back(std::unique_ptr<TField>(new TField(this, i, name, declared)));
     }
     std::vector<QList<QVariant>> rows;
     while (query.next()) {

@@ -259,6 +259,28 @@ private slots:
         }
     }
 
+    // A table and a column whose names hold '"' are listed, opened and read by those names.
+    void namesHoldingQuotes() {
+        const QString path = folder.createDatabase(
+            QStringLiteral("DATA/quoted.mdb"),
+            {QStringLiteral("CREATE TABLE \"Проби \"\"2024\"\"\" (\"Клас \"\"води\"\"\" TEXT, Id INTEGER)"),
+             QStringLiteral("INSERT INTO \"Проби \"\"2024\"\"\" VALUES ('II', 7)")});
+        TADOConnection conn;
+        conn.SetConnectionString(support::TempProgramFolder::connectionString(path));
+        QStringList tables, fields;
+        conn.GetTableNames(tables);
+        QCOMPARE(tables, QStringList{QStringLiteral("Проби \"2024\"")});
+        conn.GetFieldNames(tables[0], fields);
+        QCOMPARE(fields, (QStringList{QStringLiteral("Клас \"води\""), QStringLiteral("Id")}));
+        TADOTable t;
+        t.SetConnection(&conn);
+        t.SetTableName(tables[0]);
+        t.Open();
+        QCOMPARE(t.Fields(0)->FieldName(), fields[0]);
+        QCOMPARE(t.FieldByName(fields[0])->AsString(), QStringLiteral("II"));
+        QCOMPARE(t.FieldByName(QStringLiteral("id"))->AsInteger(), 7);
+    }
+
     void declaredParameterStaysWithParameterCheckOff() {
         TADOConnection conn;
         conn.SetConnectionString(connStr());

@@ -4,6 +4,7 @@
 #include "support/demoprogram.h"
 #include "demo/generator.h"
 #include "kit/core/document.h"
+#include "kit/gisacces.h"
 #include "kit/view/mapobj.h"
 #include "kit/view/mapview.h"
 #include "platform/db/ado.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr int kDistrictCode = 85100000;
 constexpr int kRecordId = 340;
 constexpr int kRiverCodeSemantic = 105; // a property the districts do not carry
+constexpr int kWaterClass = 130;        // a property with named values
 constexpr int kDischargePoint = demo::codes::DischargePoint;
 constexpr int kWithdrawalPoint = demo::codes::WithdrawalPoint;
 
@@ -97,6 +99,13 @@ private slots:
         QVERIFY(
             q.exec("INSERT INTO Fill_Test VALUES ('1', '1.5'), ('2', '2.0'), ('999', '9.9'), ('2', '3.25')"));
         QVERIFY(q.exec("CREATE TABLE Empty_Test (Ident TEXT, Amount TEXT)"));
+        // Water classes by name and by code, once under plain names and once under a table and
+        // columns whose names hold quotes.
+        QVERIFY(q.exec("CREATE TABLE Water_Class (Ident TEXT, Class TEXT)"));
+        QVERIFY(q.exec("INSERT INTO Water_Class VALUES ('1', 'II — чиста'), ('2', '3')"));
+        QVERIFY(q.exec("CREATE TABLE \"Water \"\"Class\"\"\" (\"Ident \"\"id\"\"\" TEXT, "
+                       "\"Клас \"\"води\"\"\" TEXT)"));
+        QVERIFY(q.exec("INSERT INTO \"Water \"\"Class\"\"\" VALUES ('3', 'IV — забруднена'), ('4', '5')"));
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase("geocoding-fixture");
@@ -164,6 +173,63 @@ private slots:
         QCOMPARE(values.value("2"), QString("3.25"));
         QVERIFY(!values.contains("999"));
         QCOMPARE(values.value("3"), QString("<none>"));
+    }
+
+    // A property with named values stores the code whether the table gives the value's name or its
+    // code: the kit's calls read the code back, and so does the map file once the map is closed.
+    void fillingNamedValues_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("identColumn");
+        QTest::addColumn<QString>("dataColumn");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("plain names") << "Water_Class"
+                                     << "Ident"
+                                     << "Class" << QStringList{"1", "2"} << QStringList{"2", "3"};
+        QTest::newRow("names holding quotes")
+            << "Water \"Class\""
+            << "Ident \"id\""
+            << "Клас \"води\"" << QStringList{"3", "4"} << QStringList{"4", "5"};
+    }
+    void fillingNamedValues() {
+        QFETCH(QString, table);
+        QFETCH(QString, identColumn);
+        QFETCH(QString, dataColumn);
+        QFETCH(QStringList, ids);
+        QFETCH(QStringList, codes);
+        runFilling([&](QWidget *form) {
+            combo(form, "DataSourceNameComboBox")->setCurrentText(table);
+            combo(form, "IdentFieldNameComboBox")->setCurrentText(identColumn);
+            combo(form, "DataFieldNameComboBox")->setCurrentText(dataColumn);
+            QCOMPARE(combo(form, "DataFieldNameComboBox")->currentText(), dataColumn);
+            QComboBox *ident = combo(form, "IdentSemanticsNumberComboBox");
+            QComboBox *data = combo(form, "DataSemanticsNumberComboBox");
+            ident->setCurrentIndex(ident->findText(QString::number(kRecordId) + " - ", Qt::MatchStartsWith));
+            data->setCurrentIndex(data->findText(QString::number(kWaterClass) + " - ", Qt::MatchStartsWith));
+            form->findChild<QPushButton *>("ProcessButton")->click();
+        });
+        QVERIFY2(FUi.messages.isEmpty(), qPrintable(FUi.messageTexts().join('\n')));
+
+        TMapFind *find = MainForm->FindMapFind();
+        for (int i = 0; i < ids.size(); ++i) {
+            find->SetActive(false);
+            find->Select()->Clear();
+            find->Select()->AppendSemantic(kRecordId, 2, ids[i]);
+            find->SetActive(true);
+            QVERIFY(!find->Eof());
+            char value[64];
+            QVERIFY(
+                mapSemanticValueByCode(MainForm->FindMapObj()->Handle(), kWaterClass, value, sizeof value));
+            QCOMPARE(QString::fromUtf8(value), codes[i]);
+        }
+        find->SetActive(false);
+
+        MainForm->MapView()->MapClose();
+        auto map = kit::MapFile::open((FMapFolder + "Admin.sit").toStdString());
+        QVERIFY(map);
+        const auto values = valuesByRecordId(*map, kDistrictCode, kWaterClass);
+        for (int i = 0; i < ids.size(); ++i)
+            QCOMPARE(values.value(ids[i]), codes[i]);
     }
 
     // An empty table changes nothing and closes the dialog; the progress bar is back at 0.
