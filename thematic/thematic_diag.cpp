@@ -247,7 +247,7 @@ TThematicDiagramsForm::TThematicDiagramsForm(QWidget *Owner, TMapView *MapView, 
     connect(ui->EnableLegendCheckBox, &QCheckBox::toggled, this,
             &TThematicDiagramsForm::EnableLegendCheckBoxClick);
     connect(ui->PageControl, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page == kDiagramPage)
+        if (page == kDiagramPage && !FShowingRefusedPage)
             DigramTypeTabSheetShow();
     });
     connect(ui->SemColorsStringGrid, &QTableWidget::cellDoubleClicked, this,
@@ -439,8 +439,17 @@ bool TThematicDiagramsForm::GDKStringGridCanEditCell(int ARow, int ACol) const {
     return ARow >= 1 && ACol == 1;
 }
 
-void TThematicDiagramsForm::Refuse(int page, const char *message) {
+void TThematicDiagramsForm::ShowRefusedPage(int page) {
+    // The page is brought up to show what to correct; its grids keep the colours and limits the
+    // user chose, which showing the page by hand would draw anew.
+    const bool before = FShowingRefusedPage;
+    FShowingRefusedPage = true;
     ui->PageControl->setCurrentIndex(page);
+    FShowingRefusedPage = before;
+}
+
+void TThematicDiagramsForm::Refuse(int page, const char *message) {
+    ShowRefusedPage(page);
     ui::MessageBox(QString::fromUtf8(message), QString(), ui::iconError, ui::mbOK, nullptr);
 }
 
@@ -452,7 +461,7 @@ bool TThematicDiagramsForm::CheckInput() {
     }
     // Creating the new map replaces its file: never let that be a map the view has open.
     if (ResultMapIsOpen(FMapView, fileName)) {
-        ui->PageControl->setCurrentIndex(kDataPage);
+        ShowRefusedPage(kDataPage);
         ShowResultMapIsOpen(nullptr);
         return false;
     }
@@ -479,7 +488,7 @@ bool TThematicDiagramsForm::CheckInput() {
     // The legend settings are checked on every press, also while the legend is switched off.
     const QString legendError = LegendSettingsError(this);
     if (!legendError.isEmpty()) {
-        ui->PageControl->setCurrentIndex(kLegendPage);
+        ShowRefusedPage(kLegendPage);
         ui::MessageBox(legendError, QString(), ui::iconError, ui::mbOK, nullptr);
         return false;
     }

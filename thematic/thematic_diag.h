@@ -110,6 +110,8 @@ private:
     void OpenSelection();
     double PropertyValue(int code);
     QStringList SelectedEntries() const;
+    // Brings up the page a failed check names without rebuilding its grids.
+    void ShowRefusedPage(int page);
     void Refuse(int page, const char *message);
 
     Ui::TThematicDiagramsForm *ui;
@@ -121,6 +123,7 @@ private:
     // The selection the grids were last built for.
     QStringList FGridEntries;
     bool FGridsBuilt = false;
+    bool FShowingRefusedPage = false;
 };
 
 // Opens the cartodiagram dialog on the given view and search context, modally; returns the

@@ -73,6 +73,8 @@ private slots:
     void legendSwitch();
     void checks_data();
     void checks();
+    void failedCheckKeepsTheGrids_data();
+    void failedCheckKeepsTheGrids();
 
 private:
     Fixture fx;
@@ -361,6 +363,58 @@ void TestDiagramForm::checks() {
     });
     QVERIFY(!QFile::exists(target));
     QCOMPARE(ws.view.MapSites()->Count(), 0);
+}
+
+void TestDiagramForm::failedCheckKeepsTheGrids_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing limit, from the legend page")
+        << 2 << "10"
+        << "Будь-ласка вкажіть семантики, що містять значення ГДК!";
+    QTest::newRow("bad width, from the data page") << 0 << "x"
+                                                   << "Ширина діаграми повинна бути позитивним числом!";
+}
+
+// A check that fails on the diagram page brings that page up with the colours and limits the user
+// chose, not with new ones.
+void TestDiagramForm::failedCheckKeepsTheGrids() {
+    QFETCH(int, from);
+    QFETCH(QString, width);
+    QFETCH(QString, message);
+    Workspace ws(fx.mainPath);
+    support::ScriptedUi scripted;
+    const QString target = fx.path("Kept.sit");
+    runDiagramDialog(ws, [&](TThematicDiagramsForm *form) {
+        scripted.answerFile(target);
+        QTest::mouseClick(child<QWidget>(form, "ResultDiagramBrowseButton"), Qt::LeftButton);
+        selectProperties(form, {kNitrates, kPhosphates, kPotassium});
+        pages(form)->setCurrentIndex(1);
+        child<QRadioButton>(form, "VerticalGDKDiagramRadioButton")->click();
+        edit(form, "DiagramWidthEdit")->setText(width);
+        auto *colors = child<QTableWidget>(form, "SemColorsStringGrid");
+        auto *limits = child<QTableWidget>(form, "GDKStringGrid");
+        scripted.answerColor(QColor(10, 200, 30));
+        form->SemColorsStringGridDblClickCell(2, 1);
+        limits->item(0, 1)->setText("ГДК нітратів (520)");
+        limits->item(2, 1)->setText("ГДК калію (522)");
+        auto column = [](QTableWidget *grid) {
+            QStringList texts;
+            for (int r = 0; r < grid->rowCount(); ++r)
+                texts << cell(grid, r, 1);
+            return texts;
+        };
+        const QStringList chosenColors = column(colors), chosenLimits = column(limits);
+        QCOMPARE(chosenColors.value(1), QString::number(ComposeColor(10, 200, 30)));
+
+        pages(form)->setCurrentIndex(from);
+        QTest::mouseClick(child<QWidget>(form, "OKButton"), Qt::LeftButton);
+        QCOMPARE(scripted.messageTexts(), QStringList{message});
+        QCOMPARE(pages(form)->currentIndex(), 1);
+        QCOMPARE(column(colors), chosenColors);
+        QCOMPARE(column(limits), chosenLimits);
+    });
+    QVERIFY(!QFile::exists(target));
 }
 
 QTEST_MAIN(TestDiagramForm)
