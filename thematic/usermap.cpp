@@ -325,8 +325,10 @@ void CollectKindsAndProperties(TMapView *view, TMapFind *find, TMapObj *obj, QCo
                                QStringList &codes, QProgressBar *progress,
                                const std::function<void(int code, const QString &name)> &property) {
     while (!find->Eof()) {
+        // The legend cells, diagrams and titles of attached thematic maps have no kind of the
+        // classifier: they are no kind a map could be built for.
         const QString name = obj->Name();
-        if (kinds->findText(name, Qt::MatchFixedString) < 0) {
+        if (obj->Code() != 0 && kinds->findText(name, Qt::MatchFixedString) < 0) {
             codes.append(numbers::IntToStr(obj->Code()));
             kinds->addItem(name);
         }

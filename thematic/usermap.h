@@ -116,8 +116,9 @@ void EnableLegendControls(QWidget *form, bool on);
 int CountFoundObjects(TMapFind *find, QLabel *total, QProgressBar *progress);
 
 // Walks the objects the search found to its end: each kind name not yet in `kinds` (letter case
-// ignored) is appended there with its kind code to `codes`, so the two stay parallel; each numeric
-// property of an object is handed to `property`; the progress bar steps with each object.
+// ignored) is appended there with its kind code to `codes`, so the two stay parallel; objects
+// without a classifier kind add no entry. Each numeric property of an object is handed to
+// `property`; the progress bar steps with each object.
 void CollectKindsAndProperties(TMapView *view, TMapFind *find, TMapObj *obj, QComboBox *kinds,
                                QStringList &codes, QProgressBar *progress,
                                const std::function<void(int code, const QString &name)> &property);

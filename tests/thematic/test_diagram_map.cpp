@@ -153,6 +153,7 @@ private slots:
     void titleWithoutLegend();
     void emptySelectionLeavesAnEmptyMap();
     void gridsNotShownAreBroughtUpToDate();
+    void kindListsAfterADiagramMap();
     void unreadableValueLeavesNoMapBehind();
     void drawsTheDemoRegion();
 
@@ -439,6 +440,35 @@ void TestDiagramMap::gridsNotShownAreBroughtUpToDate() {
         QCOMPARE(child<QTableWidget>(form, "GDKStringGrid")->item(0, 0)->text(), QString("Нітрати (510)"));
     });
     QVERIFY(!QFile::exists(fx.path("Limits.sit")));
+}
+
+// The sectors and legend cells of an attached diagram map have no kind: neither builder offers
+// them as an object kind.
+void TestDiagramMap::kindListsAfterADiagramMap() {
+    Workspace ws(fx.mainPath);
+    support::ScriptedUi scripted;
+    Options o;
+    o.legend = true;
+    QCOMPARE(build(ws, scripted, fx.path("Attached.sit"), o).result, int(QDialog::Accepted));
+    QCOMPARE(ws.view.MapSites()->Count(), 1);
+    auto kinds = [](QWidget *form) {
+        QStringList list;
+        auto *box = child<QComboBox>(form, "ObjectNameComboBox");
+        for (int i = 0; i < box->count(); ++i)
+            list << box->itemText(i);
+        return list;
+    };
+    QStringList diagramKinds, thematicKinds;
+    runDiagramDialog(ws, [&](TThematicDiagramsForm *form) {
+        diagramKinds = kinds(form);
+        QCOMPARE(form->FObjectCodes->size(), diagramKinds.size() - 1);
+    });
+    runDialog(ws, [&](TThematicForm *form) {
+        thematicKinds = kinds(form);
+        QCOMPARE(form->FObjectCodes->size(), thematicKinds.size() - 1);
+    });
+    QCOMPARE(diagramKinds, QStringList({" ВСІ ОБ'ЄКТИ", "Район", "Гідропост"}));
+    QCOMPARE(thematicKinds, QStringList({" ВСІ ОБ'ЄКТИ", "Район"}));
 }
 
 void TestDiagramMap::unreadableValueLeavesNoMapBehind() {
