@@ -12,6 +12,8 @@
 #include "shell/door.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -50,8 +52,11 @@ TGeoCodingForm::TGeoCodingForm(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TGeoCodingForm>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("GeoCodingForm"));
-    // The designed size was measured for a narrower font: grow to what the lists and buttons need.
-    resize(size().expandedTo(sizeHint()));
+    // "=" joins the identification row and "→" the data row wherever the layout puts them.
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->MarksPanel, ui->IdentFieldNameComboBox,
+                                                       ui->DataFieldNameComboBox})
+        w->installEventFilter(this);
+    fitToContents();
     connect(ui->DataSourceNameComboBox, &QComboBox::currentIndexChanged, this,
             [this] { DataSourceNameComboBoxChange(); });
     connect(ui->ProcessButton, &QPushButton::clicked, this, [this] { ProcessButtonClick(); });
@@ -59,6 +64,43 @@ TGeoCodingForm::TGeoCodingForm(QWidget *parent)
 }
 
 TGeoCodingForm::~TGeoCodingForm() = default;
+
+void TGeoCodingForm::fitToContents() {
+    // The table's and the map's lists stand in rows of one height, so that the identification and
+    // data rows of both sides are level; the map side, which has no table row, starts with an
+    // empty row of that height. A list's height depends on what it holds, so this follows a fill.
+    QComboBox *const rows[] = {ui->DataSourceNameComboBox, ui->IdentFieldNameComboBox,
+                               ui->DataFieldNameComboBox, ui->IdentSemanticsNumberComboBox,
+                               ui->DataSemanticsNumberComboBox};
+    int height = 0;
+    for (QComboBox *row : rows)
+        height = std::max(height, row->sizeHint().height());
+    for (QComboBox *row : rows)
+        row->setFixedHeight(height);
+    ui->MapTopPlaceholder->setFixedHeight(height);
+    // The designed size was measured for a narrower font: grow to what the lists and buttons need,
+    // the semantic lists as wide as their longest entry. The boxes around the lists learn of new
+    // entries only when their layouts run, which would be after this sizing: run them now.
+    for (QWidget *w = ui->DataSemanticsNumberComboBox->parentWidget(); w && w != this; w = w->parentWidget())
+        if (w->layout())
+            w->layout()->activate();
+    resize(size().expandedTo(sizeHint()));
+}
+
+void TGeoCodingForm::placeMarks() {
+    const std::pair<QWidget *, QWidget *> marks[] = {{ui->eqImage, ui->IdentFieldNameComboBox},
+                                                     {ui->ArrowImage, ui->DataFieldNameComboBox}};
+    for (const auto &[mark, row] : marks) {
+        const QPoint top = ui->MarksPanel->mapFrom(this, row->mapTo(this, QPoint(0, 0)));
+        mark->setGeometry(0, top.y(), ui->MarksPanel->width(), row->height());
+    }
+}
+
+bool TGeoCodingForm::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)
+        placeMarks();
+    return QDialog::eventFilter(watched, event);
+}
 
 void TGeoCodingForm::Setup(TMapView *MapView, TMapFind *Find, TADOConnection *Connection) {
     FMapView = MapView;
@@ -80,6 +122,7 @@ void TGeoCodingForm::Setup(TMapView *MapView, TMapFind *Find, TADOConnection *Co
         combo->addItems(semantics);
         combo->setCurrentIndex(semantics.isEmpty() ? -1 : 0);
     }
+    fitToContents();
 }
 
 void TGeoCodingForm::DataSourceNameComboBoxChange() {

@@ -36,7 +36,14 @@ public:
     void LoadDefaults();
     void SaveDefaults();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fitToContents();
+    // Sets the "=" and "→" marks level with the identification and data rows.
+    void placeMarks();
+
     std::unique_ptr<Ui::TGeoCodingForm> ui;
     TMapView *FMapView = nullptr;
     TMapFind *FFind = nullptr;

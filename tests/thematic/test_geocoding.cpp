@@ -122,6 +122,30 @@ private slots:
 
     // --- filling a property from a table ------------------------------------------------------------
 
+    // "=" stands level with the identification row and "→" with the data row, the map's lists
+    // level with the table's; the semantic lists are wide enough for their longest entry.
+    void fillingDialogLayout() {
+        runFilling([&](QWidget *form) {
+            auto middle = [form](const char *name) {
+                auto *w = form->findChild<QWidget *>(name);
+                return w->mapTo(form, w->rect().center()).y();
+            };
+            QCOMPARE(middle("eqImage"), middle("IdentFieldNameComboBox"));
+            QCOMPARE(middle("IdentSemanticsNumberComboBox"), middle("IdentFieldNameComboBox"));
+            QCOMPARE(middle("ArrowImage"), middle("DataFieldNameComboBox"));
+            QCOMPARE(middle("DataSemanticsNumberComboBox"), middle("DataFieldNameComboBox"));
+            QVERIFY(middle("eqImage") < middle("ArrowImage"));
+            for (const char *name : {"IdentSemanticsNumberComboBox", "DataSemanticsNumberComboBox"}) {
+                QComboBox *list = combo(form, name);
+                int widest = 0;
+                for (int i = 0; i < list->count(); ++i)
+                    widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
+                QVERIFY(widest > 0);
+                QVERIFY2(list->width() > widest, name);
+            }
+        });
+    }
+
     // Each missing choice gives its message, in the order of the checks; the dialog stays open.
     void fillingRefusesIncompleteChoices() {
         QStringList texts;
