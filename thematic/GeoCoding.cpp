@@ -17,6 +17,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 TGeoCodingForm *GeoCodingForm = nullptr;
 
 namespace {
@@ -79,8 +81,9 @@ void TGeoCodingForm::fitToContents() {
         row->setFixedHeight(height);
     ui->MapTopPlaceholder->setFixedHeight(height);
     // The designed size was measured for a narrower font: grow to what the lists and buttons need,
-    // the semantic lists as wide as their longest entry. The boxes around the lists learn of new
-    // entries only when their layouts run, which would be after this sizing: run them now.
+    // the semantic lists as wide as their longest entry (the table's lists keep their designed
+    // width whatever names the database holds; their drop-downs show the names whole). The boxes around the
+    // lists learn of new entries only when their layouts run, which would be after this sizing: run them now.
     for (QWidget *w = ui->DataSemanticsNumberComboBox->parentWidget(); w && w != this; w = w->parentWidget())
         if (w->layout())
             w->layout()->activate();
