@@ -58,9 +58,10 @@ QByteArray wmfAsSvg(QByteArray data) {
     wmfAPI *api = nullptr;
     wmfAPI_Options options{};
     options.function = wmf_svg_function;
-    // Its messages would go to the terminal; a file it cannot read is reported here instead.
-    if (wmf_api_create(&api, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR, &options) !=
-        wmf_E_None) {
+    // Its messages and debugging notes would go to the terminal; a file it cannot read is reported
+    // here instead.
+    if (wmf_api_create(&api, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG,
+                       &options) != wmf_E_None) {
         if (api)
             wmf_api_destroy(api);
         return {};
