@@ -11,4 +11,5 @@ add_library(kaldo STATIC ${KALDO_SOURCES})
 target_include_directories(kaldo PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(kaldo
   PUBLIC gisacces kaldoplatform Qt6::Widgets Qt6::PrintSupport Qt6::Charts Qt6::Sql
-  PRIVATE kaldo_warnings)
+  PRIVATE kaldo_warnings Qt6::Svg PkgConfig::LIBWMF ${EMF2SVG_LIBRARY})
+target_include_directories(kaldo PRIVATE ${EMF2SVG_INCLUDE_DIR})

@@ -493,6 +493,8 @@ void writeDocuments(const Paths &p, const Keys &keys, QString &error) {
         {9, "forest_notes.rtf", "Спостереження за лісом", "Ігор Мельник"},
         {8, "yasna_below_city.gif", "Річка нижче міста", "Екологічний клуб «Джерело»"},
         {8, "ecoclub_badge.ico", "Значок екологічного клубу", "Екологічний клуб «Джерело»"},
+        {8, "sampling_scheme.wmf", "Схема відбору проб нижче міста", "Екологічний клуб «Джерело»"},
+        {8, "outfall_plan.emf", "План берега біля випуску стічних вод", "Екологічний клуб «Джерело»"},
     };
     int id = 1;
     for (const auto &d : docs)

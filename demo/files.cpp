@@ -349,6 +349,32 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
         badge.save(m + "ecoclub_badge.ico", "ICO");
     }
     {
+        // Two sketches of the river below the town, drawn as metafiles.
+        using F = MetaFigure;
+        const QColor water(70, 140, 220), bank(150, 200, 120), field(240, 235, 210), dark(40, 40, 40);
+        const std::vector<F> scheme = {
+            {F::Rectangle, {{0, 0}, {399, 259}}, field, {}, 1},
+            {F::Polygon,
+             {{0, 150}, {120, 120}, {260, 140}, {399, 110}, {399, 160}, {260, 190}, {120, 170}, {0, 200}},
+             water,
+             {},
+             1},
+            {F::Polyline, {{20, 40}, {180, 60}, {380, 30}}, {}, dark, 3},
+            {F::Ellipse, {{110, 130}, {130, 150}}, QColor(220, 40, 40), dark, 1},
+            {F::Ellipse, {{250, 145}, {270, 165}}, QColor(220, 40, 40), dark, 1},
+            {F::Rectangle, {{300, 60}, {360, 95}}, QColor(190, 120, 80), dark, 1},
+        };
+        writeBytes(m + "sampling_scheme.wmf", wmfBytes(QSize(400, 260), scheme), error);
+        const std::vector<F> plan = {
+            {F::Rectangle, {{0, 0}, {359, 239}}, bank, {}, 1},
+            {F::Polygon, {{0, 140}, {359, 110}, {359, 239}, {0, 239}}, water, {}, 1},
+            {F::Rectangle, {{150, 40}, {230, 90}}, QColor(160, 160, 170), dark, 2},
+            {F::Polyline, {{190, 90}, {190, 130}}, {}, dark, 4},
+            {F::Ellipse, {{175, 120}, {205, 150}}, QColor(120, 90, 60), {}, 1},
+        };
+        writeBytes(m + "outfall_plan.emf", emfBytes(QSize(360, 240), plan), error);
+    }
+    {
         // A sketch of the district: its outline and the main river.
         const auto &d = r.districts[0];
         kit::Frame f;

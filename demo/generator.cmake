@@ -6,7 +6,7 @@ set(KALDO_DEMO_NAMES
   ${CMAKE_CURRENT_SOURCE_DIR}/names/villages.txt
   ${CMAKE_CURRENT_SOURCE_DIR}/names/rivers.txt)
 add_library(kaldo_demo STATIC
-  generator.h generator.cpp region.h region.cpp writers.h classifier.cpp maps.cpp databases.cpp files.cpp auxmaps.cpp deployment.cpp
+  generator.h generator.cpp region.h region.cpp writers.h classifier.cpp maps.cpp databases.cpp files.cpp metafiles.cpp auxmaps.cpp deployment.cpp
   names.qrc)
 target_include_directories(kaldo_demo PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(kaldo_demo PUBLIC gisacces Qt6::Core Qt6::Gui Qt6::Sql PRIVATE kaldo_warnings GDAL::GDAL)

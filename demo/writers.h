@@ -4,7 +4,11 @@
 #include "region.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -55,6 +59,22 @@ bool writeDeployment(const Paths &p, QString &error);
 // A GIF picture of the image: a fixed palette of 252 colours, pixels of alpha below 128 transparent.
 // The image libraries at hand read GIF but do not write it.
 QByteArray gifBytes(const QImage &image);
+
+// One figure of a metafile drawing, in pixels: a rectangle or an ellipse (the two corners in points),
+// a polygon or a line through the points. An invalid fill leaves the figure hollow, an invalid pen
+// leaves it without an outline.
+struct MetaFigure {
+    enum Kind { Rectangle, Ellipse, Polygon, Polyline };
+    Kind kind = Rectangle;
+    QList<QPoint> points;
+    QColor fill;
+    QColor pen;
+    int penWidth = 1;
+};
+// The drawing as a placeable Windows metafile (WMF) of 96 units to the inch, and as an enhanced
+// metafile (EMF); both of the given size in pixels.
+QByteArray wmfBytes(QSize size, const std::vector<MetaFigure> &figures);
+QByteArray emfBytes(QSize size, const std::vector<MetaFigure> &figures);
 
 // Windows-1251 ini text from sections in order (the files the program reads as 8-bit ini files).
 bool writeIni(const QString &path,

@@ -4,20 +4,31 @@
 #include "platform/ui/ui.h"
 #include "shell/door.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMovie>
 #include <QPainter>
 #include <QScreen>
+#include <QSvgRenderer>
 #include <QWindow>
+
+#include <cstdlib>
+
+extern "C" {
+#include <emf2svg.h>
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+}
 
 namespace {
 
 constexpr int kMaxWidth = 640;
 constexpr int kMaxHeight = 400;
+// The largest side a metafile is drawn with.
+constexpr int kMaxMetafileSide = 4096;
 
-// The picture layer's formats by extension (lower case). Metafiles are known to it but have no reader
-// here, so they are refused as pictures that cannot be read.
+// The picture layer's formats by extension (lower case).
 QByteArray formatOfExtension(const QString &extension) {
     const QString e = extension.toLower();
     if (e == QLatin1String("bmp"))
@@ -28,8 +39,10 @@ QByteArray formatOfExtension(const QString &extension) {
         return "jpeg";
     if (e == QLatin1String("gif"))
         return "gif";
-    if (e == QLatin1String("wmf") || e == QLatin1String("emf"))
-        return "metafile";
+    if (e == QLatin1String("wmf"))
+        return "wmf";
+    if (e == QLatin1String("emf"))
+        return "emf";
     return {};
 }
 
@@ -39,7 +52,97 @@ QString extensionOf(const QString &FileName) {
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
+// A Windows metafile (placeable or not) as SVG, through the metafile library's SVG device; empty
+// when the library cannot read it.
+QByteArray wmfAsSvg(QByteArray data) {
+    wmfAPI *api = nullptr;
+    wmfAPI_Options options{};
+    options.function = wmf_svg_function;
+    // Its messages and debugging notes would go to the terminal; a file it cannot read is reported
+    // here instead.
+    if (wmf_api_create(&api, WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG,
+                       &options) != wmf_E_None) {
+        if (api)
+            wmf_api_destroy(api);
+        return {};
+    }
+    QByteArray svg;
+    if (wmf_mem_open(api, reinterpret_cast<unsigned char *>(data.data()), long(data.size())) == wmf_E_None) {
+        wmfD_Rect frame{};
+        if (wmf_scan(api, 0, &frame) == wmf_E_None) {
+            wmf_svg_t *device = WMF_SVG_GetData(api);
+            device->out = wmf_stream_create(api, nullptr);
+            device->bbox = frame;
+            // The picture's size on a screen of 96 dots per inch.
+            unsigned int width = 0, height = 0;
+            wmf_display_size(api, &width, &height, 96, 96);
+            device->width = width;
+            device->height = height;
+            const bool played = wmf_play(api, 0, &frame) == wmf_E_None;
+            char *text = nullptr;
+            unsigned long length = 0;
+            wmf_stream_destroy(api, device->out, &text, &length);
+            if (played && text) {
+                svg = QByteArray(text, qsizetype(length));
+                // The device writes lines as polylines without a fill, which SVG fills black.
+                svg.replace("<polyline ", "<polyline fill=\"none\" ");
+            }
+            if (text)
+                wmf_free(api, text);
+        }
+        wmf_mem_close(api);
+    }
+    wmf_api_destroy(api);
+    return svg;
+}
+
+// An enhanced metafile as SVG; empty when the converter cannot read it.
+QByteArray emfAsSvg(QByteArray data) {
+    generatorOptions options{};
+    char noNameSpace[] = "";
+    options.nameSpace = noNameSpace;
+    options.svgDelimiter = true;
+    options.emfplus = true;
+    char *text = nullptr;
+    size_t length = 0;
+    const bool converted = emf2svg(data.data(), size_t(data.size()), &text, &length, &options) == 1;
+    const QByteArray svg = converted && text ? QByteArray(text, qsizetype(length)) : QByteArray();
+    std::free(text);
+    return svg;
+}
+
+// A metafile drawn at its own size on white paper: it is converted to SVG, which Qt draws.
+QImage readMetafile(const QString &FileName, const QByteArray &format) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInvalidGraphic(
+            QStringLiteral("Не вдалося прочитати зображення %1: %2").arg(FileName, file.errorString()));
+    const QByteArray data = file.readAll();
+    const QByteArray svg = format == "wmf" ? wmfAsSvg(data) : emfAsSvg(data);
+    QSvgRenderer renderer(svg);
+    // A metafile names its own size, which may be anything: one larger than a big screen is drawn
+    // reduced, since the window shows it reduced anyway.
+    QSize size = renderer.defaultSize();
+    if (size.width() > kMaxMetafileSide || size.height() > kMaxMetafileSide)
+        size.scale(kMaxMetafileSide, kMaxMetafileSide, Qt::KeepAspectRatio);
+    QImage picture;
+    if (renderer.isValid() && !size.isEmpty())
+        picture = QImage(size, QImage::Format_RGB32); // null when the size cannot be held
+    if (picture.isNull())
+        throw EInvalidGraphic(
+            QStringLiteral("Не вдалося прочитати зображення %1: файл не є метафайлом, який можна прочитати.")
+                .arg(FileName));
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    painter.end();
+    return picture;
+}
+
 QImage readPicture(const QString &FileName, const QByteArray &format) {
+    if (format == "wmf" || format == "emf")
+        return readMetafile(FileName, format);
     QImageReader reader(FileName, format);
     // A name without an extension: the format is told by the content, among the same formats.
     if (format.isEmpty()) {
@@ -155,7 +258,7 @@ void TImageViewForm::LoadPicture(const QString &FileName) {
     } else {
         const QString extension = extensionOf(FileName);
         const QByteArray format = formatOfExtension(extension);
-        if (!extension.isEmpty() && (format.isEmpty() || format == "metafile"))
+        if (!extension.isEmpty() && format.isEmpty())
             throw EInvalidGraphic(
                 QStringLiteral("Невідоме розширення файла зображення (.%1)").arg(extension));
         Image->SetPicture(readPicture(FileName, format));
@@ -177,8 +280,7 @@ QSize ImageViewSize(const QSize &Picture) {
 }
 
 bool IsImageViewerFile(const QString &FileName) {
-    const QByteArray format = formatOfExtension(extensionOf(FileName));
-    return !format.isEmpty() && format != "metafile";
+    return !formatOfExtension(extensionOf(FileName)).isEmpty();
 }
 
 int ShowImage(const QString &FileName) {

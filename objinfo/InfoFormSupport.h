@@ -13,6 +13,7 @@
 class QBarSeries;
 class QChartView;
 class QComboBox;
+class QGraphicsSimpleTextItem;
 class QImage;
 class QLabel;
 class QObject;
@@ -29,11 +30,11 @@ class TField;
 class TMapObj;
 class TMapView;
 
-// The chart of one indicator: one bar series (clear blue cylinders at half width, no outline), its
-// value marks dark on the white plot and hidden until asked for, no legend, no title shown, a drawn
-// rectangle zooms in. Returns the series (`Series1`).
+// The chart of one indicator: one bar series (clear blue cylinders at half width, no outline), each bar's
+// label under it where there is room, its value marks dark on the white plot and hidden until asked
+// for, no legend, no title shown, a drawn rectangle zooms in. Returns the series (`Series1`).
 QBarSeries *SetUpInfoChart(QChartView *Chart);
-// Removes every bar and its label.
+// Removes every bar and its label; the axes are left without a range of their own until bars come.
 void ClearInfoChart(QBarSeries *Series);
 // Appends bars with their labels, in order; the value axis is fitted to all bars shown.
 void AddInfoChartBars(QBarSeries *Series, const QList<qreal> &Values, const QStringList &Labels);
@@ -41,8 +42,13 @@ void AddInfoChartBar(QBarSeries *Series, qreal Value, const QString &Label);
 // The bars and labels shown, for readers of the chart.
 QList<qreal> InfoChartValues(QBarSeries *Series);
 QStringList InfoChartLabels(QBarSeries *Series);
-// The marks check box: the values are written over the bars exactly while it is ticked.
+// The marks check box: the values are written over the bars exactly while it is ticked, each where it
+// fits (with fewer decimals when the bars are narrow).
 void ShowInfoChartMarks(QBarSeries *Series, bool Show);
+// The texts shown under the bars (their dates or numbers) and over them (the marks), for readers of
+// the chart; items of the chart, in its coordinates.
+QList<QGraphicsSimpleTextItem *> InfoChartShownLabels(QBarSeries *Series);
+QList<QGraphicsSimpleTextItem *> InfoChartShownMarks(QBarSeries *Series);
 
 // The chart forms accept a new size only when it is wider than 660 and higher than 480 pixels.
 bool InfoChartCanResize(int NewWidth, int NewHeight);

@@ -1,5 +1,5 @@
 // The picture viewer: the window's size for a picture, the two ways a GIF is read, the formats it
-// refuses, and the round trip of a GIF written by the demo region's writer.
+// refuses, the round trip of a GIF written by the demo region's writer, and the metafiles it draws.
 #include "demo/writers.h"
 #include "objinfo/ImageViewer.h"
 #include "support/support.h"
@@ -100,15 +100,17 @@ private slots:
             QCOMPARE(shown.pixelColor(0, 0).alpha(), 0);
     }
 
-    // Other extensions, metafiles (no reader here) and unreadable files are refused through the default
-    // error box, and no window is shown; a name without an extension is read by its content.
+    // Other extensions and unreadable files (also a picture of another kind named as a metafile) are refused
+    // through the default error box, and no window is shown; a name without an extension is read by its
+    // content.
     void refusals_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("format");
         QTest::addColumn<QString>("message");
         QTest::newRow("tif") << "a.tif" << QByteArray("BMP") << "Невідоме розширення файла зображення (.tif)";
         QTest::newRow("png") << "a.png" << QByteArray("PNG") << "Невідоме розширення файла зображення (.png)";
-        QTest::newRow("wmf") << "a.wmf" << QByteArray("BMP") << "Невідоме розширення файла зображення (.wmf)";
+        QTest::newRow("not a wmf") << "a.wmf" << QByteArray("BMP") << "Не вдалося прочитати зображення";
+        QTest::newRow("not an emf") << "a.emf" << QByteArray("BMP") << "Не вдалося прочитати зображення";
         QTest::newRow("not a jpeg") << "a.jpg" << QByteArray() << "Не вдалося прочитати зображення";
         QTest::newRow("missing") << "none.bmp" << QByteArray("-") << "Не вдалося прочитати зображення";
         QTest::newRow("no extension, png") << "picture" << QByteArray("PNG") << "Невідомий формат зображення";
@@ -139,6 +141,60 @@ private slots:
         QCOMPARE(FUi->messages.size(), 1);
         QVERIFY2(FUi->messages.first().text.startsWith(message), qPrintable(FUi->messages.first().text));
         QCOMPARE(FUi->messages.first().icon, ui::iconError);
+    }
+
+    // A metafile, WMF or EMF whatever the letter case, is drawn at its own size on white: the window
+    // shows its figures where the metafile puts them.
+    void metafiles_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("wmf") << "drawing.wmf";
+        QTest::newRow("emf") << "drawing.emf";
+        QTest::newRow("EMF") << "DRAWING.EMF";
+    }
+    void metafiles() {
+        QFETCH(QString, name);
+        using F = demo::MetaFigure;
+        const QSize size(200, 100);
+        const std::vector<F> figures = {
+            {F::Rectangle, {{20, 20}, {79, 59}}, QColor(Qt::red), QColor(Qt::black), 1},
+            {F::Ellipse, {{100, 10}, {179, 89}}, QColor(Qt::blue), {}, 1},
+            {F::Polygon, {{10, 65}, {90, 65}, {50, 99}}, QColor(Qt::green), {}, 1},
+            {F::Polyline, {{100, 97}, {150, 72}, {199, 97}}, {}, QColor(Qt::black), 2},
+        };
+        QFile out(FDir.filePath(name));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(name.endsWith("wmf") ? demo::wmfBytes(size, figures) : demo::emfBytes(size, figures));
+        out.close();
+
+        QImage shown;
+        QRect rect;
+        QSize picture;
+        support::whenModalShown([&](QWidget *d) {
+            auto *form = qobject_cast<TImageViewForm *>(d);
+            QVERIFY(form);
+            picture = form->Image->Picture().size();
+            rect = form->Image->PictureRect();
+            shown = form->Image->grab().toImage();
+            form->close();
+        });
+        QCOMPARE(ShowImage(out.fileName()), int(ui::mrCancel));
+        QVERIFY(qAbs(picture.width() - size.width()) <= 1 && qAbs(picture.height() - size.height()) <= 1);
+        // A point of the metafile's drawing as the window shows it.
+        auto at = [&](int x, int y) {
+            return shown.pixelColor(rect.left() + x * rect.width() / picture.width(),
+                                    rect.top() + y * rect.height() / picture.height());
+        };
+        auto near = [](QColor c, QColor expected) {
+            return qAbs(c.red() - expected.red()) < 40 && qAbs(c.green() - expected.green()) < 40 &&
+                   qAbs(c.blue() - expected.blue()) < 40;
+        };
+        QVERIFY2(near(at(50, 40), Qt::red), qPrintable(at(50, 40).name()));
+        QVERIFY2(near(at(140, 50), Qt::blue), qPrintable(at(140, 50).name()));
+        QVERIFY2(near(at(50, 75), Qt::green), qPrintable(at(50, 75).name()));
+        QVERIFY2(near(at(90, 40), Qt::white), qPrintable(at(90, 40).name()));
+        QVERIFY2(near(at(10, 10), Qt::white), qPrintable(at(10, 10).name()));
+        // A line is not filled.
+        QVERIFY2(near(at(150, 93), Qt::white), qPrintable(at(150, 93).name()));
     }
 
     void noExtensionReadByContent() {

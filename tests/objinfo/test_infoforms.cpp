@@ -3,6 +3,7 @@
 // with and without their rows, the charts in their order, the view put back after the forms that
 // refit their picture, and a click on each kind of object opening its form.
 #include "support/demoprogram.h"
+#include "chartchecks.h"
 #include "objinfofixture.h"
 
 #include "demo/generator.h"
@@ -24,11 +25,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QValueAxis>
+#include <QBarCategoryAxis>
+
+#include <algorithm>
 
 using objinfofixture::Region;
 
@@ -72,6 +78,31 @@ Found objectWith(int excode, int code, const QString &value) {
         if (semantic(f.object, code) == value)
             return f;
     return {};
+}
+
+// The axes show the series now in the chart and nothing of an earlier one: the dates under the bars
+// are the series' own, the category axis spans them, and the value axis reaches from zero to a tenth
+// above the highest value (0 to 1 for an empty chart).
+void checkAxesFollow(QBarSeries *series) {
+    QTest::qWait(20);
+    const QList<qreal> values = InfoChartValues(series);
+    const QStringList labels = InfoChartLabels(series);
+    QValueAxis *valueAxis = nullptr;
+    QBarCategoryAxis *dateAxis = nullptr;
+    for (QAbstractAxis *axis : series->attachedAxes()) {
+        valueAxis = valueAxis ? valueAxis : qobject_cast<QValueAxis *>(axis);
+        dateAxis = dateAxis ? dateAxis : qobject_cast<QBarCategoryAxis *>(axis);
+    }
+    QVERIFY(valueAxis && dateAxis);
+    const qreal highest = values.isEmpty() ? 0 : *std::max_element(values.cbegin(), values.cend());
+    QCOMPARE(valueAxis->min(), 0.0);
+    QCOMPARE(valueAxis->max(), values.isEmpty() ? 1.0 : highest * 1.1);
+    QCOMPARE(dateAxis->min(), labels.value(0));
+    QCOMPARE(dateAxis->max(), labels.isEmpty() ? QString() : labels.last());
+    for (QGraphicsSimpleTextItem *text : InfoChartShownLabels(series))
+        QVERIFY2(labels.contains(text->text()), qPrintable(text->text()));
+    if (!labels.isEmpty())
+        checkChartTexts(series);
 }
 
 void choose(QComboBox *names, QPushButton *go, const QString &name) {
@@ -302,10 +333,17 @@ private slots:
             }
             QCOMPARE(InfoChartValues(form->Series1), values);
             QCOMPARE(InfoChartLabels(form->Series1), labels);
-            // The marks stand above the bars on the white plot: they must be dark to be read.
+            // The marks stand above the bars on the white plot: they must be dark to be read. At the
+            // window's own size the first and last date are written under their bars and no mark
+            // touches another or the frame.
             form->HydroChartShowMarksCheckBox->setChecked(true);
-            QVERIFY(form->Series1->isLabelsVisible());
-            QVERIFY(form->Series1->barSets().value(0)->labelColor().lightness() < 100);
+            form->PageControl->setCurrentWidget(form->HydroTabSheet);
+            QTest::qWait(50);
+            QVERIFY(!InfoChartShownMarks(form->Series1).isEmpty());
+            QVERIFY(InfoChartShownMarks(form->Series1).value(0)->brush().color().lightness() < 100);
+            checkChartTexts(form->Series1);
+            if (QTest::currentTestFailed())
+                return;
             choose(form->QFComboBox, form->GoButton, "Кольоровість, градуси");
             QVERIFY(InfoChartValues(form->Series1).isEmpty());
 
@@ -469,10 +507,13 @@ private slots:
                 QCOMPARE(form->StartDateTimePicker->minimumDate(), first);
                 QCOMPARE(form->EndDateTimePicker->date(), last);
                 QCOMPARE(form->EndDateTimePicker->maximumDate(), last);
+                // The window opens on an empty chart, whatever the last post showed.
+                checkAxesFollow(form->Series1);
                 QTest::mouseClick(form->GoButton, Qt::LeftButton);
                 // Every value but the last day's.
                 QCOMPARE(InfoChartValues(form->Series1).size(), levels[2].toInt() - 1);
                 QCOMPARE(InfoChartLabels(form->Series1).value(0), numbers::DateToStr(first));
+                checkAxesFollow(form->Series1);
                 form->EndDateTimePicker->setDate(first);
                 QTest::mouseClick(form->GoButton, Qt::LeftButton);
                 QVERIFY(InfoChartValues(form->Series1).isEmpty());
@@ -480,7 +521,9 @@ private slots:
                 QTest::mouseClick(form->GoButton, Qt::LeftButton);
                 QVERIFY(InfoChartValues(form->Series1).isEmpty());
 
+                QTest::mouseClick(form->GoButton, Qt::LeftButton);
                 form->QFComboBox->setCurrentIndex(1);
+                checkAxesFollow(form->Series1);
                 const QStringList discharges = range("Vytraty", post[0]);
                 if (discharges[2] == "0") {
                     QVERIFY(!form->StartDateTimePicker->isEnabled());
@@ -492,6 +535,10 @@ private slots:
                              QDate::fromString(discharges[0], Qt::ISODate));
                     QCOMPARE(form->EndDateTimePicker->date(), QDate::fromString(discharges[1], Qt::ISODate));
                     QVERIFY(form->StartDateTimePicker->minimumDate() > last);
+                    QTest::mouseClick(form->GoButton, Qt::LeftButton);
+                    QCOMPARE(InfoChartLabels(form->Series1).value(0),
+                             numbers::DateToStr(QDate::fromString(discharges[0], Qt::ISODate)));
+                    checkAxesFollow(form->Series1);
                 }
                 form->reject();
             });

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGraphicsSimpleTextItem>
 #include <QTabWidget>
 
 #include <cmath>
@@ -162,11 +163,13 @@ private slots:
 
             QCOMPARE(form->Series1->barWidth(), 0.5);
             QCOMPARE(form->Series1->barSets().value(0)->color(), QColor(0, 128, 255));
-            QVERIFY(!form->Series1->isLabelsVisible());
+            form->PageControl->setCurrentWidget(form->HydroTabSheet);
+            QTest::qWait(50);
+            QVERIFY(InfoChartShownMarks(form->Series1).isEmpty());
             form->HydroChartShowMarksCheckBox->setChecked(true);
-            QVERIFY(form->Series1->isLabelsVisible());
+            QCOMPARE(InfoChartShownMarks(form->Series1).size(), 3);
             // The values above the bars must be readable on the chart's background.
-            const QColor labels = form->Series1->barSets().value(0)->labelColor();
+            const QColor labels = InfoChartShownMarks(form->Series1).value(0)->brush().color();
             // The background as drawn (the theme paints it with a gradient): above the plot area.
             QChart *chart = form->HydroChart->chart();
             const QPoint above(int(chart->plotArea().center().x()), int(chart->plotArea().top() / 2));
@@ -174,7 +177,7 @@ private slots:
             QVERIFY2(contrastRatio(labels, background) >= 4.5,
                      qPrintable(labels.name() + " on " + background.name()));
             form->HydroChartShowMarksCheckBox->setChecked(false);
-            QVERIFY(!form->Series1->isLabelsVisible());
+            QVERIFY(InfoChartShownMarks(form->Series1).isEmpty());
 
             // The picture lies inside the paint box with its black frame; the river is highlighted.
             QVERIFY(!form->FMapBitmap.isNull());
