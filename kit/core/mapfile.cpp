@@ -38,6 +38,7 @@
 #endif
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
@@ -124,6 +125,13 @@ struct MapFile::Impl {
     mutable Frame objectsFrame;
     mutable Frame textsFrame; // computed with objectsFrame
     mutable bool objectsFrameDirty = true;
+    // The texts by the ground they cover when drawn, made when a picture first asks after a change
+    // (the bands of one picture ask at once).
+    mutable std::mutex textsMutex;
+    mutable RTree texts;
+    mutable bool textsDirty = true;
+    mutable const Classifier *textsRsc = nullptr;
+    mutable int textsScale = 0;
     Frame contentsExtent; // what gpkg_contents says, kept so that commits only write it when it grows
     int64_t nextKey = 1;
     int batch = 0; // open batches: commits go into one outer transaction until the last one ends
@@ -840,6 +848,41 @@ void includeTexts(ObjectRef o, int scale, Frame &f) {
     }
 }
 
+// The ground a text object's texts may cover beyond its points when drawn at `scale`: its longest
+// text, measured roughly here (the face drawn may run wider, a small size rounds up), with half as
+// much again and twice the height to spare; invalid for an object that draws no text. The painter
+// draws the texts of an own drawing in the heights of its text blocks, those of a plain text object
+// in its kind's look.
+Frame drawnTextFrame(ObjectRef o, const Classifier &rsc, int scale) {
+    double height = 0;
+    int weight = 400;
+    if (o.ownDrawing()) {
+        for (const DrawElementRef e : o.drawing())
+            if (e.code == kDrawText) {
+                const TextBlock block = e.textBlock();
+                height = std::max(height, double(block.height));
+                weight = std::max(weight, int(block.weight));
+            }
+    } else if (o.local() == LOCAL_TITLE) {
+        const ClassifierKind *kind = rsc.kind(o.excode(), o.local());
+        const Style style = kind ? kind->style : Style{};
+        height = style.textHeight * 1000;
+        weight = style.textWeight;
+    }
+    if (height <= 0)
+        return {};
+    double longest = 0;
+    for (const SubjectRef sub : o.subjects())
+        if (!sub.text.empty() && !sub.points.empty())
+            longest = std::max(longest, geometry::textLength(std::string(sub.text), height, weight));
+    if (longest <= 0)
+        return {};
+    const double reach = (1.5 * longest + 2 * height) / 1e6 * scale; // micrometres of the sheet to metres
+    Frame f = o.frame();
+    f.x1 -= reach, f.y1 -= reach, f.x2 += reach, f.y2 += reach;
+    return f;
+}
+
 } // namespace
 
 void MapFile::refreshFrames() const {
@@ -901,6 +944,28 @@ void MapFile::query(const Frame &area, const std::function<void(ObjectRef, const
                        visit(ObjectRef(&d->objects, v.second),
                              Frame{lo.get<0>(), lo.get<1>(), hi.get<0>(), hi.get<1>(), true});
                    }));
+}
+
+void MapFile::queryTexts(const Frame &area, const Classifier &rsc, int scale,
+                         const std::function<void(ObjectRef)> &visit) const {
+    if (!area.valid)
+        return;
+    std::lock_guard lock(d->textsMutex);
+    if (d->textsDirty || d->textsRsc != &rsc || d->textsScale != scale) {
+        std::vector<RValue> boxes;
+        d->objects.forEach([&](ObjectRef o) {
+            const Frame f = drawnTextFrame(o, rsc, scale);
+            if (f.valid)
+                boxes.emplace_back(toBox(f), o.index());
+        });
+        d->texts = RTree(boxes.begin(), boxes.end());
+        d->textsDirty = false;
+        d->textsRsc = &rsc;
+        d->textsScale = scale;
+    }
+    d->texts.query(bgi::intersects(toBox(area)),
+                   boost::iterators::make_function_output_iterator(
+                       [&](const RValue &v) { visit(ObjectRef(&d->objects, v.second)); }));
 }
 
 std::vector<int64_t> MapFile::keys() const {
@@ -972,6 +1037,7 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
     if (d->compactIfWanted())
         ++removals_;
     d->objectsFrameDirty = true;
+    d->textsDirty = true;
     return true;
 }
 
@@ -993,6 +1059,7 @@ bool MapFile::remove(int64_t key) {
     if (semanticIndex_)
         semanticIndex_->touch(key);
     d->objectsFrameDirty = true;
+    d->textsDirty = true;
     return true;
 }
 

@@ -56,6 +56,11 @@ public:
     void query(const Frame &area, std::vector<ObjectRef> &out) const;
     // The same, each object handed to `visit` with its frame as the index holds it.
     void query(const Frame &area, const std::function<void(ObjectRef, const Frame &)> &visit) const;
+    // The objects whose texts, drawn at `scale` in the look `rsc` gives them (or in their own text
+    // blocks), may cover ground of the given frame: a text reaches beyond its points as far as it is
+    // long, which its points alone do not tell. Safe to call from several threads at once.
+    void queryTexts(const Frame &area, const Classifier &rsc, int scale,
+                    const std::function<void(ObjectRef)> &visit) const;
     // Keys in ascending order (a snapshot for searches).
     std::vector<int64_t> keys() const;
     // Keys, in ascending order, of the objects carrying the semantic with exactly this value (through

@@ -190,14 +190,17 @@ public:
     }
 
     void drawSite(int site, const MapFile &map) {
-        // Symbols and texts may reach far beyond their metric, areas and lines only by their width:
-        // those of the margin are left out by their frame, before the object itself is read.
+        // Symbols reach beyond their metric, areas and lines only by their width: those of the
+        // margin are left out by their frame, before the object itself is read. Texts reach as far
+        // as they are long, at any scale: they are found by the ground their texts cover, so that a
+        // band or a strip crossed by a long title draws it even far from its anchor.
         // The objects of one map share one store: they are held by their index in it, the lists
         // of a picture of the whole region being long.
         found_.clear();
         const ObjectStore *store = nullptr;
         const Frame stroked = visibleGround(kStrokeMarginPx);
-        map.query(visibleGround(kMarginPx), [&](ObjectRef obj, const Frame &frame) {
+        const Frame nearby = visibleGround(kMarginPx);
+        map.query(nearby, [&](ObjectRef obj, const Frame &frame) {
             store = obj.store();
             if (frame.intersects(stroked)) {
                 found_.push_back(obj.index());
@@ -206,6 +209,11 @@ public:
             const int local = obj.ownDrawing() ? obj.drawLocal() : obj.local();
             if (local != LOCAL_SQUARE && local != LOCAL_LINE)
                 found_.push_back(obj.index());
+        });
+        const size_t byMetric = found_.size();
+        map.queryTexts(stroked, r_.doc->classifier(), mapScale_, [&](ObjectRef obj) {
+            store = obj.store();
+            found_.push_back(obj.index());
         });
         if (found_.empty())
             return;
@@ -220,6 +228,12 @@ public:
             const ObjectRef obj(store, found_[k]);
             if (k + 8 < found_.size())
                 ObjectRef(store, found_[k + 8]).prefetchRecord();
+            // Text objects come from the texts' own search alone, in an order that does not depend
+            // on the area drawn; another object drawing a text comes from there only when its
+            // metric lies beyond the margin.
+            if (k < byMetric ? passOf(obj) == kTextPass
+                             : passOf(obj) != kTextPass && obj.frame().intersects(nearby))
+                continue;
             if (r_.filter && !r_.filter(site, obj))
                 continue;
             const ClassifierKind *kind = rsc.kind(obj.excode(), obj.local());
@@ -327,6 +341,7 @@ private:
     };
 
     static constexpr int kPasses = 4; // areas, lines, points, texts
+    static constexpr int kTextPass = 3;
     static int passOf(ObjectRef obj) {
         const int local = obj.ownDrawing() ? obj.drawLocal() : obj.local();
         switch (local) {
@@ -335,7 +350,7 @@ private:
         case LOCAL_LINE:
             return 1;
         case LOCAL_TITLE:
-            return 3;
+            return kTextPass;
         default:
             return 2;
         }

@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <limits>
 
 using namespace kit;
@@ -229,6 +230,66 @@ private slots:
         m->query(there, hits);
         QVERIFY(hits.empty());
         QVERIFY(!m->objectByKey(2));
+    }
+
+    // A text reaches beyond its point as far as it is long, in the height of its own text block or
+    // of its kind's look: the texts' search finds it by that ground, not by its point alone, and
+    // follows the map's changes.
+    void textsAreFoundByTheGroundTheyCover_data() {
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<double>("kindHeight"); // millimetres of the sheet
+        QTest::addColumn<bool>("found");        // 10 km east of the point
+        QTest::newRow("own text block of 5 mm") << true << 1.0 << true;
+        QTest::newRow("kind's look of 5 mm") << false << 5.0 << true;
+        QTest::newRow("kind's look of 1 mm") << false << 1.0 << false;
+    }
+    void textsAreFoundByTheGroundTheyCover() {
+        QFETCH(bool, own);
+        QFETCH(double, kindHeight);
+        QFETCH(bool, found);
+        Classifier rsc;
+        ClassifierKind label = makeKind(91200000, LOCAL_TITLE, "Підпис", 1);
+        label.style.textHeight = kindHeight;
+        rsc.kinds = {label};
+        rsc.assignKindCodes();
+        auto m = MapFile::create(path("texts.sit").toStdString(), "Тексти", "", 200000);
+        QVERIFY(m);
+        MapObject text;
+        text.excode = 91200000;
+        text.local = LOCAL_TITLE;
+        text.isText = true;
+        text.subjects[0].points = {{5600000, 2800000}};
+        // About 70 mm of the sheet at 5 mm: 14 km of ground at 1:200 000.
+        text.subjects[0].text = "Довгий підпис уздовж річки";
+        if (own) {
+            TextBlock block;
+            block.height = 5000;
+            text.ownDrawing = true;
+            text.drawLocal = LOCAL_TITLE;
+            text.drawing.push_back({kDrawText, std::vector<uint8_t>(sizeof block)});
+            std::memcpy(text.drawing.back().params.data(), &block, sizeof block);
+        }
+        QVERIFY(m->commit(text));
+        const auto keysIn = [&](double x, double y) {
+            std::vector<int64_t> keys;
+            m->queryTexts(Frame{x - 10, y - 10, x + 10, y + 10, true}, rsc, 200000,
+                          [&](ObjectRef o) { keys.push_back(o.key()); });
+            return keys;
+        };
+        const std::vector<int64_t> one{text.key}, none;
+        QCOMPARE(keysIn(5600000, 2810000), found ? one : none);
+        QCOMPARE(keysIn(5600000, 2860000), none); // beyond any text of its length
+        std::vector<ObjectRef> byPoint;
+        m->query(Frame{5599990, 2809990, 5600010, 2810010, true}, byPoint);
+        QVERIFY(byPoint.empty()); // the map's own index holds the point alone
+
+        // Moved far north, then removed: the search follows.
+        text.subjects[0].points = {{5700000, 2800000}};
+        QVERIFY(m->commit(text));
+        QCOMPARE(keysIn(5600000, 2800000), none);
+        QCOMPARE(keysIn(5700000, 2800000), one);
+        QVERIFY(m->remove(text.key));
+        QCOMPARE(keysIn(5700000, 2800000), none);
     }
 
     void commitAllIsOneStep() {

@@ -3,12 +3,15 @@
 // area into bitmaps (size at a scale, the ground frame, strips written to a BMP file, too large).
 #include "kit/render/viewgeometry.h"
 #include "kit/render/imagefile.h"
+#include "kit/render/renderer.h"
 #include "kit/view/kitview.h"
 #include "viewfixture.h"
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cmath>
 #include <cstring>
@@ -477,6 +480,119 @@ private slots:
                 scrolled.save(fx->dir.filePath("scrolled.png"));
             QVERIFY2(differ == 0, qPrintable(QStringLiteral("step %1: %2 pixels differ within %3,%4 %5x%6")
                                                  .arg(step)
+                                                 .arg(differ)
+                                                 .arg(where.x())
+                                                 .arg(where.y())
+                                                 .arg(where.width())
+                                                 .arg(where.height())));
+        }
+    }
+
+    // Texts longer than the window and anchored well outside it (a thematic map's title, its
+    // legend's heading, a legend line) show whole wherever they cross it: the window drawn in bands,
+    // then scrolled away from the anchor step by step, equals a picture drawn in one piece in which
+    // the anchor lies well inside.
+    void longTextsAnchoredOutsideShowWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("blockAlign");
+        QTest::addColumn<int>("objectAlign"); // the object's horizontal alignment, 0: the block's
+        QTest::addColumn<double>("span");     // metres from the first point to the second; 0: one point
+        QTest::addColumn<int>("height");      // micrometres of the sheet
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<int>("windowLeft"); // pixels from the anchor
+        const QString title =
+            QStringLiteral("Середньорічна концентрація амонію сольового у воді річок області");
+        // A title ends at its point; the window lies west of it.
+        QTest::newRow("title at 1:100 000") << title << 4122 << 0 << 0.0 << 6000 << 100000 << -1000;
+        QTest::newRow("title at 1:200 000") << title << 4122 << 0 << 0.0 << 12000 << 200000 << -1000;
+        QTest::newRow("legend heading")
+            << QStringLiteral("Значення семантики №12 - Зміна чисельності населення, осіб") << 4120 << 6
+            << 0.0 << 6000 << 100000 << -1000;
+        // A legend line starts at its first point; the window lies east of it.
+        QTest::newRow("legend line") << QStringLiteral("Амоній сольовий, мг/дм³ (ГДК = 2)") << 4120 << 0
+                                     << 600.0 << 9000 << 100000 << 150;
+    }
+    void longTextsAnchoredOutsideShowWhole() {
+        QFETCH(QString, text);
+        QFETCH(int, blockAlign);
+        QFETCH(int, objectAlign);
+        QFETCH(double, span);
+        QFETCH(int, height);
+        QFETCH(int, scale);
+        QFETCH(int, windowLeft);
+        // Below the main map, as a legend stands: nothing else is drawn around it.
+        const double ax = 5580000, ay = windowLeft < 0 ? 2816000 : 2800000;
+        const QString legendPath = fx->path("Legend.sit");
+        {
+            auto m = kit::MapFile::create(legendPath.toStdString(), "Легенда", "test.rsc", 200000);
+            QVERIFY(m);
+            kit::MapObject t;
+            t.excode = 1000;
+            t.local = kit::LOCAL_TITLE;
+            t.isText = true;
+            t.subjects[0].points = {{ax, ay}};
+            if (span > 0)
+                t.subjects[0].points.push_back({ax, ay + span});
+            t.subjects[0].text = text.toStdString();
+            t.horizontalAlign = objectAlign;
+            t.ownDrawing = true;
+            t.drawLocal = kit::LOCAL_TITLE;
+            kit::TextBlock tb;
+            tb.color = 0x00FF00FF;
+            tb.height = uint32_t(height);
+            tb.align = uint16_t(blockAlign);
+            t.drawing = {{kit::kDrawText, std::vector<uint8_t>(sizeof tb)}};
+            std::memcpy(t.drawing.back().params.data(), &tb, sizeof tb);
+            QVERIFY(m->commit(t));
+        }
+        TMapView v;
+        v.resize(800, 400); // drawn in bands where there are several threads
+        QVERIFY(v.MapOpen(fx->mainPath, true));
+        QVERIFY(v.MapSites()->Append(legendPath) > 0);
+        v.SetViewScale(scale);
+        double px, py;
+        v.PlaneToPicture(ax, ay, px, py);
+        const QPoint anchor{int(px), int(py)};
+        const int away = windowLeft < 0 ? -1 : 1;
+        const QList<QPoint> steps = {{0, 0},  {25 * away, 0}, {40 * away, 0},
+                                     {0, 17}, {0, -30},       {13 * away, 7}};
+        const QPoint start = anchor + QPoint(windowLeft, -200);
+        QRect spanned(anchor - QPoint(100, 100), QSize(200, 200));
+        QPoint at = start;
+        for (const QPoint &by : steps) {
+            at += by;
+            spanned |= QRect(at, v.size());
+        }
+        QImage whole(spanned.size(), QImage::Format_RGB32);
+        {
+            QThreadPool *pool = QThreadPool::globalInstance();
+            const int threads = pool->maxThreadCount();
+            pool->setMaxThreadCount(1); // one piece
+            QPainter p(&whole);
+            kit::RenderRequest r;
+            r.doc = v.Document();
+            r.geometry = v.Geometry();
+            r.area = spanned;
+            r.background = v.palette().window().color();
+            kit::renderMap(p, r);
+            pool->setMaxThreadCount(threads);
+        }
+        at = start;
+        for (const QPoint &by : steps) {
+            at += by;
+            v.SetMapLeft(at.x());
+            v.SetMapTop(at.y());
+            QCOMPARE(QPoint(v.MapLeft(), v.MapTop()), at);
+            const QImage shown = windowPicture(v);
+            QVERIFY(countColour(shown, QColor(255, 0, 255), QRect(), 60) > 1000);
+            QRect where;
+            const int differ =
+                differingPixels(shown, whole.copy(QRect(at - spanned.topLeft(), v.size())), &where);
+            if (differ != 0)
+                shown.save(fx->dir.filePath("text.png"));
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("at %1,%2: %3 pixels differ within %4,%5 %6x%7")
+                                                 .arg(at.x() - anchor.x())
+                                                 .arg(at.y() - anchor.y())
                                                  .arg(differ)
                                                  .arg(where.x())
                                                  .arg(where.y())
