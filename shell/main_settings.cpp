@@ -139,9 +139,10 @@ void TMainForm::OpenProject(const QString &FileName) {
         FMapFolder = QFileInfo(FMainMapFileName).absolutePath() + QLatin1Char('/');
         ApplyMenuSetting();
         CenterMap();
-        // The layers are listed but stay unattached until a check mark changes; the saved scale and
-        // place apply instead of the fixed starting view.
+        // The layers are listed but stay unattached until the user ticks one, and the list shows them
+        // so; the saved scale and place apply instead of the fixed starting view.
         InitLayersAndDatabases();
+        ListLayersUnattached();
         LoadMapSettings(false);
         SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(MapView()->ViewScale()));
         UpdateObjectCount();

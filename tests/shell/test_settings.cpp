@@ -20,8 +20,9 @@ private slots:
     void cleanup() { FProgram.reset(); }
 
     // A package shows the main map at the saved scale and place; saving writes them back and a
-    // second opening shows them again. The package opening lists the layers without attaching
-    // them, leaves the current directory alone and puts the package into the recent list.
+    // second opening shows them again. The package opening lists the layers unticked without
+    // attaching them (the object count leaves them out), leaves the current directory alone and puts
+    // the package into the recent list.
     void roundTrip() {
         FProgram = std::make_unique<Program>();
         MainForm->ExecuteCommand(cmCloseMap);
@@ -40,8 +41,17 @@ private slots:
         QCOMPARE(statusScale(), QStringLiteral("1:25000"));
         QCOMPARE(MainForm->FMapFolder, FProgram->folder.mapFolder());
         QCOMPARE(QDir::currentPath() + "/", FProgram->folder.programFolder());
-        QCOMPARE(MainForm->Component<QListWidget>("MapsCheckListBox")->count(), 9);
+        QListWidget *layers = MainForm->Component<QListWidget>("MapsCheckListBox");
+        QCOMPARE(layers->count(), 9);
+        for (int k = 0; k < layers->count(); ++k) {
+            QCOMPARE(layers->item(k)->checkState(), Qt::Unchecked);
+            QVERIFY(!MainForm->FLayerVisible[k + 1]);
+        }
         QCOMPARE(view->MapSites()->Count(), 0);
+        qint64 mainObjects = 0;
+        for (int sheet = 1; sheet <= view->MapLists()->Count(); ++sheet)
+            mainObjects += view->MapLists()->ObjectCount(sheet);
+        QCOMPARE(MainForm->StatusPanelText(2), QStringLiteral("Об'єктів: %1").arg(mainObjects));
         QCOMPARE(MainForm->FCityMaps, QStringList({"a.sit", "b.sit"}));
         QCOMPARE(MainForm->FCityValues, QStringList({"A", "B"}));
         QCOMPARE(MainForm->FMapMinimalScale, 50000);
