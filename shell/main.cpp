@@ -1037,11 +1037,13 @@ QString TMainForm::MapFolderPath(const QString &RelativeName) const {
 }
 
 void TMainForm::ShowShortInfo(const QString &TypeText, const QString &NameText) {
-    // A name longer than the narrow box shows its beginning, not its end.
+    // A name longer than the narrow box shows its beginning, not its end, and the whole on hover.
     ui->TypeObjectLabeledEdit->setText(TypeText);
     ui->TypeObjectLabeledEdit->setCursorPosition(0);
+    ui->TypeObjectLabeledEdit->setToolTip(TypeText);
     ui->NameLabeledEdit->setText(NameText);
     ui->NameLabeledEdit->setCursorPosition(0);
+    ui->NameLabeledEdit->setToolTip(NameText);
     repaint();
 }
 
