@@ -882,18 +882,6 @@ void TMainForm::ApplyLayers() {
     MapView()->Refresh();
 }
 
-void TMainForm::ListLayersUnattached() {
-    {
-        const QSignalBlocker blocker(ui->MapsCheckListBox);
-        for (int k = 0; k < FLayerCount && k < ui->MapsCheckListBox->count(); ++k)
-            ui->MapsCheckListBox->item(k)->setCheckState(Qt::Unchecked);
-    }
-    for (int i = 1; i <= FLayerCount; ++i)
-        FLayerVisible[i] = false;
-    // Also clears the layers' geocoding sites and counts only what is shown.
-    ApplyLayers();
-}
-
 void TMainForm::MapsCheckListBoxClickCheck() {
     for (int k = 0; k < FLayerCount && k < ui->MapsCheckListBox->count(); ++k) {
         const bool checked = ui->MapsCheckListBox->item(k)->checkState() == Qt::Checked;

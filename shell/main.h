@@ -66,8 +66,6 @@ public:
     void OpenMap(const QString &RelativePath);
     void InitLayersAndDatabases();
     void ApplyLayers();
-    // Unticks every layer of the list and detaches it, for a map opened without its layers.
-    void ListLayersUnattached();
     void UpdateObjectCount() override;
     void CenterMap();
     void OpenLegend();

@@ -123,7 +123,7 @@ private slots:
             QCOMPARE(ini.ReadInteger("General", "MapScale", 0), 100000);
             QCOMPARE(ini.ReadInteger("General", "MapLeft", -1), left);
             QCOMPARE(ini.ReadInteger("General", "MapTop", -1), top);
-            QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 1);
+            QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 10);
         }
         QVERIFY(view->MapView());
         if (shown == "Admin.sit") {
@@ -185,8 +185,8 @@ private slots:
         QCOMPARE(view->ViewScale(), 100000);
         QCOMPARE(view->MapLeft(), left);
         QCOMPARE(view->MapTop(), top);
-        QCOMPARE(view->MapSites()->Count(), 1);
-        QCOMPARE(view->MapSites()->Name(1), QStringLiteral("Extra"));
+        QCOMPARE(view->MapSites()->Count(), 10);
+        QCOMPARE(view->MapSites()->Name(10), QStringLiteral("Extra"));
         QCOMPARE(statusScale(), QStringLiteral("1:100000"));
         QVERIFY(FProgram->dialogs.messages.isEmpty());
 
@@ -211,11 +211,12 @@ private slots:
         QCOMPARE(ini.ReadInteger("General", "MapScale", 0), 100000);
         QCOMPARE(ini.ReadInteger("General", "MapLeft", -1), left);
         QCOMPARE(ini.ReadInteger("General", "MapTop", -1), top);
-        QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 1);
+        QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 10);
     }
 
 private:
-    // The main map through a package with these settings, Extra.sit attached, the town at the
+    // The main map through a package with these settings (its nine layers drawn), Extra.sit attached
+    // after them, the town at the
     // window centre at 1:100 000, the cursor outside the view (zooms go about the centre).
     void openPackageAt100000(const QByteArray &settings) {
         FProgram = std::make_unique<Program>();
