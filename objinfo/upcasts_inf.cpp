@@ -260,6 +260,8 @@ bool TUpcasts::LoadEmissions(TMapObj *MapObj) {
             for (int c = 0; c < cells.size(); ++c) {
                 auto *item = new QTableWidgetItem(cells[c]);
                 item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+                if (c == 2) // a long pollutant name is cut to the column: whole on hover
+                    item->setToolTip(cells[c]);
                 ListView->setItem(row, c, item);
             }
         }
