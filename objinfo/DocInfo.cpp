@@ -96,7 +96,7 @@ void TDocInfoForm::DelDocButtonClick() {
     if (!item)
         return;
     deleteRows(QStringLiteral("DELETE FROM Documents WHERE id = :id"), item->text(3));
-    delete item;
+    RemoveDocumentItem(ColumnListBox, item);
 }
 
 // The point and its two tables change together: the rows are deleted inside one transaction, the point

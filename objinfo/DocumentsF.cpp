@@ -83,6 +83,12 @@ QTreeWidgetItem *SelectedDocumentItem(const QTreeWidget *List) {
     return selected.isEmpty() ? nullptr : selected.first();
 }
 
+void RemoveDocumentItem(QTreeWidget *List, QTreeWidgetItem *Item) {
+    delete Item;
+    List->clearSelection();
+    List->setCurrentItem(nullptr);
+}
+
 bool AttachDocument(QTreeWidget *List, const QString &InfoObjectId) {
     CreateInfoDocForm->FInfoObjectId = InfoObjectId;
     if (CreateInfoDocForm->exec() != ui::mrOk)
@@ -201,9 +207,7 @@ void TDocumentsFrame::DeleteDocumentButtonClick() {
     }
     transaction.Commit();
 
-    delete item;
-    ColumnListBox->clearSelection();
-    ColumnListBox->setCurrentItem(nullptr);
+    RemoveDocumentItem(ColumnListBox, item);
 }
 
 void TDocumentsFrame::CloseButtonClick() {

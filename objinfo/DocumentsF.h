@@ -61,6 +61,9 @@ void AppendDocumentRows(QTreeWidget *List, TADOQuery *Query);
 // The first item becomes the selected one; nothing when the list is empty.
 void SelectFirstDocumentItem(QTreeWidget *List);
 QTreeWidgetItem *SelectedDocumentItem(const QTreeWidget *List);
+// Takes a deleted document's item off the list and leaves nothing selected, so that a second press of
+// the delete button does not delete the document that would otherwise move into the selection.
+void RemoveDocumentItem(QTreeWidget *List, QTreeWidgetItem *Item);
 // Attaches a file to the InfoObjects row InfoObjectId through the attach dialog and lists it; the
 // selection does not move. False when the dialog was cancelled.
 bool AttachDocument(QTreeWidget *List, const QString &InfoObjectId);

@@ -170,6 +170,8 @@ int ShowHydropostInfo(const QString &StationId, TMapObj *Obj, TMapView *View) {
     form->StartDateTimePicker->setEnabled(true);
     form->EndDateTimePicker->setEnabled(true);
     ClearInfoChart(form->Series1);
+    // Every post opens on its levels and discharges, whichever page the last one was left on.
+    form->PageControl->setCurrentWidget(form->HydroTabSheet);
 
     return WithFormConnection(form->ADOConnection, connection, form, [&] {
         TADOQuery *query = form->ADOQuery;

@@ -265,18 +265,26 @@ void TImageViewForm::LoadPicture(const QString &FileName) {
     }
 
     // The sizes are the window's outer ones: the frame and caption come off the client area.
-    const QSize outer = ImageViewSize(Image->Picture().size());
     winId();
-    QSize frame(0, 0);
-    if (QWindow *window = windowHandle()) {
-        const QMargins margins = window->frameMargins();
-        frame = QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
-    }
-    resize(outer - frame);
+    QMargins frame;
+    if (QWindow *window = windowHandle())
+        frame = window->frameMargins();
+    // A window manager frames a window only once it is on the screen, and until then reports no frame;
+    // the frame it gave the main window is the one this window gets.
+    if (frame.isNull())
+        if (TMainDoor *door = MainDoor(); door && door->Window() && door->Window()->windowHandle())
+            frame = door->Window()->windowHandle()->frameMargins();
+    resize(ImageViewClientSize(Image->Picture().size(), frame));
 }
 
 QSize ImageViewSize(const QSize &Picture) {
     return QSize(std::min(Picture.width(), kMaxWidth), std::min(Picture.height(), kMaxHeight));
+}
+
+QSize ImageViewClientSize(const QSize &Picture, const QMargins &Frame) {
+    const QSize outer = ImageViewSize(Picture);
+    return QSize(std::max(1, outer.width() - Frame.left() - Frame.right()),
+                 std::max(1, outer.height() - Frame.top() - Frame.bottom()));
 }
 
 bool IsImageViewerFile(const QString &FileName) {

@@ -76,6 +76,8 @@ public:
 
 // The outer size of the viewer's window for a picture: each side the picture's, at most 640 x 400.
 QSize ImageViewSize(const QSize &Picture);
+// The client size that gives that outer size with a window frame of these margins.
+QSize ImageViewClientSize(const QSize &Picture, const QMargins &Frame);
 // Whether the viewer reads pictures of this file's extension (letter case aside).
 bool IsImageViewerFile(const QString &FileName);
 // Shows the picture modally; returns the window's modal result. Raises EInvalidGraphic (no window is

@@ -523,6 +523,9 @@ QString DateLabel(TField *Field) {
 void SetFieldText(QLineEdit *Edit, const QString &Text) {
     Edit->setText(Text);
     Edit->setCursorPosition(0);
+    // A value longer than its field (a list of users, an organisation's full name) is read whole on
+    // hover.
+    Edit->setToolTip(Text);
 }
 
 void LoadObjectDocuments(TDocumentsFrame *Frame, TMapObj *Obj, TMapView *View) {

@@ -97,7 +97,7 @@ void ShowIndicatorOverDates(TADOQuery *Query, QBarSeries *Series, const QString 
 // A date field as a bar label: the system's date format when it holds a date, else its text.
 QString DateLabel(TField *Field);
 
-// Fills a read-only edit with a field's text, its beginning in view.
+// Fills a read-only edit with a field's text, its beginning in view and the whole of it on hover.
 void SetFieldText(QLineEdit *Edit, const QString &Text);
 
 // Loads the documents tab with the clicked object's map file name and its key in decimal.

@@ -8,12 +8,16 @@
 #include "platform/word/word.h"
 #include "shell/door.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStyle>
+
+#include <algorithm>
 
 TPrepareWorkForm *PrepareWorkForm = nullptr;
 
@@ -49,6 +53,14 @@ TPrepareWorkForm::TPrepareWorkForm(QWidget *parent)
     OKButton = ui->OKButton;
     CancelButton = ui->CancelButton;
     setFixedSize(482, 592);
+    // The longest nomination is wider than its field in this fixed window: the list opens wide enough
+    // for every entry, and the chosen one is whole on hover.
+    int longest = 0;
+    for (int i = 0; i < Edit3->count(); ++i)
+        longest = std::max(longest, Edit3->view()->fontMetrics().horizontalAdvance(Edit3->itemText(i)));
+    Edit3->view()->setMinimumWidth(longest + 2 * Edit3->view()->frameWidth() + 16 +
+                                   style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    connect(Edit3, &QComboBox::currentTextChanged, Edit3, &QWidget::setToolTip);
     Edit3->setCurrentIndex(0);
 
     QAction *browse = AdvFileNameEdit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),

@@ -82,8 +82,6 @@ QString CardMomentText(const QDateTime &Moment) {
 TBigObjInf::TBigObjInf(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("BigObjInf"));
     setWindowTitle(QStringLiteral("Інформація про об'єкт"));
-    // Modeless and above the main window while the user goes on clicking the map.
-    setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
 
     auto *layout = new QVBoxLayout(this);
@@ -156,6 +154,14 @@ void TBigObjInf::FormCreate() {
     setFixedSize(std::max(200, desktop.width() - kWidthMargin),
                  std::max(150, desktop.height() - kHeightMargin));
     move(desktop.center() - QPoint(width() / 2, height() / 2));
+}
+
+// Above the main window while the user goes on clicking the map, yet below any dialog opened later
+// (the choice among several objects, an information form, a message).
+void TBigObjInf::showEvent(QShowEvent *event) {
+    TMainDoor *door = MainDoor();
+    ui::KeepAboveOwner(this, door ? door->Window() : nullptr);
+    QDialog::showEvent(event);
 }
 
 void TBigObjInf::SetKey(int ObjectCode, int RecordId) {

@@ -53,6 +53,9 @@ public:
     int FRecordId = 0;
     TMapObj *FMapObj = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     // Opens the data set on the whole of a table of the open database.
     void openTable(const QString &TableName);

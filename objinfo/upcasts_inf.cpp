@@ -3,6 +3,7 @@
 #include "kit/view/mapobj.h"
 #include "platform/db/ado.h"
 #include "platform/ini/inifile.h"
+#include "platform/ui/ui.h"
 #include "shell/door.h"
 
 #include <QGridLayout>
@@ -13,7 +14,10 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TUpcasts *Upcasts = nullptr;
 
@@ -21,6 +25,8 @@ namespace {
 
 constexpr int kRecordIdSemantic = 340;
 constexpr int kCodeColumnWidth = 80;
+// The potential, actual and threshold emissions.
+constexpr int kFirstValueColumn = 3;
 // Enterprise codes longer than this are shown without their last two characters.
 constexpr int kShownCodeLength = 8;
 
@@ -53,7 +59,6 @@ QLineEdit *readOnlyEdit(const char *name, QWidget *parent) {
 TUpcasts::TUpcasts(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Upcasts"));
     setWindowTitle(QStringLiteral("Інформація про викиди"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
     resize(677, 327);
 
@@ -110,12 +115,18 @@ TUpcasts::TUpcasts(QWidget *parent) : QDialog(parent) {
     ListView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     ListView->verticalHeader()->setDefaultSectionSize(ListView->fontMetrics().height() + 6);
     QHeaderView *header = ListView->horizontalHeader();
-    header->setDefaultAlignment(Qt::AlignCenter);
+    // The long captions of the value columns wrap instead of pushing the numbers out of sight.
+    header->setDefaultAlignment(Qt::Alignment::fromInt(int(Qt::AlignCenter) | int(Qt::TextWordWrap)));
+    header->setTextElideMode(Qt::ElideNone);
     ListView->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::Fixed);
     ListView->setColumnWidth(1, kCodeColumnWidth);
-    for (int c = 2; c < 6; ++c)
-        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    // The pollutant's name takes what the value columns leave of the window's width.
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    for (int c = kFirstValueColumn; c < 6; ++c)
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+    fitValueColumns();
     listLayout->addWidget(ListView);
     UpcatsPageControl->addTab(LimitsnUpcats, QStringLiteral("Ліміти на викид"));
     UpcatsPageControl->setCurrentIndex(0);
@@ -132,15 +143,45 @@ TUpcasts::TUpcasts(QWidget *parent) : QDialog(parent) {
 }
 
 void TUpcasts::showEvent(QShowEvent *event) {
+    TMainDoor *door = MainDoor();
     // Centred over the main window when first shown; afterwards it stays where the user put it.
     if (!FPlaced) {
         FPlaced = true;
-        if (TMainDoor *door = MainDoor(); door && door->Window()) {
+        if (door && door->Window()) {
             const QRect main = door->Window()->frameGeometry();
             move(main.center() - QPoint(width() / 2, height() / 2));
         }
     }
+    // Above the main window while the user goes on clicking the map, yet below any dialog opened
+    // later (the choice among several objects, an information form, a message).
+    ui::KeepAboveOwner(this, door ? door->Window() : nullptr);
     QDialog::showEvent(event);
+}
+
+void TUpcasts::fitValueColumns() {
+    QHeaderView *header = ListView->horizontalHeader();
+    const QFontMetrics captionMetrics(header->font());
+    const QFontMetrics cellMetrics(ListView->font());
+    const int captionMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    const int cellMargin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView) + 8;
+    int headerHeight = 0;
+    for (int c = kFirstValueColumn; c < ListView->columnCount(); ++c) {
+        QTableWidgetItem *caption = ListView->horizontalHeaderItem(c);
+        // A wrapped caption is read whole; the tooltip keeps it on one line as well.
+        caption->setToolTip(caption->text());
+        int width = 0;
+        for (const QString &word : caption->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            width = std::max(width, captionMetrics.horizontalAdvance(word) + captionMargin);
+        for (int r = 0; r < ListView->rowCount(); ++r)
+            if (const QTableWidgetItem *cell = ListView->item(r, c))
+                width = std::max(width, cellMetrics.horizontalAdvance(cell->text()) + cellMargin);
+        header->resizeSection(c, width);
+        const QRect wrapped = captionMetrics.boundingRect(
+            QRect(0, 0, width - captionMargin, 10000), Qt::AlignCenter | Qt::TextWordWrap, caption->text());
+        headerHeight = std::max(headerHeight, wrapped.height() + captionMargin);
+    }
+    header->setMinimumHeight(headerHeight);
+    ListView->doItemsLayout();
 }
 
 bool TUpcasts::LoadEmissions(TMapObj *MapObj) {
@@ -219,15 +260,19 @@ bool TUpcasts::LoadEmissions(TMapObj *MapObj) {
             for (int c = 0; c < cells.size(); ++c) {
                 auto *item = new QTableWidgetItem(cells[c]);
                 item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+                if (c == 2) // a long pollutant name is cut to the column: whole on hover
+                    item->setToolTip(cells[c]);
                 ListView->setItem(row, c, item);
             }
         }
     } catch (...) {
         ADODataSet->Close();
         HADODataSet->Close();
+        fitValueColumns();
         throw;
     }
     ADODataSet->Close();
     HADODataSet->Close();
+    fitValueColumns();
     return true;
 }

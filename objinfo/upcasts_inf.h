@@ -41,6 +41,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Sizes the value columns to their numbers and to the longest word of their captions, which wrap
+    // over several lines, so that the numbers are seen at the window's size.
+    void fitValueColumns();
     bool FPlaced = false;
 };
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +32,42 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
+
+// Whether a new file can be made at Path: tried with an empty file, taken away again at once.
+bool canCreateIn(const QString &Path) {
+    QFile probe(Path);
+    if (!probe.open(QIODevice::NewOnly))
+        return false;
+    probe.close();
+    probe.remove();
+    return true;
+}
+
+// The error of an export that could not write its file, as a whole sentence with its reason.
+QString writeFailureText(const QString &Path, bool Existed, const QString &WriteError) {
+    if (Path.isEmpty())
+        return QStringLiteral("Не вказано ім'я файла, в який зберегти карту.");
+    const QFileInfo file(Path);
+    const QString folder = file.absolutePath();
+    const QString start =
+        QStringLiteral("Не вдалося зберегти карту в файл \"%1\": ").arg(QDir::toNativeSeparators(Path));
+    // The reason the file system gives for a file that cannot be opened is often beside the point
+    // (a folder that accepts no new files answers "no such file"): the reason is told from what is
+    // found at the place.
+    QString reason;
+    if (!QFileInfo(folder).isDir())
+        reason = QStringLiteral("теки \"%1\" не існує.").arg(QDir::toNativeSeparators(folder));
+    else if (file.isDir())
+        reason = QStringLiteral("так названо теку.");
+    else if (Existed && !file.isWritable())
+        reason = QStringLiteral("файл захищено від запису.");
+    else if (!Existed && !canCreateIn(Path))
+        reason =
+            QStringLiteral("у теці \"%1\" не можна створювати файли.").arg(QDir::toNativeSeparators(folder));
+    else
+        reason = QStringLiteral("запис перервався (%1).").arg(WriteError);
+    return start + reason;
+}
 
 } // namespace
 
@@ -157,7 +194,7 @@ void TExportBMPForm::ExportButtonClick() {
     bool isNumber = false;
     const int scale = ScaleComboBox->currentText().trimmed().toInt(&isNumber);
     if (!isNumber || scale <= 0) {
-        ui::MessageBox(QStringLiteral("Масштаб має бути цілим додатним числом"), QString(), ui::iconError,
+        ui::MessageBox(QStringLiteral("Масштаб має бути цілим додатним числом."), QString(), ui::iconError,
                        ui::mbOK, this);
         return;
     }
@@ -173,14 +210,21 @@ void TExportBMPForm::ExportButtonClick() {
         print->Assign(*view->ViewSelect());
         print->SetPlaceIn(PP_PICTURE);
         const QRect &r = main->FCaptureRect;
-        print->SetFrame(r.left() + main->FCaptureMapLeft, r.top() + main->FCaptureMapTop,
-                        r.right() + main->FCaptureMapLeft, r.bottom() + main->FCaptureMapTop);
+        // No fragment marked yet, or both corners on one point: a frame without width or height
+        // covers no ground, and an empty print frame stands for the whole picture.
+        if (r.left() == r.right() || r.top() == r.bottom())
+            print->ClearFrame();
+        else
+            print->SetFrame(r.left() + main->FCaptureMapLeft, r.top() + main->FCaptureMapTop,
+                            r.right() + main->FCaptureMapLeft, r.bottom() + main->FCaptureMapTop);
     }
     view->SetPrintScale(scale);
 
     // A relative name lies in the current folder, which is the map folder once a map is open.
     const QString fileName = FileNameEdit->text();
     const QString path = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
+    const QFileInfo before(path);
+    const bool existed = before.exists();
     QString error;
     bool written = false;
     {
@@ -188,8 +232,6 @@ void TExportBMPForm::ExportButtonClick() {
         written = view->PaintPrintToFile(path, FileFormatOf(fileName), &error);
     }
     if (!written)
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(QDir::toNativeSeparators(path.isEmpty() ? fileName : path), error)
-                                     .toStdString());
+        throw std::runtime_error(writeFailureText(path, existed, error).toStdString());
     ui::ShowMessage(QStringLiteral("Карту успішно збережено в файл ") + fileName);
 }

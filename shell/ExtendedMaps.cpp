@@ -157,17 +157,28 @@ void TExtendedMaps::Load(const TIniFile &Ini) {
 
 bool TExtendedMaps::TryZoom(const QPoint &Point, int NewScale) {
     if (FOnMainMap) {
+        if (FTypes.empty())
+            return false;
+        // The ground under the point the user zoomed at, taken while the main map still shows it: the
+        // detail map covers the same ground in the same plane coordinates.
+        TMapView *view = MainForm->MapView();
+        double groundX = 0, groundY = 0;
+        view->PictureToPlane(view->MapLeft() + Point.x(), view->MapTop() + Point.y(), groundX, groundY);
         for (const auto &type : FTypes) {
             if (!type->TryZoom(Point, NewScale, FZoomOutScale))
                 continue;
             FOnMainMap = false;
-            if (MainForm->MapView()->MapFileName().isEmpty()) {
+            if (view->MapFileName().isEmpty()) {
                 // The detail map could not be opened. Rather than leave an empty view (every zoom
                 // command is off without a map, so there would be no way back), the main map comes
                 // back as it was saved a moment ago and the zoom goes on there.
                 returnToMainMap();
                 return false;
             }
+            // The kit opens a map at its own scale at its top left corner; the user asked for this
+            // scale over this place, and the status bar tells the scale the view really has.
+            view->SetViewScaleAbout(groundX, groundY, NewScale);
+            MainForm->SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(view->ViewScale()));
             return true;
         }
         return false;

@@ -63,7 +63,8 @@ public:
     // Reads the configuration from the open settings file; afterwards the main map counts as shown.
     void Load(const TIniFile &Ini);
     // Asked before every change of scale with a point in window pixels of the map view. True: another
-    // map is now shown and the caller must not apply NewScale.
+    // map is now shown and the caller must not apply NewScale. A detail map opens at NewScale centred
+    // on the ground that lay under the point; the main map comes back as it was saved.
     bool TryZoom(const QPoint &Point, int NewScale);
 
     bool OnMainMap() const { return FOnMainMap; }

@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -102,15 +101,16 @@ void TFindByNameForm::showEvent(QShowEvent *event) {
     if (MainForm) {
         const QRect main = MainForm->frameGeometry();
         move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-        if (QWindow *mainWindow = MainForm->windowHandle()) {
-            winId();
-            windowHandle()->setTransientParent(mainWindow);
-        }
+        ui::KeepAboveOwner(this, MainForm);
     }
     QDialog::showEvent(event);
     placeSwitch(FindByNameGroupBox, FindByNameCheckBox);
     placeSwitch(FindBySemanticsGroupBox, FindBySemanticsCheckBox);
     ui::Guarded([&] { FormShow(); });
+    // Typing goes straight into the name, the search most often wanted (the first control in the tab
+    // order is the name switch).
+    if (FindEdit->isEnabled())
+        FindEdit->setFocus();
     // The list is built once the window is on the screen, so its progress bar can be seen.
     FActivatePending = true;
     QTimer::singleShot(0, this, [this] {

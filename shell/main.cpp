@@ -13,6 +13,8 @@
 #include "thematic/GeoCodingWater.h"
 
 #include "kit/gisacces.h"
+#include "kit/core/document.h"
+#include "kit/core/mapfile.h"
 #include "kit/view/kitview.h"
 #include "platform/db/ado.h"
 #include "platform/numbers/numbers.h"
@@ -26,6 +28,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +41,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -511,9 +515,52 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
         ui::Guarded([this] { Image1Click(); });
         return true;
     }
-    if (takeScrollKey(watched, event))
+    if (takeScrollKey(watched, event) || showLegendCaption(watched, event))
         return true;
     return QMainWindow::eventFilter(watched, event);
+}
+
+QString TMainForm::LegendCaptionAt(const QPoint &Point) const {
+    TMapView *legend = ui->LegendMapView;
+    const kit::MapDocument *doc = legend->Document();
+    if (!doc || !legend->MapView())
+        return QString();
+    const double x = legend->MapLeft() + Point.x(), y = legend->MapTop() + Point.y();
+    // A legend line is a sign and its caption side by side, about a text line high: the caption on the
+    // line under the mouse, from the sign before it to the caption's end.
+    const int line = fontMetrics().height();
+    QString caption;
+    double nearest = line;
+    for (int s = 0; s <= doc->siteCount(); ++s)
+        doc->site(s)->forEachObject([&](kit::ObjectRef ref) {
+            const kit::MapObject o = ref.toObject();
+            if (o.subjects.empty() || o.subjects[0].text.empty() || o.subjects[0].points.empty())
+                return;
+            const std::vector<kit::PointD> &points = o.subjects[0].points;
+            double startX = 0, startY = 0, endX = 0, endY = 0;
+            legend->PlaneToPicture(points.front().x, points.front().y, startX, startY);
+            legend->PlaneToPicture(points.back().x, points.back().y, endX, endY);
+            // The caption hangs below its first point.
+            const double distance = std::abs(startY + line / 2.0 - y);
+            if (distance <= nearest && x >= std::min(startX, endX) - 4 * line &&
+                x <= std::max(startX, endX)) {
+                nearest = distance;
+                caption = QString::fromStdString(o.subjects[0].text);
+            }
+        });
+    return caption;
+}
+
+bool TMainForm::showLegendCaption(QObject *watched, QEvent *event) {
+    if (watched != ui->LegendMapView || event->type() != QEvent::ToolTip)
+        return false;
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QString caption = LegendCaptionAt(help->pos());
+    if (caption.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), caption, ui->LegendMapView);
+    return true;
 }
 
 void TMainForm::FormKeyDown(int Key, Qt::KeyboardModifiers) {
@@ -1025,11 +1072,13 @@ QString TMainForm::MapFolderPath(const QString &RelativeName) const {
 }
 
 void TMainForm::ShowShortInfo(const QString &TypeText, const QString &NameText) {
-    // A name longer than the narrow box shows its beginning, not its end.
+    // A name longer than the narrow box shows its beginning, not its end, and the whole on hover.
     ui->TypeObjectLabeledEdit->setText(TypeText);
     ui->TypeObjectLabeledEdit->setCursorPosition(0);
+    ui->TypeObjectLabeledEdit->setToolTip(TypeText);
     ui->NameLabeledEdit->setText(NameText);
     ui->NameLabeledEdit->setCursorPosition(0);
+    ui->NameLabeledEdit->setToolTip(NameText);
     repaint();
 }
 

@@ -90,6 +90,8 @@ public:
 
     // Text of a status bar panel (0 hints, 1 scale, 2 object count, 3 free).
     QString StatusPanelText(int Panel) const;
+    // The caption of the legend line at a point of the legend view; empty away from the legend's lines.
+    QString LegendCaptionAt(const QPoint &Point) const;
     void SetStatusPanelText(int Panel, const QString &Text) override;
 
     // --- the door ---------------------------------------------------------------------------------
@@ -226,6 +228,9 @@ private:
     [[noreturn]] static void MissingComponent(const char *Name);
 
     bool takeScrollKey(QObject *watched, QEvent *event);
+    // The legend is a map drawn at a fixed scale, wider than the left panel, so its captions are cut
+    // at the panel's edge: a hover over a legend line shows its caption whole.
+    bool showLegendCaption(QObject *watched, QEvent *event);
     void bindComponents();
     void bindActions();
     void linkMenuItem(QAction *item, QAction *action, bool ownCaption);

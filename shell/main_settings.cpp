@@ -139,9 +139,11 @@ void TMainForm::OpenProject(const QString &FileName) {
         FMapFolder = QFileInfo(FMainMapFileName).absolutePath() + QLatin1Char('/');
         ApplyMenuSetting();
         CenterMap();
-        // The layers are listed but stay unattached until a check mark changes; the saved scale and
-        // place apply instead of the fixed starting view.
+        // The layers the list shows ticked are drawn, as after the start, so that the list, the map
+        // and the object count agree (the detail maps look for the settlements of a layer too); the
+        // saved scale and place apply instead of the fixed starting view.
         InitLayersAndDatabases();
+        ApplyLayers();
         LoadMapSettings(false);
         SetStatusScale(QStringLiteral("1:") + numbers::IntToStr(MapView()->ViewScale()));
         UpdateObjectCount();

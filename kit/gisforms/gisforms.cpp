@@ -9,8 +9,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -123,7 +127,15 @@ extern "C" Q_DECL_EXPORT int formCheckAndSelectObject(QWidget *parent, const QSt
     auto *list = new QListWidget(&dlg);
     list->setObjectName(QStringLiteral("ObjectList"));
     list->addItems(*items);
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setToolTip(list->item(i)->text());
     list->setCurrentRow(0);
+    // Wide enough for the longest kind and name, within most of the screen; what still does not fit
+    // is whole on hover.
+    const QRect screen = dlg.screen() ? dlg.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    list->setMinimumWidth(std::min(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                                       list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8,
+                                   screen.width() * 3 / 4));
     layout->addWidget(list);
     auto *buttons = new QDialogButtonBox(&dlg);
     QPushButton *ok = buttons->addButton(QStringLiteral("Выбрать"), QDialogButtonBox::AcceptRole);

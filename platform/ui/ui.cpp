@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -232,6 +234,15 @@ void ShowException(const std::exception &error) {
 
 void ShowUnknownException() {
     MessageBox(QStringLiteral("Unknown error"), ApplicationTitle(), iconError, mbOK);
+}
+
+void KeepAboveOwner(QWidget *window, QWidget *owner) {
+    QWindow *ownerHandle = owner ? owner->window()->windowHandle() : nullptr;
+    if (!window || !ownerHandle)
+        return;
+    window->winId(); // the native window, so that its transient parent can be set
+    if (QWindow *handle = window->windowHandle())
+        handle->setTransientParent(ownerHandle);
 }
 
 bool Guarded(const std::function<void()> &body) {

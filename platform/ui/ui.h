@@ -85,6 +85,12 @@ bool ShellOpen(const QString &path);
 // Turns "Name|*.a;*.b|All|*.*" into the Qt form "Name (*.a *.b);;All (*.*)".
 QString QtFilter(const QString &classicFilter);
 
+// Makes a window the owner's transient: the window manager keeps it above its owner, while a window
+// opened later (a modal dialog, a message box) comes up above both. Unlike a stays-on-top window it
+// never hides the dialogs that the user must answer. Call before the window is shown; nothing when
+// either has no window yet.
+void KeepAboveOwner(QWidget *window, QWidget *owner);
+
 // The application's default error handling: an error box with the exception's message, titled with
 // the application's title; the program then goes on.
 void ShowException(const std::exception &error);

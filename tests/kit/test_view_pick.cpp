@@ -112,8 +112,13 @@ private slots:
         QStringList listed;
         answerDialog(QStringLiteral("SelectButton"), [&](QWidget *w) {
             auto *list = w->findChild<QListWidget *>(QStringLiteral("ObjectList"));
-            for (int i = 0; i < list->count(); ++i)
+            for (int i = 0; i < list->count(); ++i) {
                 listed << list->item(i)->text();
+                // Each item is read whole: in the list's width, and on hover.
+                QCOMPARE(list->item(i)->toolTip(), list->item(i)->text());
+                QVERIFY(list->fontMetrics().horizontalAdvance(list->item(i)->text()) <=
+                        list->viewport()->width());
+            }
             list->setCurrentRow(1);
         });
         QVERIFY(obj->PickObject(p.x(), p.y(), 5));

@@ -132,6 +132,20 @@ private slots:
         QVERIFY(FProgram->ui.messages.isEmpty());
     }
 
+    // A delete leaves nothing selected: a second press of the button deletes nothing more, and the
+    // next document stays until the user picks it.
+    void secondDeletePressDeletesNothing() {
+        const objinfofixture::Region &region = FProgram->region;
+        region.docs("INSERT INTO Documents VALUES (4, 1, '{Materials}\\a.txt', 'Перший', 'Автор')");
+        region.docs("INSERT INTO Documents VALUES (5, 1, '{Materials}\\b.txt', 'Другий', 'Автор')");
+        FForm->LoadDocuments();
+        QTest::mouseClick(FForm->DelDocButton, Qt::LeftButton);
+        QVERIFY(FForm->ColumnListBox->selectedItems().isEmpty());
+        QTest::mouseClick(FForm->DelDocButton, Qt::LeftButton);
+        QCOMPARE(listed(FForm->ColumnListBox, 3), QStringList({"5"}));
+        QCOMPARE(region.docs("SELECT id FROM Documents"), QList<QStringList>({{"5"}}));
+    }
+
     // The warning answered: No (or its close box) changes nothing; Yes removes the point from the map,
     // its documents' rows and its row, and closes the window; the files stay.
     void deletePoint_data() {

@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 
 using objinfofixture::Place;
@@ -99,6 +100,23 @@ private slots:
                                                  {"2", "0330", "Сірки діоксид", "3", "2", "4"},
                                                  {"3", "9999", "", "0.004", "0.001", "0.005"}}));
         QCOMPARE(card(), QStringList({"Цукровий завод", "0123", "вул. Заводська, 1", "Ясногай"}));
+        // At the window's size the numbers are in sight without scrolling sideways; the long captions
+        // wrap over several lines and are whole on hover.
+        Upcasts->UpcatsPageControl->setCurrentWidget(Upcasts->LimitsnUpcats);
+        QTRY_VERIFY(Upcasts->ListView->isVisible());
+        QCOMPARE(Upcasts->size(), QSize(677, 327));
+        QCOMPARE(Upcasts->ListView->horizontalScrollBar()->maximum(), 0);
+        const QFontMetrics metrics(Upcasts->ListView->font());
+        for (int c = 3; c < 6; ++c) {
+            QCOMPARE(Upcasts->ListView->horizontalHeaderItem(c)->toolTip(), header(c));
+            for (int r = 0; r < Upcasts->ListView->rowCount(); ++r) {
+                const QRect cell = Upcasts->ListView->visualItemRect(Upcasts->ListView->item(r, c));
+                QVERIFY(cell.right() < Upcasts->ListView->viewport()->width());
+                QVERIFY(cell.width() > metrics.horizontalAdvance(Upcasts->ListView->item(r, c)->text()));
+            }
+        }
+        QVERIFY(Upcasts->ListView->horizontalHeader()->height() >= 3 * metrics.height());
+        Upcasts->UpcatsPageControl->setCurrentIndex(0);
         QVERIFY(!Upcasts->ADODataSet->Active());
         QVERIFY(!Upcasts->HADODataSet->Active());
 

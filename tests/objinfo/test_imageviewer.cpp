@@ -49,6 +49,8 @@ private slots:
         const QString file = FDir.filePath("picture.bmp");
         QVERIFY(image.save(file, "BMP"));
         QCOMPARE(ImageViewSize(picture), window);
+        // With the frame a window manager adds (borders and a caption) the outer size stays the same.
+        QCOMPARE(ImageViewClientSize(picture, QMargins(4, 23, 5, 6)), window - QSize(9, 29));
 
         QSize shownWindow, shownPicture, client;
         QRect rect;

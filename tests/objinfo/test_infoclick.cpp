@@ -4,12 +4,16 @@
 
 #include "objinfo/AllObjectsInfo.h"
 #include "objinfo/InfoClick.h"
+#include "objinfo/RiverInfo.h"
 #include "objinfo/more_object_inf.h"
+#include "objinfo/upcasts_inf.h"
 #include "platform/ini/inifile.h"
 #include "platform/numbers/numbers.h"
 #include "shell/toolbar_manager.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QWindow>
 
 using objinfofixture::Place;
 using objinfofixture::Program;
@@ -86,9 +90,12 @@ private slots:
         QCOMPARE(MainForm->Component<QLineEdit>("TypeObjectLabeledEdit")->text(),
                  QString("Автомобільна дорога"));
         QCOMPARE(MainForm->Component<QLineEdit>("NameLabeledEdit")->text(), QString("Траса"));
-        // The boxes show the beginning of what they hold.
+        // The boxes show the beginning of what they hold, and the whole on hover.
         QCOMPARE(MainForm->Component<QLineEdit>("TypeObjectLabeledEdit")->cursorPosition(), 0);
         QCOMPARE(MainForm->Component<QLineEdit>("NameLabeledEdit")->cursorPosition(), 0);
+        QCOMPARE(MainForm->Component<QLineEdit>("TypeObjectLabeledEdit")->toolTip(),
+                 QString("Автомобільна дорога"));
+        QCOMPARE(MainForm->Component<QLineEdit>("NameLabeledEdit")->toolTip(), QString("Траса"));
         QVERIFY(viewState() == before);
     }
 
@@ -121,6 +128,36 @@ private slots:
         // The picked object's highlight ends with the click.
         for (TMapObj *held : MainForm->MapView()->heldObjects())
             QVERIFY(held->Style() != OS_SELECT);
+    }
+
+    // The object card and the emissions window stay above the main window without hiding what comes
+    // later: the form that a click opens while both are shown is the active window, lies above them
+    // (they are the main window's transients and not kept on top of every window) and takes the keys.
+    void modalFormAboveModelessWindows() {
+        QWindow *main = MainForm->windowHandle();
+        QVERIFY(main);
+        BigObjInf->show();
+        Upcasts->show();
+        for (QWidget *w : {static_cast<QWidget *>(BigObjInf), static_cast<QWidget *>(Upcasts)}) {
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QVERIFY(!w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            QCOMPARE(w->windowHandle()->transientParent(), main);
+        }
+        bool shown = false;
+        support::whenModalShown([&](QWidget *w) {
+            shown = true;
+            QVERIFY(qobject_cast<TRiverInfoForm *>(w));
+            QTRY_COMPARE(QApplication::activeWindow(), w);
+            QCOMPARE(QApplication::activeModalWidget(), w);
+            QVERIFY(!w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            QCOMPARE(w->windowHandle()->transientParent(), main);
+            w->close();
+        });
+        clickAt(FProgram->region.ros);
+        QVERIFY(shown);
+        QVERIFY(BigObjInf->isVisible() && Upcasts->isVisible());
+        BigObjInf->hide();
+        Upcasts->hide();
     }
 
     // The window and key each kind of object gets, in the order the kinds are tested.

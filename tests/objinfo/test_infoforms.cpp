@@ -139,8 +139,9 @@ private slots:
         QStringList row;
         for (const Found &f : objectsOf(demo::codes::Reservoir)) {
             const QList<QStringList> rows =
-                Region::query(FData + "main_db8.mdb", "SELECT Name, Kod, Deep FROM Reservoir WHERE Name = '" +
-                                                          semantic(f.object, 9) + "'");
+                Region::query(FData + "main_db8.mdb",
+                              "SELECT Name, Kod, Deep, Users, Priznach FROM Reservoir WHERE Name = '" +
+                                  semantic(f.object, 9) + "'");
             if (rows.isEmpty() != withRow) {
                 res = f;
                 row = rows.value(0);
@@ -165,6 +166,12 @@ private slots:
             QCOMPARE(form->ReservoirDepthEdit->text(),
                      row.isEmpty() ? QString() : numbers::FloatToStr(row[2].toDouble()));
             QVERIFY(form->ReservoirNameEdit->isEnabled());
+            // Values longer than their fields are read whole on hover.
+            for (const auto &[edit, text] : {std::pair(form->ReservoirUsersEdit, row.value(3)),
+                                             std::pair(form->ReservoirPrizEdit, row.value(4))}) {
+                QCOMPARE(edit->text(), text);
+                QCOMPARE(edit->toolTip(), text);
+            }
             const QPixmap picture = form->ReservoirImage->pixmap();
             QVERIFY(!picture.isNull());
             QVERIFY(picture.width() <= 228 && picture.height() <= 189);
@@ -316,6 +323,7 @@ private slots:
             } else {
                 QCOMPARE(form->CodeEdit->text(), rows[0][1]);
                 QCOMPARE(form->OrganizationEdit->text(), rows[0][2]);
+                QCOMPARE(form->OrganizationEdit->toolTip(), rows[0][2]);
                 QCOMPARE(form->DistrictEdit->text(), rows[0][3]);
                 QVERIFY(!form->OpysEdit->toPlainText().isEmpty());
                 if (part != "<any>")
@@ -540,6 +548,8 @@ private slots:
                              numbers::DateToStr(QDate::fromString(discharges[0], Qt::ISODate)));
                     checkAxesFollow(form->Series1);
                 }
+                // Left on another page, the form still opens on the levels for the next post.
+                form->PageControl->setCurrentWidget(form->CharacteristicTabSheet);
                 form->reject();
             });
             ShowHydropostInfo(post[0], &obj, MainForm->MapView());

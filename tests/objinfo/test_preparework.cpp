@@ -5,6 +5,7 @@
 #include "objinfo/PrepareWork.h"
 #include "platform/word/word.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -68,6 +69,14 @@ private slots:
         QCOMPARE(FForm->windowTitle(), QString("Підготовка роботи"));
         QCOMPARE(FForm->Edit3->count(), 3);
         QCOMPARE(FForm->Edit3->itemText(2), QString("Найкраща комп'ютерна реалізація"));
+        // Each nomination is read whole: in the open list, and on hover over the chosen one.
+        for (int i = 0; i < FForm->Edit3->count(); ++i) {
+            FForm->Edit3->setCurrentIndex(i);
+            QCOMPARE(FForm->Edit3->toolTip(), FForm->Edit3->itemText(i));
+            QVERIFY(FForm->Edit3->view()->minimumWidth() >
+                    FForm->Edit3->view()->fontMetrics().horizontalAdvance(FForm->Edit3->itemText(i)));
+        }
+        FForm->Edit3->setCurrentIndex(0);
         QCOMPARE(FForm->OKButton->text(), QString("Виконати"));
         QCOMPARE(FForm->CancelButton->text(), QString("Відмінити"));
         QWidget *expected[] = {FForm->Edit1, FForm->Edit2, FForm->Edit4, FForm->Edit5, FForm->Edit6,

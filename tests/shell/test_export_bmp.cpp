@@ -132,13 +132,19 @@ private slots:
     }
 
     // Before any capture a fragment is the stored rectangle: all zeros at first, the whole picture
-    // after "Вся карта".
+    // after "Вся карта". A rectangle without width or height (none marked yet, or both corners on one
+    // point) frames no ground: the picture is the whole map, never a single pixel.
     void fragmentBeforeAnyCapture() {
         start();
         f->FragmentRadioButton->click();
         QVERIFY(f->GetRegionButton->isEnabled());
         exportTo("zero.bmp", "3000000");
-        QCOMPARE(QImage(mapFile("zero.bmp")).size(), QSize(1, 1));
+        QCOMPARE(QImage(mapFile("zero.bmp")).size(), wholeMapSize(3000000));
+        QCOMPARE(FProgram->dialogs.messageTexts(), QStringList{"Карту успішно збережено в файл zero.bmp"});
+
+        capture({kCentreX, kCentreY}, {kCentreX, kCentreY}, Qt::LeftButton, Qt::LeftButton);
+        exportTo("point.bmp", "3000000");
+        QCOMPARE(QImage(mapFile("point.bmp")).size(), wholeMapSize(3000000));
 
         f->WholeMapRadioButton->click();
         QVERIFY(!f->GetRegionButton->isEnabled());
@@ -234,15 +240,36 @@ private slots:
         QCOMPARE(MainForm->Component<QLineEdit>("TypeObjectLabeledEdit")->text(), QString("Town"));
     }
 
-    // A file that cannot be written: the error, no success message, the window stays.
+    // A file that cannot be written: the error names the file and the reason in a whole sentence, no
+    // success message, the window stays. "<maps>" stands for the map folder.
+    void unwritableFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such folder")
+            << "no/such/folder/x.bmp"
+            << "Не вдалося зберегти карту в файл \"<maps>no/such/folder/x.bmp\": теки "
+               "\"<maps>no/such/folder\" не існує.";
+        QTest::newRow("folder that takes no files")
+            << "/proc/x.bmp"
+            << "Не вдалося зберегти карту в файл \"/proc/x.bmp\": у теці \"/proc\" не можна "
+               "створювати файли.";
+        QTest::newRow("name of a folder")
+            << "old.bmp"
+            << "Не вдалося зберегти карту в файл \"<maps>old.bmp\": так названо теку.";
+        QTest::newRow("no name") << ""
+                                 << "Не вказано ім'я файла, в який зберегти карту.";
+    }
     void unwritableFile() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
         start();
-        exportTo("no/such/folder/x.bmp", "3000000");
-        const QStringList texts = FProgram->dialogs.messageTexts();
-        QCOMPARE(texts.size(), 1);
-        QVERIFY2(texts[0].contains("x.bmp"), qPrintable(texts[0]));
+        QVERIFY(QDir().mkpath(mapFile("old.bmp")));
+        exportTo(name, "3000000");
+        QCOMPARE(FProgram->dialogs.messageTexts(),
+                 QStringList{QString(message).replace("<maps>", FProgram->folder.mapFolder())});
         QCOMPARE(FProgram->dialogs.messages[0].icon, ui::iconError);
         QVERIFY(f->isVisible());
+        QVERIFY(!QFile::exists("/proc/x.bmp"));
     }
 
     void badScale_data() {
@@ -254,7 +281,7 @@ private slots:
         QFETCH(QString, scale);
         start();
         exportTo("bad.bmp", scale);
-        QCOMPARE(FProgram->dialogs.messageTexts(), QStringList{"Масштаб має бути цілим додатним числом"});
+        QCOMPARE(FProgram->dialogs.messageTexts(), QStringList{"Масштаб має бути цілим додатним числом."});
         QCOMPARE(FProgram->dialogs.messages[0].icon, ui::iconError);
         QVERIFY(!QFile::exists(mapFile("bad.bmp")));
     }

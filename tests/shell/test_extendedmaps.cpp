@@ -3,6 +3,7 @@
 #include "test_router_fixture.h"
 
 #include "shell/ExtendedMaps.h"
+#include "kit/render/viewgeometry.h"
 #include "shell/toolbar_manager.h"
 
 #include <QCursor>
@@ -122,7 +123,7 @@ private slots:
             QCOMPARE(ini.ReadInteger("General", "MapScale", 0), 100000);
             QCOMPARE(ini.ReadInteger("General", "MapLeft", -1), left);
             QCOMPARE(ini.ReadInteger("General", "MapTop", -1), top);
-            QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 1);
+            QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 10);
         }
         QVERIFY(view->MapView());
         if (shown == "Admin.sit") {
@@ -132,10 +133,34 @@ private slots:
         } else {
             QVERIFY(!MainForm->FExtendedMaps->OnMainMap());
             QCOMPARE(MainForm->FExtendedMaps->FZoomOutScale, 100000);
-            // The switch changes neither the status text nor the main map's settings.
-            QCOMPARE(statusScale(), QStringLiteral("1:100000"));
+            // The plan shows the scale asked for, and the status bar the scale the view has; the
+            // main map's name stays.
+            QCOMPARE(view->ViewScale(), 50000);
+            QCOMPARE(statusScale(), QStringLiteral("1:50000"));
             QCOMPARE(MainForm->FMainMapFileName, FProgram->folder.mapFolder() + "Admin.sit");
         }
+    }
+
+    // A zoom at the cursor opens the plan at the scale asked for, with the ground that lay under the
+    // cursor at the centre of the view (a plan wider than the view, so its edges do not hold the
+    // scroll back).
+    void zoomAtCursorCentresThePlan() {
+        openPackageAt100000(detailConfig(50000, "Lozova", "Cities\\Wide.sit"));
+        writeMap(FProgram->folder.mapFolder() + "Cities/Wide.sit", "Wide",
+                 FProgram->folder.mapFolder() + "fixture.rsc", 10000, frameAround(kCentreX, kCentreY, 20000));
+        TMapView *view = MainForm->MapView();
+        const QPoint cursor(view->width() / 2 + 60, view->height() / 2 - 40);
+        const kit::PointD ground = planeAt(cursor.x(), cursor.y());
+        QCursor::setPos(view->mapToGlobal(cursor));
+
+        QVERIFY(MainForm->ExecuteCommand(cmZoomIn));
+        QCOMPARE(fileNameOf(view->MapFileName()), QStringLiteral("Wide.sit"));
+        QCOMPARE(view->ViewScale(), 50000);
+        QCOMPARE(statusScale(), QStringLiteral("1:50000"));
+        const kit::PointD centre = planeAt(view->width() / 2, view->height() / 2);
+        const double pixel = view->Geometry().pixelSize();
+        QVERIFY2(std::abs(centre.x - ground.x) <= pixel && std::abs(centre.y - ground.y) <= pixel,
+                 qPrintable(QString("%1 %2").arg(centre.x - ground.x).arg(centre.y - ground.y)));
     }
 
     // On the plan, zooms below its ZoomOutScale stay on it; reaching it reopens the main map with
@@ -160,8 +185,8 @@ private slots:
         QCOMPARE(view->ViewScale(), 100000);
         QCOMPARE(view->MapLeft(), left);
         QCOMPARE(view->MapTop(), top);
-        QCOMPARE(view->MapSites()->Count(), 1);
-        QCOMPARE(view->MapSites()->Name(1), QStringLiteral("Extra"));
+        QCOMPARE(view->MapSites()->Count(), 10);
+        QCOMPARE(view->MapSites()->Name(10), QStringLiteral("Extra"));
         QCOMPARE(statusScale(), QStringLiteral("1:100000"));
         QVERIFY(FProgram->dialogs.messages.isEmpty());
 
@@ -186,11 +211,12 @@ private slots:
         QCOMPARE(ini.ReadInteger("General", "MapScale", 0), 100000);
         QCOMPARE(ini.ReadInteger("General", "MapLeft", -1), left);
         QCOMPARE(ini.ReadInteger("General", "MapTop", -1), top);
-        QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 1);
+        QCOMPARE(ini.ReadInteger("AdditionalMaps", "AdditionalMapsCount", 0), 10);
     }
 
 private:
-    // The main map through a package with these settings, Extra.sit attached, the town at the
+    // The main map through a package with these settings (its nine layers drawn), Extra.sit attached
+    // after them, the town at the
     // window centre at 1:100 000, the cursor outside the view (zooms go about the centre).
     void openPackageAt100000(const QByteArray &settings) {
         FProgram = std::make_unique<Program>();

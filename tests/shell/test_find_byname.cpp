@@ -239,14 +239,15 @@ private slots:
         QCOMPARE(f->FindBySemanticsSemanticsValueEdit->text(), QString("Bystra"));
     }
 
-    // The find command shows the window modally; the main window is disabled meanwhile and enabled
-    // again after it.
+    // The find command shows the window modally, with the typing going into the name; the main window
+    // is disabled meanwhile and enabled again after it.
     void findCommandShowsTheWindow() {
         startWithRivers();
         bool wasDisabled = false;
         support::whenModalShown([&](QWidget *w) {
             QCOMPARE(w, static_cast<QWidget *>(FindByNameForm));
             QTRY_VERIFY(!MainForm->isEnabled());
+            QCOMPARE(FindByNameForm->focusWidget(), static_cast<QWidget *>(FindByNameForm->FindEdit));
             wasDisabled = true;
             FindByNameForm->CloseBtn->click();
         });

@@ -3,6 +3,8 @@
 // layers, keyboard scrolling, closing, and marking the objects that have documents.
 #include "shell/datamodule.h"
 #include "shell/main.h"
+#include "kit/core/document.h"
+#include "kit/core/mapfile.h"
 #include "shell/program.h"
 
 #include "demo/generator.h"
@@ -336,6 +338,31 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Left);
         QCOMPARE(edit->cursorPosition(), 2);
         QCOMPARE(view->MapLeft(), 225);
+    }
+
+    // The legend is wider than the left panel: a hover over a legend line, its sign or its caption,
+    // gives the caption whole; beyond the lines nothing.
+    void legendCaptionOnHover() {
+        openWindow();
+        auto *legend = MainForm->Component<TMapView>("LegendMapView");
+        QVERIFY(legend->MapView());
+        const QString caption = QStringLiteral("Підприємство — джерело викидів");
+        kit::PointD start{};
+        legend->Document()->site(0)->forEachObject([&](kit::ObjectRef ref) {
+            const kit::MapObject o = ref.toObject();
+            if (!o.subjects.empty() && QString::fromStdString(o.subjects[0].text) == caption)
+                start = o.subjects[0].points.front();
+        });
+        double px = 0, py = 0;
+        legend->PlaneToPicture(start.x, start.y, px, py);
+        const QPoint text(int(px) - legend->MapLeft(), int(py) - legend->MapTop() + 6);
+        const int sign = MainForm->fontMetrics().height() * 2; // the sign stands before the caption
+        QVERIFY2(text.x() + 20 < legend->width() && text.y() < legend->height(),
+                 qPrintable(QString("%1,%2").arg(text.x()).arg(text.y())));
+        QVERIFY(legend->fontMetrics().horizontalAdvance(caption) > legend->width() - text.x());
+        QCOMPARE(MainForm->LegendCaptionAt(text + QPoint(20, 0)), caption);
+        QCOMPARE(MainForm->LegendCaptionAt(text - QPoint(sign, 0)), caption);
+        QCOMPARE(MainForm->LegendCaptionAt(QPoint(text.x() + 2000, text.y())), QString());
     }
 
     void scrollStopsAtZero() {

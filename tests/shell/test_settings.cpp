@@ -20,8 +20,9 @@ private slots:
     void cleanup() { FProgram.reset(); }
 
     // A package shows the main map at the saved scale and place; saving writes them back and a
-    // second opening shows them again. The package opening lists the layers without attaching
-    // them, leaves the current directory alone and puts the package into the recent list.
+    // second opening shows them again. The package opening draws the layers its list shows ticked
+    // (the object count takes them in), leaves the current directory alone and puts the package into
+    // the recent list.
     void roundTrip() {
         FProgram = std::make_unique<Program>();
         MainForm->ExecuteCommand(cmCloseMap);
@@ -40,8 +41,19 @@ private slots:
         QCOMPARE(statusScale(), QStringLiteral("1:25000"));
         QCOMPARE(MainForm->FMapFolder, FProgram->folder.mapFolder());
         QCOMPARE(QDir::currentPath() + "/", FProgram->folder.programFolder());
-        QCOMPARE(MainForm->Component<QListWidget>("MapsCheckListBox")->count(), 9);
-        QCOMPARE(view->MapSites()->Count(), 0);
+        QListWidget *layers = MainForm->Component<QListWidget>("MapsCheckListBox");
+        QCOMPARE(layers->count(), 9);
+        for (int k = 0; k < layers->count(); ++k)
+            QCOMPARE(layers->item(k)->checkState(), Qt::Checked);
+        QCOMPARE(view->MapSites()->Count(), 9);
+        qint64 objects = 0;
+        for (int sheet = 1; sheet <= view->MapLists()->Count(); ++sheet)
+            objects += view->MapLists()->ObjectCount(sheet);
+        for (int i = 1; i <= 9; ++i) {
+            QCOMPARE(view->MapSites()->FileName(i), MainForm->FLayerFiles[i]);
+            objects += MainForm->FLayerObjCount[i];
+        }
+        QCOMPARE(MainForm->StatusPanelText(2), QStringLiteral("Об'єктів: %1").arg(objects));
         QCOMPARE(MainForm->FCityMaps, QStringList({"a.sit", "b.sit"}));
         QCOMPARE(MainForm->FCityValues, QStringList({"A", "B"}));
         QCOMPARE(MainForm->FMapMinimalScale, 50000);
@@ -177,7 +189,7 @@ private slots:
     }
 
     // A package counts only with 1..1000 maps; the first empty entry ends its list; later entries
-    // are attached to the main map.
+    // are attached to the main map after its nine layers.
     void packageRules_data() {
         QTest::addColumn<QByteArray>("package");
         QTest::addColumn<bool>("opened");
@@ -188,8 +200,9 @@ private slots:
         QTest::newRow("no count") << "[Maps]\n" + main << false << QStringList();
         QTest::newRow("empty Map2 ends the list") << "[Maps]\nMapsCount=3\n" + main + "Map3=Extra.sit\n"
                                                   << true << QStringList();
-        QTest::newRow("two maps") << "[Maps]\nMapsCount=3\n" + main + "Map2=Extra.sit\nMap3=Road.sit\n"
-                                  << true << QStringList({"Extra", "Road"});
+        QTest::newRow("two maps") << "[Maps]\nMapsCount=3\n" + main +
+                                         "Map2=Extra.sit\nMap3=Cities\\First.sit\n"
+                                  << true << QStringList({"Extra", "First"});
         QTest::newRow("count bounds the list")
             << "[Maps]\nMapsCount=2\n" + main + "Map2=Extra.sit\nMap3=Road.sit\n"
             << true << QStringList({"Extra"});
@@ -211,7 +224,9 @@ private slots:
         QStringList names;
         for (int s = 1; s <= view->MapSites()->Count(); ++s)
             names << view->MapSites()->Name(s);
-        QCOMPARE(names, attached);
+        const int layers = opened ? 9 : 0;
+        QCOMPARE(names.size(), layers + attached.size());
+        QCOMPARE(names.mid(layers), attached);
         QVERIFY(FProgram->dialogs.messages.isEmpty());
         // Nothing to save while no map was opened.
         MainForm->SaveMapSettings();
@@ -235,8 +250,8 @@ private slots:
         QVERIFY(view->MapView());
         QCOMPARE(QFileInfo(view->MapFileName()).canonicalFilePath(),
                  QFileInfo(moved.filePath(QStringLiteral("Maps/200000/Admin.sit"))).canonicalFilePath());
-        QCOMPARE(view->MapSites()->Count(), 1);
-        QCOMPARE(view->MapSites()->Name(1), QStringLiteral("Extra"));
+        QCOMPARE(view->MapSites()->Count(), 10);
+        QCOMPARE(view->MapSites()->Name(10), QStringLiteral("Extra"));
     }
 
 private:
