@@ -17,6 +17,9 @@
 #include <QWidget>
 
 #include <atomic>
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace support {
 
@@ -345,6 +348,23 @@ QString programDir() {
 
 QString sourceDir() {
     return qEnvironmentVariable("KALDO_SOURCE_DIR");
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes) {
+    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    FOldLimit = qint64(limit.rlim_cur);
+    limit.rlim_cur = rlim_t(bytes);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(FOldLimit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, FOldHandler);
 }
 
 } // namespace support
