@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include "platform/db/ado.h"
 #include "platform/desktop/desktop.h"
 
 #include <QApplication>
@@ -69,7 +70,8 @@ QString TempProgramFolder::createDatabase(const QString &relative, const QString
 }
 
 QString TempProgramFolder::connectionString(const QString &databasePath) {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + databasePath;
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
+           TADOConnection::ConnectionStringQuote(databasePath);
 }
 
 void createDatabase(const QString &fileName, const QStringList &statements) {
