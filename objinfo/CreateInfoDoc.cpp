@@ -15,9 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 
 TCreateInfoDocForm *CreateInfoDocForm = nullptr;
@@ -209,11 +209,12 @@ void TCreateInfoDocForm::OKButtonClick() {
                 inputError(this, QStringLiteral("У папці Materials вже є інший файл з таким іменем."));
                 return;
             }
-        } else if (!QDir().mkpath(MaterialsFolder()) || !QFile::copy(source, T)) {
-            // Without the copy the row would name a file that is not there.
-            inputError(this, QStringLiteral("Не вдалося скопіювати файл у папку Materials."));
-            return;
         } else {
+            if (!QDir().mkpath(MaterialsFolder()) || !QFile::copy(source, T)) {
+                // Without the copy the row would name a file that is not there.
+                inputError(this, QStringLiteral("Не вдалося скопіювати файл у папку Materials."));
+                return;
+            }
             copied = true;
         }
         AdvFileNameEdit->setText(QDir::toNativeSeparators(T));
