@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 
 TCreateInfoDocForm *CreateInfoDocForm = nullptr;
@@ -198,6 +199,7 @@ void TCreateInfoDocForm::OKButtonClick() {
         return;
     }
 
+    bool copied = false;
     if (outside) {
         // A file of the same name already lying in Materials (put there by hand, or by an attachment
         // whose row was deleted) is never replaced: the same file is simply attached again, a
@@ -207,15 +209,26 @@ void TCreateInfoDocForm::OKButtonClick() {
                 inputError(this, QStringLiteral("У папці Materials вже є інший файл з таким іменем."));
                 return;
             }
-        } else if (!QDir().mkpath(MaterialsFolder()) || !QFile::copy(source, T)) {
-            // Without the copy the row would name a file that is not there.
-            inputError(this, QStringLiteral("Не вдалося скопіювати файл у папку Materials."));
-            return;
+        } else {
+            if (!QDir().mkpath(MaterialsFolder()) || !QFile::copy(source, T)) {
+                // Without the copy the row would name a file that is not there.
+                inputError(this, QStringLiteral("Не вдалося скопіювати файл у папку Materials."));
+                return;
+            }
+            copied = true;
         }
         AdvFileNameEdit->setText(QDir::toNativeSeparators(T));
     }
 
     int N = 0;
+    // A row that cannot be written (the database locked by another program, say) leaves no copy
+    // behind that no row names; the edit shows the chosen file again for another try.
+    const auto dropCopy = qScopeGuard([&] {
+        if (copied) {
+            QFile::remove(T);
+            AdvFileNameEdit->setText(F);
+        }
+    });
     {
         TDocsTransaction transaction(DM->DocsADOConnection);
         N = NextDocsId(QStringLiteral("SELECT MAX(id) FROM Documents"));
@@ -231,6 +244,7 @@ void TCreateInfoDocForm::OKButtonClick() {
         command->Execute();
         transaction.Commit();
     }
+    copied = false; // the row names it now
 
     FDocumentId = QString::number(N);
     FAuthor = AuthorEdit->text();

@@ -6,9 +6,6 @@
 #include "shell/datamodule.h"
 #include "shell/door.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 namespace {
 
 constexpr int kInfoPointCode = 94100011;
@@ -90,8 +87,11 @@ void TDocsTransaction::Commit() {
     FDone = true;
 }
 
+// Through a command of the connection, so that a failure (the database locked by another program)
+// is told as every other statement's failure is.
 void TDocsTransaction::exec(const QString &sql) {
-    QSqlQuery query(FConnection->Database());
-    if (!query.exec(sql))
-        throw EDatabaseError(query.lastError().text());
+    TADOCommand command;
+    command.SetConnection(FConnection);
+    command.SetCommandText(sql);
+    command.Execute();
 }

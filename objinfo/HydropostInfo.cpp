@@ -161,7 +161,8 @@ int ShowHydropostInfo(const QString &StationId, TMapObj *Obj, TMapView *View) {
     THydropostInfoForm *form = HydropostInfoForm;
     HydropostStationId = StationId;
     const QString database = HydropostSource().DatabaseFile;
-    const QString connection = database.isEmpty() ? QString() : kConnectionPrefix + database;
+    const QString connection =
+        database.isEmpty() ? QString() : kConnectionPrefix + TADOConnection::ConnectionStringQuote(database);
     // The form outlives the click: what the last post left in it goes first.
     for (QLineEdit *edit : {form->NameEdit, form->RiverEdit, form->BasinEdit, form->SquareEdit})
         edit->clear();

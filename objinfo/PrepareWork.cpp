@@ -135,8 +135,10 @@ QStringList TPrepareWorkForm::buildWorkFolder(const QString &P, const QString &W
     QStringList failed;
     const QString work = P + W;
     auto copy = [&](const QString &source, const QString &target, const QString &what) {
-        if (!ShellCopy(source, target))
-            failed << what;
+        if (ShellCopy(source, target))
+            return true;
+        failed << what;
+        return false;
     };
 
     QDir().mkpath(work);
@@ -154,11 +156,13 @@ QStringList TPrepareWorkForm::buildWorkFolder(const QString &P, const QString &W
     const QString description = AdvFileNameEdit->text();
     if (!description.isEmpty()) {
         const QString name = QFileInfo(desktop::ResolvePath(description)).fileName();
-        copy(description, work, description);
-        const QString copied = work + QLatin1Char('/') + name;
-        QFile::rename(copied, work + QLatin1Char('/') + kDescriptionName);
-        if (name.compare(kDescriptionName, Qt::CaseInsensitive) != 0 && QFile::exists(copied))
-            QFile::remove(copied);
+        // Without a copy there is nothing to rename, and no name below the work folder to remove.
+        if (copy(description, work, description)) {
+            const QString copied = work + QLatin1Char('/') + name;
+            QFile::rename(copied, work + QLatin1Char('/') + kDescriptionName);
+            if (name.compare(kDescriptionName, Qt::CaseInsensitive) != 0 && QFile::exists(copied))
+                QFile::remove(copied);
+        }
     }
     copy(P + QStringLiteral("Anketa.doc"), work, QStringLiteral("Anketa.doc"));
     return failed;

@@ -39,7 +39,8 @@ const QColor kFooterColor(0, 0, 255);
 
 QString shapeConnectionString(const QString &DatabasePath) {
     return QStringLiteral("Provider=%1;Data Provider=%2;Data Source=%3")
-        .arg(QStringLiteral("MSDataShape.1"), QStringLiteral("Microsoft.Jet.OLEDB.4.0"), DatabasePath);
+        .arg(QStringLiteral("MSDataShape.1"), QStringLiteral("Microsoft.Jet.OLEDB.4.0"),
+             TADOConnection::ConnectionStringQuote(DatabasePath));
 }
 
 // A table name as the statement writes it: plain names as they stand, others quoted.

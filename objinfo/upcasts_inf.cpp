@@ -44,7 +44,8 @@ QString emissionsConnectionString(TMainDoor *door) {
         ini.ReadString(QStringLiteral("DataSources"), QStringLiteral("EmissionsDatabase"), QString())
             .trimmed();
     return QStringLiteral("Provider=MSDataShape.1;Data Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1")
-        .arg(database.isEmpty() ? QString() : door->MapFolderPath(database));
+        .arg(database.isEmpty() ? QString()
+                                : TADOConnection::ConnectionStringQuote(door->MapFolderPath(database)));
 }
 
 QLineEdit *readOnlyEdit(const char *name, QWidget *parent) {

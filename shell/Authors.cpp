@@ -50,8 +50,12 @@ void TAuthorsForm::FormCreate() {
     // The window is made before the first map changes the current folder, so this is the folder the
     // program was started in. The file is read this once.
     const QString fileName = QDir::current().filePath(QStringLiteral("Authors.rtf"));
-    if (QFileInfo::exists(fileName))
-        rtf::LoadRtfFile(fileName, *AuthorsRichEdit->document());
+    // A file that is there but is refused (not rich text, too large or nested too deep) says so in
+    // the window rather than leaving it empty as if there were no file.
+    if (QFileInfo::exists(fileName) && !rtf::LoadRtfFile(fileName, *AuthorsRichEdit->document()))
+        AuthorsRichEdit->setPlainText(QStringLiteral("Не вдалося прочитати файл %1: це не документ RTF, "
+                                                     "або він завеликий чи надто складний.")
+                                          .arg(QDir::toNativeSeparators(fileName)));
 }
 
 void TAuthorsForm::CloseButtonClick() {

@@ -201,6 +201,24 @@ void TExportBMPForm::ExportButtonClick() {
 
     TMainForm *main = MainForm;
     TMapView *view = main->MapView();
+
+    // A relative name lies in the current folder, which is the map folder once a map is open.
+    const QString fileName = FileNameEdit->text();
+    const QString path = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
+    // A picture written under the name of an open map would replace the map itself.
+    if (view->HasOpenFile(path) || main->Component<TMapView>("LegendMapView")->HasOpenFile(path)) {
+        ui::MessageBox(QStringLiteral("Файл %1 є відкритою картою. Вкажіть будь-ласка інше ім'я файла!")
+                           .arg(QDir::toNativeSeparators(path)),
+                       QString(), ui::iconError, ui::mbOK, this);
+        return;
+    }
+    const bool existed = QFileInfo::exists(path);
+    if (existed &&
+        ui::MessageBox(
+            QStringLiteral("Файл %1 вже існує. Замінити його?").arg(QDir::toNativeSeparators(path)),
+            QString(), ui::iconQuestion, ui::mbYesNo, this) != ui::mrYes)
+        return;
+
     TMapSelect *print = view->PrintSelect();
     if (SelectAreaItemIndex() == 0) {
         print->Clear();
@@ -220,11 +238,6 @@ void TExportBMPForm::ExportButtonClick() {
     }
     view->SetPrintScale(scale);
 
-    // A relative name lies in the current folder, which is the map folder once a map is open.
-    const QString fileName = FileNameEdit->text();
-    const QString path = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
-    const QFileInfo before(path);
-    const bool existed = before.exists();
     QString error;
     bool written = false;
     {

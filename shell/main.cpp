@@ -884,9 +884,13 @@ void TMainForm::InitLayersAndDatabases() {
         ui->MapViewForObjectCount->MapClose();
     }
 
-    FSoilDbConnStr = kConnectionPrefix + FMapFolder + QStringLiteral("DATA\\db_grunt.mdb");
-    FDocsDbConnStr = kConnectionPrefix + FMapFolder + QStringLiteral("DATA\\Admin_user.mdb");
-    FMainDbConnStr = kConnectionPrefix + FMapFolder + QStringLiteral("DATA\\main_db8.mdb");
+    // The folder may hold ";" or quotes: the path is quoted so that it reads back whole.
+    const auto connection = [this](const QString &database) {
+        return kConnectionPrefix + TADOConnection::ConnectionStringQuote(FMapFolder + database);
+    };
+    FSoilDbConnStr = connection(QStringLiteral("DATA\\db_grunt.mdb"));
+    FDocsDbConnStr = connection(QStringLiteral("DATA\\Admin_user.mdb"));
+    FMainDbConnStr = connection(QStringLiteral("DATA\\main_db8.mdb"));
 }
 
 void TMainForm::ApplyLayers() {

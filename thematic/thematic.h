@@ -86,7 +86,8 @@ private:
     void StepProgress();
     void SetStatus(const QString &text);
     void RunColorDialog(TColorDialog &dialog, class ColorShape *shape);
-    bool WriteMap();
+    // Writes the new map and attaches it; a failure raises, and the half-written map goes.
+    void WriteMap();
     void WriteLegend(class TUserMapWriter &writer, int columns, int cellWidth, int cellHeight,
                      int cellInterval, int labelHeight);
 

@@ -460,7 +460,7 @@ bool TThematicDiagramsForm::CheckInput() {
         return false;
     }
     // Creating the new map replaces its file: never let that be a map the view has open.
-    if (ResultMapIsOpen(FMapView, fileName)) {
+    if (FMapView->HasOpenFile(fileName)) {
         ShowRefusedPage(kDataPage);
         ShowResultMapIsOpen(nullptr);
         return false;
@@ -503,8 +503,10 @@ void TThematicDiagramsForm::OKButtonClick() {
         // stop the build half-way.
         if (!FGridsBuilt || FGridEntries != SelectedEntries())
             DigramTypeTabSheetShow();
-        if (CheckInput() && Build())
-            accept();
+        if (!CheckInput())
+            return;
+        Build();
+        accept();
     });
 }
 
@@ -516,14 +518,13 @@ double TThematicDiagramsForm::PropertyValue(int code) {
     return text.isEmpty() ? 0 : StrToFloatAnySeparator(text);
 }
 
-bool TThematicDiagramsForm::Build() {
+void TThematicDiagramsForm::Build() {
     const QStringList entries = SelectedEntries();
     const int n = int(entries.size());
     const bool limits = ui->VerticalGDKDiagramRadioButton->isChecked();
 
     TUserMapWriter writer(FMapView, ui->ResultDiagramFileNamePanel->text());
-    if (!writer.Create(ThematicClassifierPath(MapRsc->FileName(), QCoreApplication::applicationFilePath())))
-        return false;
+    writer.Create(ThematicClassifierPath(MapRsc->FileName(), QCoreApplication::applicationFilePath()));
 
     FLegendCount = n;
     FColors.assign(size_t(n), 0);
@@ -557,7 +558,6 @@ bool TThematicDiagramsForm::Build() {
             writer.WriteTitle(title);
     }
     writer.Finish();
-    return true;
 }
 
 void TThematicDiagramsForm::WriteDiagrams(TUserMapWriter &writer, int count) {
@@ -627,8 +627,7 @@ void TThematicDiagramsForm::WriteDiagrams(TUserMapWriter &writer, int count) {
                     AppendLine(obj, 0, 100);
                     for (const QPointF &p : part.Outline)
                         mapAppendPointPlane(obj, p.x(), p.y(), 0);
-                    mapCommit(obj);
-                    mapFreeObject(obj);
+                    writer.Store(obj);
                 }
                 if (labels)
                     writer.WriteLabel(labelBlock, part.LabelPoint.x(), part.LabelPoint.y(),

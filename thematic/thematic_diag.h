@@ -103,7 +103,8 @@ public:
 
 private:
     bool CheckInput();
-    bool Build();
+    // Writes the new map and attaches it; a failure raises, and the half-written map goes.
+    void Build();
     void WriteDiagrams(TUserMapWriter &writer, int count);
     void WriteLegend(TUserMapWriter &writer);
     // Switches the search on over the objects the diagrams are drawn for.

@@ -41,7 +41,7 @@ void TThematicForm::OKButtonClick() {
             return;
         }
         // Creating the new map replaces its file: never let that be a map the view has open.
-        if (ResultMapIsOpen(FMapView, fileName)) {
+        if (FMapView->HasOpenFile(fileName)) {
             ShowResultMapIsOpen(this);
             return;
         }
@@ -53,12 +53,12 @@ void TThematicForm::OKButtonClick() {
         }
         if (!Estimate())
             return;
-        if (WriteMap())
-            accept();
+        WriteMap();
+        accept();
     });
 }
 
-bool TThematicForm::WriteMap() {
+void TThematicForm::WriteMap() {
     const QString fileName = ui->ResultDiagramFileNamePanel->text();
     const int columns = numbers::StrToInt(ui->NumberOfLegendColumnsEdit->text());
     const int cellWidth = numbers::StrToInt(ui->LegendCellWidthEdit->text());
@@ -70,8 +70,7 @@ bool TThematicForm::WriteMap() {
     const int n = FClassCount;
 
     TUserMapWriter writer(FMapView, fileName);
-    if (!writer.Create(ThematicClassifierPath(MapRsc->FileName(), QCoreApplication::applicationFilePath())))
-        return false;
+    writer.Create(ThematicClassifierPath(MapRsc->FileName(), QCoreApplication::applicationFilePath()));
     HMAP map = writer.Map();
 
     if (OpenScope(true)) {
@@ -109,8 +108,7 @@ bool TThematicForm::WriteMap() {
                     // The copy carries the full value, whatever the labels round it to.
                     const QByteArray value = numbers::FloatToStr(v).toUtf8();
                     mapAppendSemantic(copy, 9, value.constData(), int(value.size()));
-                    mapCommit(copy);
-                    mapFreeObject(copy);
+                    writer.Store(copy);
                 }
 
                 // An object the label point cannot be found for gets no label rather than one at some other
@@ -141,7 +139,6 @@ bool TThematicForm::WriteMap() {
     }
 
     writer.Finish();
-    return true;
 }
 
 void TThematicForm::WriteLegend(TUserMapWriter &writer, int columns, int cellWidth, int cellHeight,

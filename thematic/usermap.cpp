@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -84,7 +86,7 @@ TUserMapWriter::~TUserMapWriter() {
     view_->Repaint();
 }
 
-bool TUserMapWriter::Create(const QString &rscPath) {
+void TUserMapWriter::Create(const QString &rscPath) {
     // The new user map takes the main map's description: its datum, coordinate system, scale and
     // projection.
     KITSITERECORD record{};
@@ -101,13 +103,11 @@ bool TUserMapWriter::Create(const QString &rscPath) {
 
     site_ =
         mapCreateAndAppendSite(map_, fileName_.toUtf8().constData(), rscPath.toUtf8().constData(), &record);
-    if (!site_)
-        return false;
-    mapLogAccess(map_, site_, 0);
+    if (!site_ || !mapLogAccess(map_, site_, 0))
+        Failed();
     // Sizes are entered in millimetres of the map sheet: s is the ground metres of one at the main
     // map's scale.
     s_ = mapGetMapScale(map_) / 1000.0;
-    return true;
 }
 
 HOBJ TUserMapWriter::CreateDrawing(int local) {
@@ -126,11 +126,23 @@ HOBJ TUserMapWriter::CreateText(const TextBlock &block) {
     return t;
 }
 
+void TUserMapWriter::Failed() const {
+    throw std::runtime_error(QStringLiteral("Не вдалося записати карту %1. Нову карту не створено.")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(fileName_).absoluteFilePath()))
+                                 .toStdString());
+}
+
+void TUserMapWriter::Store(HOBJ obj) {
+    const int stored = mapCommit(obj);
+    mapFreeObject(obj);
+    if (!stored)
+        Failed();
+}
+
 void TUserMapWriter::WriteOutline(HOBJ obj, std::initializer_list<std::pair<double, double>> points) {
     for (const auto &[x, y] : points)
         mapAppendPointPlane(obj, x, y, 0);
-    mapCommit(obj);
-    mapFreeObject(obj);
+    Store(obj);
 }
 
 void TUserMapWriter::WriteLabel(const TextBlock &block, double X, double Y, const QString &text) {
@@ -147,8 +159,7 @@ void TUserMapWriter::WriteLabel(const TextBlock &block, double X, double Y, cons
     const double len = mapGetTextLengthMkm(t, 0) / 1000.0 * s_;
     mapUpdatePointPlane(t, X, Y - len / 2, 1, 0);
     mapUpdatePointPlane(t, X, Y + len / 2, 2, 0);
-    mapCommit(t);
-    mapFreeObject(t);
+    Store(t);
 }
 
 void TUserMapWriter::WriteText(const TextBlock &block, double X, double Y, int horizontalAlign,
@@ -160,8 +171,10 @@ void TUserMapWriter::WriteText(const TextBlock &block, double X, double Y, int h
     mapPutTextVerticalAlign(t, 4120, 0);
     mapPutTextHorizontalAlign(t, horizontalAlign, 0);
     putText(t, text, 0);
-    mapCommitObjectAsNew(t);
+    const int stored = mapCommitObjectAsNew(t);
     mapFreeObject(t);
+    if (!stored)
+        Failed();
 }
 
 void TUserMapWriter::WriteTitle(const QString &title) {
@@ -230,7 +243,10 @@ void TUserMapWriter::WriteLegendCells(const TLegendGeometry &g, const TextBlock 
             mapUpdatePointPlane(t, Xm, Yr + 4 * s_, 2, 1);
             putText(t, text(k), 1);
             // The number and the text of this cell become one new text object.
-            mapCommitObjectAsNew(t);
+            if (!mapCommitObjectAsNew(t)) {
+                mapFreeObject(t);
+                Failed();
+            }
             ++k;
         }
     }
@@ -238,7 +254,10 @@ void TUserMapWriter::WriteLegendCells(const TLegendGeometry &g, const TextBlock 
 }
 
 void TUserMapWriter::Finish() {
-    mapLogAccess(map_, site_, 1);
+    // What was committed is in the file only once the log closes: a failure here (a full disk)
+    // leaves a map that would be drawn from memory but holds nothing on disk.
+    if (!mapLogAccess(map_, site_, 1))
+        Failed();
     finished_ = true;
     view_->MapSites()->Append(fileName_);
     view_->Repaint();
@@ -256,16 +275,6 @@ bool BrowseResultMap(QWidget *owner, QString &fileName) {
     request.overwritePrompt = true;
     request.owner = owner;
     return ui::ExecuteSaveDialog(request, fileName);
-}
-
-bool ResultMapIsOpen(TMapView *view, const QString &fileName) {
-    const QString target = QFileInfo(fileName).absoluteFilePath();
-    for (int i = 0, n = view->MapSites()->Count(); i <= n; ++i) {
-        const QString open = view->MapSites()->FileName(i);
-        if (!open.isEmpty() && QFileInfo(open).absoluteFilePath() == target)
-            return true;
-    }
-    return false;
 }
 
 void ShowResultMapIsOpen(QWidget *owner) {

@@ -51,8 +51,9 @@ public:
     TUserMapWriter &operator=(const TUserMapWriter &) = delete;
 
     // Creates the file with the main map's description and the given classifier, and opens its
-    // change log. false when the kit refuses to create it.
-    bool Create(const QString &rscPath);
+    // change log. When the kit cannot create it (a full disk, a folder that cannot be written),
+    // raises like Store(): the user is told which map was not made.
+    void Create(const QString &rscPath);
 
     HMAP Map() const { return map_; }
     HSITE Site() const { return site_; }
@@ -63,6 +64,9 @@ public:
     HOBJ CreateDrawing(int local);
     // A new text object drawn with the block.
     HOBJ CreateText(const TextBlock &block);
+    // Stores the object in the new map and frees it. A commit the map refuses (a full disk) raises
+    // std::runtime_error naming the file: the writing stops, and the half-written map goes.
+    void Store(HOBJ obj);
     // An outline of points (X, Y) stored as one more object of the new map.
     void WriteOutline(HOBJ obj, std::initializer_list<std::pair<double, double>> points);
 
@@ -80,10 +84,13 @@ public:
     void WriteLegendCells(const TLegendGeometry &g, const TextBlock &block, int n,
                           const std::function<TColor(int)> &color, const std::function<QString(int)> &text);
 
-    // Closes the change log and attaches the file to the view, which repaints.
+    // Closes the change log and attaches the file to the view, which repaints. When the map cannot
+    // keep what was written (closing the log fails), raises like Store() and attaches nothing.
     void Finish();
 
 private:
+    [[noreturn]] void Failed() const;
+
     TMapView *view_;
     QString fileName_;
     HMAP map_;
@@ -99,9 +106,8 @@ void AppendLine(HOBJ obj, TColor color, uint32_t thickness);
 
 // Asks for the new map's file ("Diagram.sit" proposed); true with the chosen name.
 bool BrowseResultMap(QWidget *owner, QString &fileName);
-// A file the view has open, as its main map or one of its user maps: creating the new map there
-// would replace what the view shows.
-bool ResultMapIsOpen(TMapView *view, const QString &fileName);
+// The refusal of a result file the view has open (TMapView::HasOpenFile): creating the new map
+// there would replace what the view shows.
 void ShowResultMapIsOpen(QWidget *owner);
 
 // The six legend edits of a builder's dialog (found by their names), checked in order on every OK

@@ -12,12 +12,13 @@
 // Colours are written "#rrggbb" (a number 0x00BBGGRR is read as well).
 #include "document.h"
 
+#include "common/safefile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace kit {
 
@@ -244,11 +245,9 @@ bool saveClassifier(const Classifier &given, const std::string &path) {
     root["layers"] = layers;
     root["kinds"] = kinds;
     root["semantics"] = semantics;
-    QSaveFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    return f.commit();
+    // Replaced whole or not at all: a classifier cut short would leave every map using it unreadable.
+    return safefile::writeFile(QString::fromStdString(path),
+                               QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
 } // namespace kit

@@ -80,6 +80,7 @@ private:
 
 // Classifier files (JSON).
 std::shared_ptr<Classifier> loadClassifier(const std::string &path); // nullptr when unreadable
+// Replaces the file whole; false, with the old file untouched, when it cannot be written.
 bool saveClassifier(const Classifier &rsc, const std::string &path);
 
 // The classifier file a map refers to: a relative reference is taken from the map's own folder.

@@ -1,10 +1,11 @@
 #include "imagefile.h"
 
+#include "common/safefile.h"
+
 #include <QFile>
 
 #include <zlib.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -12,10 +13,16 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace kit {
 
 namespace {
+
+// A bitmap's header; its sizes are 32-bit, so the whole file stays below 4 GiB.
+constexpr qint64 kBmpHeader = 54;
+constexpr qint64 kMaxBmpFile = 0xFFFFFFFFll;
+constexpr int kMaxJpegSide = 65500; // the format's limit
 
 [[noreturn]] void tooLarge(QSize size, const char *format) {
     throw std::runtime_error(QStringLiteral("Рисунок %1 x %2 точек слишком велик для файла %3")
@@ -35,38 +42,36 @@ void toRgb(const QImage &strip, int y, uint8_t *dst) {
     }
 }
 
-// The part the file-backed writers share: the file, its error text, removal of a broken file.
+// The part the writers share: the file, replaced only once it is complete (a failed or abandoned
+// export leaves an existing file of that name as it was), and the text of the first failure.
 class FileWriter : public StripImageWriter {
 public:
     void abandon() override {
-        file_.close();
-        file_.remove();
+        if (file_)
+            file_->cancel();
     }
 
 protected:
     bool create(const QString &fileName) {
-        file_.setFileName(fileName);
-        if (file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file_ = std::make_unique<safefile::SafeFile>(fileName);
+        if (file_->open())
             return true;
-        error_ = file_.errorString();
+        error_ = file_->errorString();
         return false;
     }
     bool write(const char *data, qint64 size) {
-        if (file_.write(data, size) == size)
+        if (file_->write(data, size))
             return true;
-        error_ = file_.errorString();
+        error_ = file_->errorString();
         return false;
     }
     bool close() {
-        if (!file_.flush()) {
-            error_ = file_.errorString();
-            file_.close();
-            return false;
-        }
-        file_.close();
-        return true;
+        if (file_->commit())
+            return true;
+        error_ = file_->errorString();
+        return false;
     }
-    QFile file_;
+    std::unique_ptr<safefile::SafeFile> file_;
 };
 
 // --- Windows bitmap ----------------------------------------------------------------------------------
@@ -76,10 +81,9 @@ public:
     bool bottomUp() const override { return true; }
 
     bool open(const QString &fileName, QSize size) override {
+        checkPictureFileSize(size, ImageFileFormat::Bmp);
         rowBytes_ = (qint64(size.width()) * 3 + 3) & ~qint64(3);
-        const qint64 fileSize = 54 + rowBytes_ * size.height();
-        if (size.isEmpty() || fileSize > 0xFFFFFFFFll)
-            tooLarge(size, "BMP");
+        const qint64 fileSize = kBmpHeader + rowBytes_ * size.height();
         if (!create(fileName))
             return false;
         // BITMAPFILEHEADER + BITMAPINFOHEADER, 24 bits, rows stored bottom-up.
@@ -138,8 +142,7 @@ public:
     }
 
     bool open(const QString &fileName, QSize size) override {
-        if (size.isEmpty())
-            tooLarge(size, "PNG");
+        checkPictureFileSize(size, ImageFileFormat::Png);
         if (!create(fileName))
             return false;
         width_ = size.width();
@@ -256,23 +259,18 @@ void jpegFail(j_common_ptr info) {
     std::longjmp(e->jump, 1);
 }
 
-class JpegWriter : public StripImageWriter {
+class JpegWriter : public FileWriter {
 public:
     static constexpr int kQuality = 90;
-    static constexpr int kMaxSide = 65500; // the format's limit
 
-    ~JpegWriter() override { close(); }
+    ~JpegWriter() override { destroy(); }
 
     bool open(const QString &fileName, QSize size) override {
-        if (size.isEmpty() || size.width() > kMaxSide || size.height() > kMaxSide)
-            tooLarge(size, "JPEG");
-        fileName_ = fileName;
-        file_ = std::fopen(QFile::encodeName(fileName).constData(), "wb");
-        if (!file_) {
-            error_ = QString::fromLocal8Bit(std::strerror(errno));
+        checkPictureFileSize(size, ImageFileFormat::Jpeg);
+        if (!create(fileName))
             return false;
-        }
         row_.assign(size_t(size.width()) * 3, 0);
+        out_.resize(kBuffer);
         info_.err = jpeg_std_error(&err_.mgr);
         err_.mgr.error_exit = jpegFail;
         width_ = size.width(), height_ = size.height();
@@ -291,18 +289,51 @@ public:
     bool finish() override {
         if (!guarded(&JpegWriter::end))
             return false;
+        destroy();
         return close();
     }
 
     void abandon() override {
-        close();
-        QFile::remove(fileName_);
+        destroy();
+        FileWriter::abandon();
     }
 
 private:
+    static constexpr size_t kBuffer = 64 * 1024;
+
+    // The encoder's output goes to the writer's file a buffer at a time; a failed write stops the
+    // encoder the way its own errors do.
+    struct Destination {
+        jpeg_destination_mgr mgr;
+        JpegWriter *writer;
+    };
+    static JpegWriter *writerOf(j_compress_ptr info) {
+        return reinterpret_cast<Destination *>(info->dest)->writer;
+    }
+    static void initDestination(j_compress_ptr info) { writerOf(info)->resetBuffer(); }
+    static boolean emptyBuffer(j_compress_ptr info) {
+        JpegWriter *w = writerOf(info);
+        if (!w->write(reinterpret_cast<const char *>(w->out_.data()), qint64(w->out_.size())))
+            ERREXIT(info, JERR_FILE_WRITE);
+        w->resetBuffer();
+        return TRUE;
+    }
+    static void termDestination(j_compress_ptr info) {
+        JpegWriter *w = writerOf(info);
+        const size_t size = w->out_.size() - w->dest_.mgr.free_in_buffer;
+        if (size && !w->write(reinterpret_cast<const char *>(w->out_.data()), qint64(size)))
+            ERREXIT(info, JERR_FILE_WRITE);
+    }
+    void resetBuffer() {
+        dest_.mgr.next_output_byte = out_.data();
+        dest_.mgr.free_in_buffer = out_.size();
+    }
+
     bool guarded(void (JpegWriter::*step)()) {
         if (setjmp(err_.jump)) {
-            error_ = QString::fromLocal8Bit(err_.message);
+            // A failed write has already said why; the encoder's text would only say that it failed.
+            if (error_.isEmpty())
+                error_ = QString::fromLocal8Bit(err_.message);
             return false;
         }
         (this->*step)();
@@ -312,7 +343,11 @@ private:
     void start() {
         jpeg_create_compress(&info_);
         created_ = true;
-        jpeg_stdio_dest(&info_, file_);
+        dest_.mgr.init_destination = initDestination;
+        dest_.mgr.empty_output_buffer = emptyBuffer;
+        dest_.mgr.term_destination = termDestination;
+        dest_.writer = this;
+        info_.dest = &dest_.mgr;
         info_.image_width = JDIMENSION(width_);
         info_.image_height = JDIMENSION(height_);
         info_.input_components = 3;
@@ -327,31 +362,38 @@ private:
     }
     void end() { jpeg_finish_compress(&info_); }
 
-    bool close() {
+    void destroy() {
         if (created_) {
             jpeg_destroy_compress(&info_);
             created_ = false;
         }
-        if (!file_)
-            return true;
-        const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-        if (!ok)
-            error_ = QString::fromLocal8Bit(std::strerror(errno));
-        std::fclose(file_);
-        file_ = nullptr;
-        return ok;
     }
 
-    QString fileName_;
-    std::FILE *file_ = nullptr;
     jpeg_compress_struct info_{};
     JpegErrorManager err_{};
+    Destination dest_{};
     bool created_ = false;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> row_;
+    std::vector<JOCTET> out_;
 };
 
 } // namespace
+
+void checkPictureFileSize(QSize size, ImageFileFormat format) {
+    const char *name = format == ImageFileFormat::Png    ? "PNG"
+                       : format == ImageFileFormat::Jpeg ? "JPEG"
+                                                         : "BMP";
+    if (size.isEmpty())
+        tooLarge(size, name);
+    // Every format is held to the bitmap's bound (24 bits a pixel, rows padded to 4 bytes, within
+    // 4 GiB), so no picture takes longer to write than the largest bitmap does.
+    const qint64 rowBytes = (qint64(size.width()) * 3 + 3) & ~qint64(3);
+    if (rowBytes > (kMaxBmpFile - kBmpHeader) / size.height())
+        tooLarge(size, name);
+    if (format == ImageFileFormat::Jpeg && (size.width() > kMaxJpegSide || size.height() > kMaxJpegSide))
+        tooLarge(size, name);
+}
 
 std::unique_ptr<StripImageWriter> StripImageWriter::create(ImageFileFormat format) {
     switch (format) {

@@ -13,6 +13,11 @@ namespace kit {
 
 enum class ImageFileFormat { Bmp, Png, Jpeg };
 
+// Throws std::runtime_error naming the size when a picture of this size cannot be written in the
+// format: larger than a bitmap can hold (4 GiB) or, for JPEG, a side beyond the format's limit. The
+// writers check it when they open; a caller checks it before it draws anything.
+void checkPictureFileSize(QSize size, ImageFileFormat format);
+
 class StripImageWriter {
 public:
     static std::unique_ptr<StripImageWriter> create(ImageFileFormat format);
@@ -20,13 +25,15 @@ public:
 
     // Whether the bands must come from the bottom of the picture up (a bitmap stores its rows so).
     virtual bool bottomUp() const { return false; }
-    // Creates the file for a picture of this size. false, with error() set, when it cannot.
+    // Starts the file for a picture of this size (checkPictureFileSize). false, with error() set,
+    // when it cannot. The file takes its name only when finish() succeeds.
     virtual bool open(const QString &fileName, QSize size) = 0;
     // The next band: full width, its rows top-down; the bands in the order bottomUp() asks for.
     virtual bool writeStrip(const QImage &strip) = 0;
     // Writes what is left and closes the file. false when any step failed.
     virtual bool finish() = 0;
-    // Closes and removes a file that could not be written in full.
+    // Drops a file that could not be written in full; a file of that name that was there before
+    // stays as it was.
     virtual void abandon() = 0;
 
     // Why the last step failed, as the file system or the encoder put it.

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -23,10 +24,17 @@ QRect pictureArea(const PictureRequest &request) {
     const ViewGeometry g(request.doc->shownFrame(), request.scale);
     QRect area(0, 0, g.pictureWidth(), g.pictureHeight());
     if (request.frame.valid) {
+        // A frame far outside the picture, or a large one at a small scale, can reach beyond what an
+        // int holds: its numbers are kept within the largest picture side (so that an edge plus a
+        // size still fits an int), where the size checks refuse it, instead of wrapping round to
+        // some small or negative size.
+        const auto pixels = [](double v) {
+            return int(
+                std::clamp(std::round(v), -ViewGeometry::kMaxPictureSide, ViewGeometry::kMaxPictureSide));
+        };
         const QRectF r = g.frameToPicture(request.frame);
-        const int w = std::max(1, int(std::lround(r.width())));
-        const int h = std::max(1, int(std::lround(r.height())));
-        area = QRect(int(std::lround(r.left())), int(std::lround(r.top())), w, h);
+        area = QRect(pixels(r.left()), pixels(r.top()), std::max(1, pixels(r.width())),
+                     std::max(1, pixels(r.height())));
     }
     if (!request.size.isEmpty())
         area.setSize(request.size);

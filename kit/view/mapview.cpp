@@ -105,6 +105,27 @@ QString TMapView::MapFolderPath(const QString &fileName) const {
     return QDir::cleanPath(QFileInfo(d->fileName).absoluteDir().filePath(fileName));
 }
 
+bool TMapView::HasOpenFile(const QString &fileName) const {
+    if (fileName.isEmpty() || !d->doc)
+        return false;
+    // The same file under another spelling (a link, "..") is the same file.
+    const auto identity = [](const QString &name) {
+        const QFileInfo info(name);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    };
+    const QString target = identity(fileName);
+    QStringList open;
+    for (int i = 0, n = sites_.Count(); i <= n; ++i)
+        open << sites_.FileName(i);
+    for (int i = 1, n = mtrs_.Count(); i <= n; ++i)
+        open << mtrs_.Name(i);
+    for (int i = 1, n = rsts_.Count(); i <= n; ++i)
+        open << rsts_.Name(i);
+    return std::any_of(open.cbegin(), open.cend(),
+                       [&](const QString &name) { return !name.isEmpty() && identity(name) == target; });
+}
+
 QString TMapView::MapFileName() const {
     return d->doc ? d->fileName : QString();
 }

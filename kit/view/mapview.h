@@ -77,6 +77,10 @@ public:
 
     // A map file name as the view's lists take it: a relative name lies in the main map's folder.
     QString MapFolderPath(const QString &fileName) const;
+    // Whether the file is one the view has open: its main map, a user map, a matrix or a raster.
+    // Writing a new file under that name would replace what the view shows. A relative name is
+    // taken from the current folder, as a file written under it would be.
+    bool HasOpenFile(const QString &fileName) const;
 
     kit::MapDocument *Document() const;
     // The handle the core calls take for this view's map; 0 without a map.

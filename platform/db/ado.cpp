@@ -29,7 +29,8 @@ const QString kProviderShape = QStringLiteral("MSDataShape.1");
 constexpr int kBusyTimeoutMs = 2000;
 
 // The provider's text; errors of the file as a whole (not a database, locked, damaged, cannot be opened
-// or written) name the file, since the provider's text alone does not say which one.
+// or written) come as a sentence naming the file, since the provider's text alone does not say which
+// one, with the provider's text after it.
 QString errorText(const QSqlError &error, const QString &file) {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
@@ -42,9 +43,28 @@ QString errorText(const QSqlError &error, const QString &file) {
     const bool aboutTheFile =
         numeric && (code == Busy || code == Locked || code == ReadOnly || code == IoErr || code == Corrupt ||
                     code == CantOpen || code == NotADb);
-    if (aboutTheFile && !file.isEmpty())
-        text = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), text);
-    return text;
+    if (!aboutTheFile || file.isEmpty())
+        return text;
+    QString sentence;
+    switch (code) {
+    case Busy:
+    case Locked:
+        sentence = QStringLiteral("База даних %1 зайнята іншою програмою; спробуйте ще раз пізніше.");
+        break;
+    case ReadOnly:
+        sentence = QStringLiteral("Базу даних %1 не можна змінити: вона доступна лише для читання.");
+        break;
+    case IoErr:
+        sentence = QStringLiteral("Не вдалося прочитати або записати базу даних %1.");
+        break;
+    case CantOpen:
+        sentence = QStringLiteral("Не вдалося відкрити базу даних %1.");
+        break;
+    default:
+        sentence = QStringLiteral("Файл %1 пошкоджено або він не є базою даних.");
+        break;
+    }
+    return sentence.arg(QDir::toNativeSeparators(file)) + QLatin1Char('\n') + text;
 }
 
 // "SHAPE  {select ...}" runs its inner select; other statements run as they stand.
@@ -176,21 +196,59 @@ void TADOConnection::SetConnectionString(const QString &connectionString) {
 }
 
 QString TADOConnection::ConnectionStringValue(const QString &connectionString, const QString &name) {
-    const QStringList parts = connectionString.split(QLatin1Char(';'));
-    for (const QString &part : parts) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        if (eq < 0)
+    const qsizetype n = connectionString.size();
+    qsizetype at = 0;
+    while (at < n) {
+        // The name runs to the first "=", the value to the next ";" outside quotes.
+        const qsizetype eq = connectionString.indexOf(QLatin1Char('='), at);
+        const qsizetype semicolon = connectionString.indexOf(QLatin1Char(';'), at);
+        if (eq < 0 || (semicolon >= 0 && semicolon < eq)) {
+            if (semicolon < 0)
+                break;
+            at = semicolon + 1; // an entry without "="
             continue;
-        if (part.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
-            QString value = part.mid(eq + 1).trimmed();
-            if (value.size() >= 2 &&
-                ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) ||
-                 (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))))
-                value = value.mid(1, value.size() - 2);
-            return value;
         }
+        const QString key = connectionString.mid(at, eq - at).trimmed();
+        qsizetype pos = eq + 1;
+        while (pos < n && connectionString[pos].isSpace())
+            ++pos;
+        QString value;
+        const QChar quote = pos < n ? connectionString[pos] : QChar();
+        if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
+            ++pos;
+            while (pos < n) {
+                if (connectionString[pos] == quote) {
+                    if (pos + 1 < n && connectionString[pos + 1] == quote) {
+                        value += quote;
+                        pos += 2;
+                        continue;
+                    }
+                    ++pos;
+                    break;
+                }
+                value += connectionString[pos++];
+            }
+            const qsizetype end = connectionString.indexOf(QLatin1Char(';'), pos);
+            at = end < 0 ? n : end + 1;
+        } else {
+            const qsizetype end = connectionString.indexOf(QLatin1Char(';'), pos);
+            value = connectionString.mid(pos, (end < 0 ? n : end) - pos).trimmed();
+            at = end < 0 ? n : end + 1;
+        }
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
     }
     return QString();
+}
+
+QString TADOConnection::ConnectionStringQuote(const QString &value) {
+    const bool plain = !value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) &&
+                       !value.contains(QLatin1Char('\'')) && value == value.trimmed();
+    if (plain)
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 QString TADOConnection::DataSourcePath() const {
@@ -217,7 +275,8 @@ void TADOConnection::Open() {
     // A missing file is an error; the engine would otherwise create an empty database in its place.
     QFileInfo info(path);
     if (!info.exists() || !info.isFile())
-        throw EDatabaseError(QStringLiteral("Could not find file '%1'.").arg(QDir::toNativeSeparators(path)));
+        throw EDatabaseError(QStringLiteral("Не знайдено файл бази даних %1.\nCould not find file '%1'.")
+                                 .arg(QDir::toNativeSeparators(path)));
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FSqlName);

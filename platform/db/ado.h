@@ -59,7 +59,12 @@ public:
     QSqlDatabase Database() const;
 
     // The value of one "Name=value" entry of a connection string ('' when absent; names ignore case).
+    // A value in double or single quotes is read to its closing quote, ";" included; a doubled
+    // quote inside stands for one.
     static QString ConnectionStringValue(const QString &connectionString, const QString &name);
+    // A value as a connection string carries it: as it stands when it holds no ";" or quote and no
+    // blank at either end, otherwise in double quotes, so that any path reads back unchanged.
+    static QString ConnectionStringQuote(const QString &value);
 
 private:
     friend class TCustomADODataSet;

@@ -40,16 +40,26 @@ bool copyFile(const QString &source, const QString &target) {
     return QFile::copy(source, target);
 }
 
+// Whether path is the folder or lies below it ("/" holds every path).
+bool isWithin(const QString &path, const QString &folder) {
+    return path == folder ||
+           path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
 bool copyFolder(const QString &source, const QString &target) {
+    const bool existed = QFileInfo::exists(target);
     if (!QDir().mkpath(target))
         return false;
-    // A folder copied into itself would never end.
     const QString src = QFileInfo(source).canonicalFilePath();
     const QString dst = QFileInfo(target).canonicalFilePath();
     if (src == dst)
         return true;
-    if (dst.startsWith(src + QLatin1Char('/')))
+    // A folder copied into itself would never end: the copy grows inside what is being copied.
+    if (isWithin(dst, src)) {
+        if (!existed)
+            QDir().rmdir(target);
         return false;
+    }
     bool ok = true;
     const QDir dir(source);
     const QFileInfoList entries =

@@ -15,7 +15,8 @@ bool ShellOpen(const QString &path);
 // Copies without asking, replacing files of the same names:
 // - a file, or a wildcard pattern ("Maps\200000\info.*"), into the folder `to` (created when missing);
 // - a folder to the folder `to`, which becomes (or is merged into as) the copy of it.
-// True when everything named was copied; false when the source is missing or a copy failed.
+// True when everything named was copied; false when the source is missing or a copy failed. A folder
+// is never copied into itself or below itself (such as "/" into any folder): that copy fails at once.
 bool ShellCopy(const QString &from, const QString &to);
 
 // Joins a relative path to base (an absolute path is taken as it stands), turns "\" into "/", and

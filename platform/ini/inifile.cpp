@@ -1,5 +1,6 @@
 #include "platform/ini/inifile.h"
 
+#include "common/safefile.h"
 #include "platform/numbers/numbers.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/cp1251.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <atomic>
 #include <filesystem>
@@ -104,17 +104,14 @@ void save(const QString &fileName, const IniText &text) {
     QByteArray bytes = text.bom;
     for (qsizetype i = 0; i < text.raw.size(); ++i)
         bytes += text.raw[i] + text.ends[i];
-    // Written whole to a temporary file and renamed over the old one: a failed write leaves the old
-    // file as it was.
-    const QFileInfo info(fileName);
-    QSaveFile file(fileName);
-    if (info.exists() && !info.isWritable())
+    // The whole file is replaced at once: a write that fails (a full disk, a read-only file or
+    // folder) leaves the old file as it was.
+    QString error;
+    if (!safefile::writeFile(fileName, bytes, &error)) {
+        const QString name = QDir::toNativeSeparators(fileName);
         throw EIniFileException(
-            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(fileName)));
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EIniFileException(
-            QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(fileName)));
+            QStringLiteral("Не вдалося записати файл %1.\nUnable to write to %1 (%2)").arg(name, error));
+    }
     ++savedGeneration;
 }
 

@@ -11,7 +11,8 @@
 #include <memory>
 #include <stdexcept>
 
-// A write that could not reach the disk: "Unable to write to <file name>".
+// A write that could not reach the disk: a sentence naming the file, then "Unable to write to <file
+// name>" with the system's reason.
 class EIniFileException : public std::runtime_error {
 public:
     explicit EIniFileException(const QString &message);

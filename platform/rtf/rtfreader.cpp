@@ -16,6 +16,11 @@ namespace rtf {
 
 namespace {
 
+// Bounds of what is read. Documents nest their groups a few dozen deep at most and are far smaller
+// than this; beyond them a file is refused rather than read into memory without end.
+constexpr qsizetype kMaxGroupDepth = 1000;
+constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+
 // The Windows code page of a font character set.
 int codePageOfCharset(int charset) {
     switch (charset) {
@@ -129,6 +134,8 @@ bool Reader::run() {
     while (pos_ < in_.size()) {
         const char c = in_.at(pos_);
         if (c == '{') {
+            if (stack_.size() >= kMaxGroupDepth)
+                return false;
             ++pos_;
             flushBytes();
             stack_.append(state_);
@@ -499,7 +506,7 @@ void Reader::paragraph() {
 
 bool ReadRtf(const QByteArray &bytes, QTextDocument &document) {
     Reader reader(bytes, document);
-    if (!reader.run()) {
+    if (bytes.size() > kMaxFileBytes || !reader.run()) {
         document.clear();
         return false;
     }
@@ -508,7 +515,7 @@ bool ReadRtf(const QByteArray &bytes, QTextDocument &document) {
 
 bool LoadRtfFile(const QString &fileName, QTextDocument &document) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) {
         document.clear();
         return false;
     }

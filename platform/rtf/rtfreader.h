@@ -13,10 +13,11 @@ class QTextDocument;
 namespace rtf {
 
 // Replaces the document's content with the text of an RTF stream. False (and the document left
-// empty) when the bytes are not RTF.
+// empty) when the bytes are not RTF, or go beyond what is read: more than 64 MiB, or groups nested
+// more than 1000 deep.
 bool ReadRtf(const QByteArray &bytes, QTextDocument &document);
 
-// The same for a file; false when it cannot be read or is not RTF.
+// The same for a file; false when it cannot be read, is not RTF or goes beyond those bounds.
 bool LoadRtfFile(const QString &fileName, QTextDocument &document);
 
 } // namespace rtf

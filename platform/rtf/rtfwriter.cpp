@@ -1,11 +1,10 @@
 #include "platform/rtf/rtfwriter.h"
 
+#include "common/safefile.h"
 #include "platform/desktop/desktop.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFont>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -131,15 +130,10 @@ Document FromTextDocument(const QTextDocument &text) {
 
 void SaveToFile(const Document &document, const QString &fileName) {
     const QString path = desktop::ResolvePath(fileName);
-    const QByteArray data = Write(document);
-    QSaveFile file(path);
-    const QFileInfo info(path);
-    if ((info.exists() && !info.isWritable()) || !file.open(QIODevice::WriteOnly) ||
-        file.write(data) != data.size() || !file.commit())
-        throw EWriteError(QStringLiteral("Document could not be saved: %1 (%2)")
-                              .arg(QDir::toNativeSeparators(path), file.errorString().isEmpty()
-                                                                       ? QStringLiteral("access denied")
-                                                                       : file.errorString()));
+    QString error;
+    if (!safefile::writeFile(path, Write(document), &error))
+        throw EWriteError(QStringLiteral("Не вдалося записати документ %1.\n%2")
+                              .arg(QDir::toNativeSeparators(path), error));
 }
 
 } // namespace rtf

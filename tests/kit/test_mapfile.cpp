@@ -2,6 +2,7 @@
 // touched, and the document's site rules.
 #include "kit/core/document.h"
 #include "support/objects.h"
+#include "support/support.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -388,6 +389,19 @@ private slots:
         QVERIFY(saveClassifier(*rsc, path("round2.rsc").toStdString()));
         auto again = loadClassifier(path("round2.rsc").toStdString());
         QCOMPARE(again->kind(31440000, LOCAL_LINE)->code, river->code);
+
+        // A disk too full for the whole file: refused, and the file written before stays whole.
+        QFile before(path("round2.rsc"));
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray written = before.readAll();
+        before.close();
+        rsc->name = std::string(4096, 'n');
+        {
+            support::FileSizeLimit full(written.size());
+            QVERIFY(!saveClassifier(*rsc, path("round2.rsc").toStdString()));
+        }
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        QCOMPARE(before.readAll(), written);
     }
 
     void badClassifiersAreRefused_data() {

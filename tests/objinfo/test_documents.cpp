@@ -5,10 +5,14 @@
 #include "objinfo/CreateInfoDoc.h"
 #include "objinfo/DocumentsF.h"
 #include "objinfo/InfoClick.h"
+#include "platform/db/ado.h"
+#include "shell/datamodule.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTreeWidget>
 
 using objinfofixture::Program;
@@ -240,6 +244,41 @@ private slots:
         QVERIFY(!QFile::exists(region.folder.path() + "Materials/photo.jpg"));
         QTest::mouseClick(form->CancelButton, Qt::LeftButton);
         QVERIFY(form->AdvFileNameEdit->text().isEmpty());
+    }
+
+    // A row that cannot be written (another program holds the documents database) leaves no copy
+    // behind in Materials: the failure is told in a sentence naming the database, and the dialog
+    // stays with the chosen file for another try.
+    void attachWithTheDatabaseLocked() {
+        const objinfofixture::Region &region = FProgram->region;
+        const QString source = region.folder.writeFile("incoming/photo.jpg", "photo");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other program");
+            other.setDatabaseName(DM->DocsADOConnection->DataSourcePath());
+            QVERIFY(other.open());
+            QSqlQuery lock(other);
+            QVERIFY(lock.exec("BEGIN IMMEDIATE")); // others may read, not write
+
+            TCreateInfoDocForm *form = CreateInfoDocForm;
+            form->FInfoObjectId = "1";
+            form->show();
+            form->DescriptionEdit->setText("Фото");
+            form->AdvFileNameEdit->setText(source);
+            form->AuthorEdit->setText("Автор");
+            QTest::mouseClick(form->OKButton, Qt::LeftButton);
+            QVERIFY(lock.exec("ROLLBACK"));
+
+            QCOMPARE(FProgram->ui.messages.size(), 1);
+            QVERIFY2(FProgram->ui.messages[0].text.startsWith("База даних "),
+                     qPrintable(FProgram->ui.messages[0].text));
+            QVERIFY(form->isVisible());
+            QCOMPARE(form->AdvFileNameEdit->text(), source);
+            QVERIFY(!QFile::exists(region.folder.path() + "Materials/photo.jpg"));
+            QTest::mouseClick(form->CancelButton, Qt::LeftButton);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("other program");
+        QCOMPARE(region.docs("SELECT COUNT(*) FROM Documents"), QList<QStringList>({{"0"}}));
     }
 
     // The one dialog opens at the same place each time, over the window it is opened from.

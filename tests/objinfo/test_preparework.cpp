@@ -197,6 +197,25 @@ private slots:
         QVERIFY(QFile::exists(FWork + "Maps/200000/Info.sit"));
     }
 
+    // A description that is a folder holding the work folder ("/", or the program folder) would copy
+    // itself into itself without end: the copy is refused at once and told, nothing of it lands in
+    // the work folder, and the rest of the folder is built.
+    void descriptionFolderHoldingTheWorkFolder_data() {
+        QTest::addColumn<QString>("description");
+        QTest::newRow("the root") << "/";
+        QTest::newRow("the program folder") << "%1";
+    }
+    void descriptionFolderHoldingTheWorkFolder() {
+        QFETCH(QString, description);
+        FForm->AdvFileNameEdit->setText(description.arg(FP));
+        QTest::mouseClick(FForm->OKButton, Qt::LeftButton);
+        QCOMPARE(FProgram->ui.messages.size(), 1);
+        QCOMPARE(FProgram->ui.messages.first().icon, ui::iconError);
+        QCOMPARE(filesBelow(FWork),
+                 QStringList({"Anketa.doc", "Maps/200000/Data/Admin_user.mdb", "Maps/200000/Info.sit",
+                              "Materials/photo.jpg", "Materials/Фото/river.png"}));
+    }
+
     // What could not be copied is told once; the rest of the folder is built.
     void failedCopiesToldOnce() {
         QDir(FP + "Materials").removeRecursively();

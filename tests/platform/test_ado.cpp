@@ -101,8 +101,10 @@ private slots:
         const qint64 waited = clock.elapsed();
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
-        QVERIFY2(text.contains(QDir::toNativeSeparators(dbPath)) && text.contains("locked"),
-                 qPrintable(text));
+        QVERIFY2(
+            text.startsWith(QStringLiteral("База даних %1 зайнята").arg(QDir::toNativeSeparators(dbPath))) &&
+                text.contains("locked"),
+            qPrintable(text));
         QVERIFY2(waited >= 1500 && waited < 5000, qPrintable(QString("%1 ms").arg(waited)));
     }
 
@@ -133,6 +135,40 @@ private slots:
         } else {
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, conn.Open());
         }
+    }
+
+    // Any path travels in a connection string: quoted where it holds ";" or quotes, read back whole,
+    // and the entries after it still found. A folder named with ";" and "=" opens its database.
+    void connectionStringsCarryAnyPath_data() {
+        QTest::addColumn<QString>("folderName");
+        QTest::newRow("plain") << QStringLiteral("plain");
+        QTest::newRow("semicolon and equals") << QStringLiteral("a;Data Source=b");
+        QTest::newRow("double quotes") << QStringLiteral("say \"x\";y");
+        QTest::newRow("single quote first") << QStringLiteral("'quoted'");
+        QTest::newRow("blank at the end") << QStringLiteral("ends ");
+    }
+    void connectionStringsCarryAnyPath() {
+        QFETCH(QString, folderName);
+        const QString path = folder.path() + folderName + QStringLiteral("/main_db8.mdb");
+        const QString connection = QStringLiteral("Provider=MSDataShape.1;Data Source=") +
+                                   TADOConnection::ConnectionStringQuote(path) +
+                                   QStringLiteral(";Data Provider=Microsoft.Jet.OLEDB.4.0");
+        QCOMPARE(TADOConnection::ConnectionStringValue(connection, QStringLiteral("data source")), path);
+        QCOMPARE(TADOConnection::ConnectionStringValue(connection, QStringLiteral("Data Provider")),
+                 QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(dbPath, path));
+        TADOConnection conn;
+        conn.SetConnectionString(connection);
+        conn.Open();
+        QCOMPARE(conn.DataSourcePath(), path);
+        TADOQuery query;
+        query.SetConnection(&conn);
+        query.SetSQL(QStringLiteral("SELECT COUNT(*) AS n FROM Table_2_2"));
+        query.Open();
+        QCOMPARE(query.FieldByName(QStringLiteral("n"))->AsInteger(), 3);
     }
 
     void queryWithCyrillicParameterAndFieldsIgnoringCase() {

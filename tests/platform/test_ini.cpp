@@ -181,8 +181,28 @@ private slots:
             a.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("V"));
             QFAIL("no error");
         } catch (const EIniFileException &e) {
-            QCOMPARE(e.Message(), QStringLiteral("Unable to write to %1").arg(missingFolder));
+            // A sentence naming the file, then the classic text with the system's reason.
+            QVERIFY2(
+                e.Message().startsWith(QStringLiteral("Не вдалося записати файл %1.\n").arg(missingFolder)),
+                qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(QStringLiteral("Unable to write to %1 (").arg(missingFolder)),
+                     qPrintable(e.Message()));
         }
+
+        // A full disk: the write fails however far it got, and the file stays byte for byte.
+        const QByteArray before =
+            "[General]\r\nMapScale=200000\r\n[AdditionalMaps]\r\nMap1=" + QByteArray(2000, 'a') +
+            ".sit\r\nAdditionalMapsCount=1\r\n";
+        const QString full = folder.writeFile(QStringLiteral("full.ini"), before);
+        {
+            TIniFile ini(full);
+            support::FileSizeLimit limit(1024);
+            QVERIFY_THROWS_EXCEPTION(EIniFileException, ini.WriteInteger(QStringLiteral("General"),
+                                                                         QStringLiteral("MapScale"), 25000));
+        }
+        QCOMPARE(readAll(full), before);
+        QCOMPARE(TIniFile(full).ReadInteger(QStringLiteral("General"), QStringLiteral("MapScale"), 0),
+                 200000);
 
         const QString readOnly = folder.writeFile(QStringLiteral("ro.ini"), "[S]\r\nK=old\r\n");
         QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadUser);

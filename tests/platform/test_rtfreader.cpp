@@ -3,6 +3,7 @@
 // is not rich text.
 #include "platform/rtf/rtfreader.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -134,6 +135,36 @@ private slots:
         // A truncated file gives what it holds.
         QVERIFY(rtf::ReadRtf("{\\rtf1 cut {\\b off", doc));
         QCOMPARE(doc.toPlainText(), QStringLiteral("cut off"));
+    }
+
+    // Groups nested deeper than any document does, or a file larger than any, are refused as a whole
+    // (the document left empty) instead of being read into memory without end; up to the bounds a
+    // document reads as usual.
+    void bounds_data() {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<bool>("read");
+        const auto nested = [](int depth) {
+            return "{\\rtf1 " + QByteArray(depth - 1, '{') + "deep" + QByteArray(depth, '}');
+        };
+        QTest::newRow("1000 groups deep") << nested(1000) << true;
+        QTest::newRow("1001 groups deep") << nested(1001) << false;
+        QTest::newRow("5 MB of opening braces") << "{\\rtf1 " + QByteArray(5 << 20, '{') << false;
+        QTest::newRow("more than 64 MB") << "{\\rtf1 text" + QByteArray(64 << 20, ' ') + "}" << false;
+    }
+    void bounds() {
+        QFETCH(QByteArray, rtf);
+        QFETCH(bool, read);
+        QTextDocument doc;
+        doc.setPlainText(QStringLiteral("old"));
+        QCOMPARE(rtf::ReadRtf(rtf, doc), read);
+        QCOMPARE(doc.toPlainText(), read ? QStringLiteral("deep") : QString());
+
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("Authors.rtf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(rtf);
+        file.close();
+        QCOMPARE(rtf::LoadRtfFile(file.fileName(), doc), read);
     }
 };
 

@@ -92,6 +92,25 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(word::EOleException, doc->Paragraphs()->Item(2));
         QVERIFY_THROWS_EXCEPTION(word::EOleException,
                                  doc->SaveAs(folder.path() + QStringLiteral("no/folder/Anketa.doc")));
+
+        // A questionnaire that does not fit on the disk: the error names the file, and the one
+        // saved before stays as it was.
+        const QByteArray earlier = "{\\rtf1 the earlier questionnaire}" + QByteArray(2000, ' ');
+        const QString anketa = folder.writeFile(QStringLiteral("Anketa.doc"), earlier);
+        doc->Paragraphs()->Item(1)->Range()->InsertBefore(QString(3000, QLatin1Char('x')));
+        try {
+            support::FileSizeLimit full(1024);
+            doc->SaveAs(anketa);
+            QFAIL("no error");
+        } catch (const word::EOleException &e) {
+            QVERIFY2(
+                e.Message().startsWith(
+                    QStringLiteral("Не вдалося записати документ %1").arg(QDir::toNativeSeparators(anketa))),
+                qPrintable(e.Message()));
+        }
+        QFile file(anketa);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
     }
 };
 

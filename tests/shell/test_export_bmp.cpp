@@ -9,9 +9,12 @@
 #include "kit/render/picture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <optional>
 
 using namespace searchfixture;
 
@@ -270,6 +273,92 @@ private slots:
         QCOMPARE(FProgram->dialogs.messages[0].icon, ui::iconError);
         QVERIFY(f->isVisible());
         QVERIFY(!QFile::exists("/proc/x.bmp"));
+    }
+
+    // The name of a map the program has open, however it is written, is refused before anything is
+    // drawn: the map stays as it was and no success is told.
+    void refusesAnOpenMapsName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the main map") << "Admin.sit";
+        QTest::newRow("by its full path") << "%1Admin.sit";
+        QTest::newRow("round about") << "../200000/./Admin.sit";
+    }
+    void refusesAnOpenMapsName() {
+        QFETCH(QString, name);
+        start();
+        const QString map = mapFile("Admin.sit");
+        const QByteArray before = head(map, 1 << 30);
+        exportTo(name.arg(FProgram->folder.mapFolder()), "3000000");
+        const QStringList texts = FProgram->dialogs.messageTexts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].contains("є відкритою картою") && texts[0].contains("Admin.sit"),
+                 qPrintable(texts[0]));
+        QCOMPARE(FProgram->dialogs.messages[0].icon, ui::iconError);
+        QCOMPARE(head(map, 1 << 30), before);
+        QVERIFY(f->isVisible());
+    }
+
+    // An existing file is replaced only when the user says so.
+    void asksBeforeReplacing() {
+        start();
+        const QString file = FProgram->folder.mapFolder() + "old.bmp";
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("kept");
+        old.close();
+        FProgram->dialogs.messageAnswers = {ui::mrNo};
+        exportTo("old.bmp", "3000000");
+        QCOMPARE(FProgram->dialogs.messageTexts().size(), 1);
+        QCOMPARE(FProgram->dialogs.messages[0].buttons, ui::mbYesNo);
+        QVERIFY(FProgram->dialogs.messages[0].text.contains("old.bmp"));
+        QCOMPARE(head(file, 100), QByteArray("kept"));
+
+        FProgram->dialogs.messageAnswers = {ui::mrYes};
+        exportTo("old.bmp", "3000000");
+        QCOMPARE(head(file, 2), QByteArray("BM"));
+        QCOMPARE(FProgram->dialogs.messageTexts().last(), QString("Карту успішно збережено в файл old.bmp"));
+    }
+
+    // A picture larger than any file can hold (the whole map at 1:1) is refused at once, before
+    // anything is drawn or a file is made; so is one whose file the disk cannot take in full, and
+    // the file that was there stays.
+    void picturesThatCannotBeWritten_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<qint64>("diskLimit"); // -1: no limit
+        QTest::newRow("bitmap at 1:1") << "huge.bmp"
+                                       << "1" << qint64(-1);
+        QTest::newRow("PNG at 1:1") << "huge.png"
+                                    << "1" << qint64(-1);
+        QTest::newRow("JPEG at 1:100") << "huge.jpg"
+                                       << "100" << qint64(-1);
+        QTest::newRow("full disk") << "full.bmp"
+                                   << "1000000" << qint64(512);
+    }
+    void picturesThatCannotBeWritten() {
+        QFETCH(QString, name);
+        QFETCH(QString, scale);
+        QFETCH(qint64, diskLimit);
+        start();
+        const QString file = mapFile(name);
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the earlier picture");
+        old.close();
+        {
+            std::optional<support::FileSizeLimit> full;
+            if (diskLimit >= 0)
+                full.emplace(diskLimit);
+            exportTo(name, scale);
+        }
+        const QStringList texts = FProgram->dialogs.messageTexts();
+        QCOMPARE(texts.size(), 2); // the question to replace, then the error
+        QCOMPARE(FProgram->dialogs.messages[1].icon, ui::iconError);
+        QVERIFY(!texts.join('\n').contains("успішно"));
+        QCOMPARE(head(file, 100), QByteArray("the earlier picture"));
+        QCOMPARE(QDir(FProgram->folder.mapFolder()).entryList({"." + name + "*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        QVERIFY(f->isVisible());
     }
 
     void badScale_data() {

@@ -67,9 +67,30 @@ private slots:
         FreeStartupObjects();
         SetProgramFolder(QString());
         QDir::setCurrent(FSavedDirectory);
+        FOddFolder.reset();
         FFolder.reset();
         FUi.reset();
         FRegistry.reset();
+    }
+
+    // A program folder whose path holds ";" and "=" opens its map and its databases: the connection
+    // strings carry the folder whole.
+    void folderNamedWithSeparators() {
+        FOddFolder =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + "/kaldo;Data Source=x;Provider=y-XXXXXX");
+        QVERIFY(FOddFolder->isValid());
+        const QString program = FOddFolder->path() + "/";
+        QVERIFY(desktop::ShellCopy(FTemplate.path(), program));
+        SetProgramFolder(program);
+        openWindow();
+        QVERIFY2(FUi->messages.isEmpty(), qPrintable(FUi->messageTexts().join('\n')));
+        const QString data = program + "Maps/200000/DATA/";
+        QVERIFY(DM->ADOConn->Connected());
+        QVERIFY(DM->DocsADOConnection->Connected());
+        QCOMPARE(DM->ADOConn->DataSourcePath(), data + "main_db8.mdb");
+        QCOMPARE(DM->DocsADOConnection->DataSourcePath(), data + "Admin_user.mdb");
+        QCOMPARE(TADOConnection::ConnectionStringValue(MainForm->FSoilDbConnStr, "Data Source"),
+                 program + "Maps/200000/DATA\\db_grunt.mdb");
     }
 
     // Opening at the first showing: folders, nine checked and attached layers, the object count, the
@@ -417,6 +438,7 @@ private:
     QTemporaryDir FTemplate;
     QString FMapFolder;
     QString FSavedDirectory;
+    std::unique_ptr<QTemporaryDir> FOddFolder;
     std::unique_ptr<support::RegistryRedirect> FRegistry;
     std::unique_ptr<support::ScriptedUi> FUi;
     std::unique_ptr<support::TempProgramFolder> FFolder;

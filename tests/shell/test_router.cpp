@@ -315,7 +315,8 @@ private slots:
         QVERIFY(!MainForm->close());
         QVERIFY(MainForm->isVisible());
         QCOMPARE(FProgram->dialogs.messages.size(), 2);
-        QVERIFY(FProgram->dialogs.messages[0].text.startsWith(QStringLiteral("Unable to write to ")));
+        QVERIFY(FProgram->dialogs.messages[0].text.startsWith(QStringLiteral("Не вдалося записати файл ")));
+        QVERIFY(FProgram->dialogs.messages[0].text.contains(QStringLiteral("Unable to write to ")));
         QVERIFY(FProgram->dialogs.messages[0].text.contains(QStringLiteral("Admin.sit.kvx")));
         QCOMPARE(FProgram->dialogs.messages[0].icon, ui::iconError);
         QCOMPARE(FProgram->dialogs.messages[1].buttons, ui::mbYesNo);
@@ -346,8 +347,33 @@ private slots:
         QVERIFY(MainForm->close());
         QFile::setPermissions(folder, permissions);
         QCOMPARE(FProgram->dialogs.messages.size(), 2);
-        QVERIFY(FProgram->dialogs.messages[0].text.startsWith(QStringLiteral("Unable to write to ")));
+        QVERIFY(FProgram->dialogs.messages[0].text.startsWith(QStringLiteral("Не вдалося записати файл ")));
         QVERIFY(!QFile::exists(FProgram->folder.settingsFile()));
+    }
+
+    // Quitting with the map folder's disk full: the settings file the map was opened with stays
+    // byte for byte (never emptied, never cut to one section), and the box names it.
+    void quitOnAFullDiskKeepsTheSettings() {
+        FProgram = std::make_unique<Program>();
+        const QString file = FProgram->folder.settingsFile();
+        QByteArray before = "[General]\r\nMapScale=25000\r\nMapTop=300\r\nMapLeft=40\r\n[AdditionalMaps]\r\n";
+        for (int i = 1; i <= 40; ++i)
+            before += "Map" + QByteArray::number(i) + "=" + QByteArray(60, 'm') + ".sit\r\n";
+        before += "AdditionalMapsCount=40\r\n";
+        FProgram->folder.writeSettings(before);
+        FProgram->dialogs.messageAnswers = {ui::mrOk, ui::mrYes};
+        {
+            support::FileSizeLimit full(1024);
+            QVERIFY(MainForm->close());
+        }
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), before);
+        QVERIFY(FProgram->dialogs.messages[0].text.contains(QDir::toNativeSeparators(file)));
+        QCOMPARE(FProgram->dialogs.messages[0].icon, ui::iconError);
+        QCOMPARE(
+            QDir(QFileInfo(file).absolutePath()).entryList({".Admin.sit.kvx*"}, QDir::Files | QDir::Hidden),
+            QStringList());
     }
 
 private:

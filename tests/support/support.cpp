@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include "platform/db/ado.h"
 #include "platform/desktop/desktop.h"
 
 #include <QApplication>
@@ -17,6 +18,9 @@
 #include <QWidget>
 
 #include <atomic>
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace support {
 
@@ -66,7 +70,8 @@ QString TempProgramFolder::createDatabase(const QString &relative, const QString
 }
 
 QString TempProgramFolder::connectionString(const QString &databasePath) {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + databasePath;
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
+           TADOConnection::ConnectionStringQuote(databasePath);
 }
 
 void createDatabase(const QString &fileName, const QStringList &statements) {
@@ -345,6 +350,23 @@ QString programDir() {
 
 QString sourceDir() {
     return qEnvironmentVariable("KALDO_SOURCE_DIR");
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes) {
+    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    FOldLimit = qint64(limit.rlim_cur);
+    limit.rlim_cur = rlim_t(bytes);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(FOldLimit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, FOldHandler);
 }
 
 } // namespace support

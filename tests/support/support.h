@@ -48,6 +48,21 @@ private:
 // Creates a database file (or adds to one) and runs the statements; fails the test on an error.
 void createDatabase(const QString &fileName, const QStringList &statements);
 
+// A full disk, made to order: while alive, no file of this process may grow beyond `bytes` (the
+// process's file size limit, with the signal it would raise ignored), so a write past that point
+// fails with EFBIG as it would with ENOSPC. Files already larger are read and kept as they are.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    qint64 FOldLimit = -1;
+    void (*FOldHandler)(int) = nullptr;
+};
+
 // Points the user registry (QSettings' native format, user scope) at a temporary folder while alive.
 class RegistryRedirect {
 public:

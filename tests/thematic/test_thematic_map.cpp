@@ -11,6 +11,7 @@
 #include "kit/view/mapview.h"
 #include "platform/numbers/numbers.h"
 #include "tests/support/support.h"
+#include "thematic/usermap.h"
 #include "thematic/utils.h"
 
 #include <QtTest>
@@ -22,7 +23,9 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 
+#include <cmath>
 #include <functional>
+#include <string>
 
 using namespace thematicfixture;
 
@@ -113,6 +116,8 @@ private slots:
     void linesAreDrawnWithALine();
     void emptyScopeStillCreatesTheMap();
     void refusesToReplaceAnOpenMap();
+    void fullDiskLeavesNoHalfMap_data();
+    void fullDiskLeavesNoHalfMap();
     void writesTheDemoDistricts();
 
 private:
@@ -330,6 +335,73 @@ void TestThematicMap::refusesToReplaceAnOpenMap() {
     QFile f(fx.mainPath);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
+}
+
+// The disk fills before the map is made, after its first objects or only at its last bytes: the
+// failure is told naming the file, the dialog stays, and neither the view nor the folder keeps a map
+// that would show objects it does not hold.
+void TestThematicMap::fullDiskLeavesNoHalfMap_data() {
+    QTest::addColumn<double>("share"); // of what the full map adds to the empty one; -1: half the empty one
+    QTest::newRow("the map cannot be created") << -1.0;
+    QTest::newRow("the first objects do not fit") << 0.0;
+    QTest::newRow("half the objects fit") << 0.5;
+    QTest::newRow("the last bytes do not fit") << 1.0;
+}
+
+void TestThematicMap::fullDiskLeavesNoHalfMap() {
+    QFETCH(double, share);
+    // Districts of many points each, so that their copies take the new map well beyond its size
+    // when created.
+    Fixture big;
+    std::vector<kit::MapObject> districts;
+    for (int i = 0; i < 40; ++i) {
+        std::vector<kit::PointD> outline;
+        const double x = kX1 + 3000 + 4500 * (i % 8), y = kY1 + 3000 + 9000 * (i / 8);
+        for (int k = 0; k < 400; ++k)
+            outline.push_back({x + 1500 * std::cos(k * M_PI / 200), y + 1500 * std::sin(k * M_PI / 200)});
+        districts.push_back(withValue(polygon(kDistrict, outline), std::to_string(i + 1).c_str()));
+    }
+    QVERIFY(big.make(districts));
+
+    // How large the new map is when created, and when written in full.
+    qint64 empty = 0, full = 0;
+    {
+        Workspace ws(big.mainPath);
+        const QString probe = big.path("Probe.sit");
+        TUserMapWriter writer(&ws.view, probe);
+        writer.Create(big.rscPath);
+        empty = QFileInfo(probe).size();
+    }
+    {
+        Workspace ws(big.mainPath);
+        support::ScriptedUi scripted;
+        const QString whole = big.path("Whole.sit");
+        runDialog(ws, [&](TThematicForm *form) {
+            fill(form, scripted, whole, true, true, false, "Площа районів");
+            QTest::mouseClick(child<QWidget>(form, "OKButton"), Qt::LeftButton);
+        });
+        full = QFileInfo(whole).size();
+        ws.view.MapSites()->Delete(whole);
+        QFile::remove(whole);
+    }
+    QVERIFY2(full > empty + 8192, qPrintable(QString("%1 / %2").arg(empty).arg(full)));
+
+    Workspace ws(big.mainPath);
+    support::ScriptedUi scripted;
+    const QString target = big.path("Diagram.sit");
+    const int result = runDialog(ws, [&](TThematicForm *form) {
+        fill(form, scripted, target, true, true, false, "Площа районів");
+        support::FileSizeLimit limit(share < 0 ? empty / 2
+                                               : empty + qint64(share * double(full - 1 - empty)));
+        QTest::mouseClick(child<QWidget>(form, "OKButton"), Qt::LeftButton);
+        QVERIFY(form->isVisible());
+    });
+    QVERIFY(result != int(QDialog::Accepted));
+    QCOMPARE(scripted.messages.size(), 1);
+    QCOMPARE(scripted.messages[0].text,
+             QString("Не вдалося записати карту %1. Нову карту не створено.").arg(target));
+    QCOMPARE(ws.view.MapSites()->Count(), 0);
+    QCOMPARE(QDir(big.dir.path()).entryList({"*Diagram.sit*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestThematicMap::writesTheDemoDistricts() {
