@@ -556,8 +556,9 @@ struct MapFile::Piece {
     ObjectStore store;
     std::vector<RValue> boxes; // record indexes of the piece's store
     std::vector<int> sheetCounts;
-    std::vector<SemanticRun> semantics; // the piece's part of the file's semantic index
-    bool rowIds = false;                // the file's side tables have row ids
+    std::vector<SemanticRun> semantics;         // the piece's part of the file's semantic index
+    bool rowIds = false;                        // the file's side tables have row ids
+    size_t expectRecords = 0, expectPoints = 0; // at most, by the keys and the file's size
     int64_t nextKey = 1;
     size_t records = 0; // read
     bool ok = false;
@@ -573,6 +574,7 @@ bool MapFile::readPiece(const std::string &path, Piece &p) {
     if (!db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX))
         return false;
     db.exec("PRAGMA mmap_size = 1073741824");
+    p.store.reserve(p.expectRecords, p.expectPoints);
     const int sheets = int(p.sheetCounts.size());
     {
         sql::Statement st(db.handle(),
@@ -749,6 +751,10 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
         const uint64_t span = last >= first ? uint64_t(last) - uint64_t(first) : 0;
         const uint64_t count = std::min<uint64_t>(span / kKeysPerPiece + 1, 64);
         const uint64_t step = span / count + 1;
+        // A point takes 16 bytes of the file and an object more than that: the file's size bounds
+        // what a piece can hold.
+        const uint64_t most =
+            uint64_t(QFileInfo(QString::fromStdString(maps[f]->path_)).size()) / 16 / count + 1;
         for (uint64_t k = 0; k < count; ++k) {
             Piece &p = pieces.emplace_back();
             p.file = f;
@@ -756,6 +762,8 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
             p.last = k + 1 == count ? std::max(last, first) : int64_t(uint64_t(first) + (k + 1) * step - 1);
             p.sheetCounts.assign(maps[f]->sheets_.size(), 0);
             p.rowIds = maps[f]->d->rowIds;
+            p.expectRecords = size_t(std::min(step, most));
+            p.expectPoints = size_t(most);
         }
     }
     runOnPool(int(pieces.size()), threads, [&](int i) {
