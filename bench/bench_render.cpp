@@ -492,50 +492,89 @@ void BM_SemanticsListLarge(benchmark::State &state) {
     state.counters["codes"] = double(codes);
 }
 
-// The search window's name search up to its first hit: site by site, each by itself with one "equal"
-// condition, for a name taken from the last user map that has named objects, so that the sites before
-// it are searched in vain unless they carry the name too (the label tells).
-void BM_FindNameFirstHitLarge(benchmark::State &state) {
-    Scene &s = largeScene();
-    if (!s.ok) {
-        state.SkipWithError("map not available");
-        return;
-    }
-    const kit::MapDocument &doc = *s.view->Document();
+// The name the search benchmarks look for: one from the last user map that has named objects, so that
+// the sites before it are searched in vain unless they carry the name too; and its site.
+std::string lastSiteName(const kit::MapDocument &doc, int &target) {
     std::string name;
-    int target = -1;
+    target = -1;
     for (int site = doc.siteCount(); site >= 0 && name.empty(); --site)
         doc.site(site)->forEachObject([&](kit::ObjectRef o) {
             for (const kit::SemanticRef sem : o.semantics())
                 if (name.empty() && sem.code == 9 && !sem.value.empty())
                     name = std::string(sem.value), target = site;
         });
+    return name;
+}
+
+// The search window's name search up to its first hit: site by site, each by itself with one "equal"
+// condition. Returns the site of the hit, -1 when none.
+int findFirstHit(TMapView *view, const std::string &name) {
+    SearchComponents c(view);
+    TMapFind &find = c.find;
+    for (int site = 0; site <= view->MapSites()->Count(); ++site) {
+        find.SetActive(false);
+        TMapSelect *select = find.Select();
+        select->Clear();
+        select->SetMapNumber(site);
+        select->SetSiteEnabled(-1, false);
+        select->SetSiteEnabled(site, true);
+        select->AppendSemantic(9, 2, QString::fromStdString(name));
+        find.SetActive(true);
+        if (!find.Eof())
+            return site;
+    }
+    return -1;
+}
+
+// The name search up to its first hit, repeated on a region that has been searched before (the label
+// tells whether the hit lay on the expected site).
+void BM_FindNameFirstHitLarge(benchmark::State &state) {
+    Scene &s = largeScene();
+    if (!s.ok) {
+        state.SkipWithError("map not available");
+        return;
+    }
+    int target = -1;
+    const std::string name = lastSiteName(*s.view->Document(), target);
     if (name.empty()) {
         state.SkipWithError("no named object");
         return;
     }
-    SearchComponents c(s.view.get());
-    TMapFind &find = c.find;
+    findFirstHit(s.view.get(), name); // what a first search makes is not measured here
     int foundOn = -1;
-    for (auto _ : state) {
-        foundOn = -1;
-        for (int site = 0; site <= s.view->MapSites()->Count(); ++site) {
-            find.SetActive(false);
-            TMapSelect *select = find.Select();
-            select->Clear();
-            select->SetMapNumber(site);
-            select->SetSiteEnabled(-1, false);
-            select->SetSiteEnabled(site, true);
-            select->AppendSemantic(9, 2, QString::fromStdString(name));
-            find.SetActive(true);
-            if (!find.Eof()) {
-                foundOn = site;
-                break;
-            }
-        }
-    }
+    for (auto _ : state)
+        foundOn = findFirstHit(s.view.get(), name);
     state.counters["site"] = foundOn;
     state.counters["sites"] = s.view->MapSites()->Count() + 1;
+    state.SetLabel(target == foundOn ? "found on the expected site" : "found elsewhere");
+}
+
+// The same search as the first one after the region has been opened afresh (the opening itself is
+// not measured).
+void BM_FindNameFirstSearchAfterOpenLarge(benchmark::State &state) {
+    const QString main = largeMap();
+    if (main.isEmpty()) {
+        state.SkipWithError("map not available");
+        return;
+    }
+    int target = -1, foundOn = -1, sites = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>(main);
+        if (!scene->ok) {
+            state.SkipWithError("the large map did not open");
+            break;
+        }
+        const std::string name = lastSiteName(*scene->view->Document(), target);
+        sites = scene->view->MapSites()->Count() + 1;
+        state.ResumeTiming();
+        foundOn = findFirstHit(scene->view.get(), name);
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.counters["site"] = foundOn;
+    state.counters["sites"] = sites;
     state.SetLabel(target == foundOn ? "found on the expected site" : "found elsewhere");
 }
 
@@ -565,6 +604,7 @@ BENCHMARK(BM_ExportLargePng100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportLargeJpeg100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SemanticsListLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNameFirstHitLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNameFirstSearchAfterOpenLarge)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv) {
     return benchsupport::run(argc, argv);

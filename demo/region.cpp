@@ -279,6 +279,36 @@ Poly insideRun(const Poly &line, const Poly &region, bool keepEnd) {
 
 // A band along a line, as a closed outline; the line is smoothed first so that the band's edges
 // do not fold on the inner side of tight bends.
+// Where a side of a band runs along the inside of a bend narrower than the band, it folds back over
+// itself; the fold is cut off where the side crosses itself, so that the band's outline is a simple ring.
+Poly withoutFolds(const Poly &side) {
+    const auto cross = [](const PointD &a, const PointD &b, const PointD &c) {
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    };
+    Poly out;
+    for (const PointD &p : side) {
+        out.push_back(p);
+        for (bool cut = true; cut && out.size() >= 4;) {
+            cut = false;
+            const size_t n = out.size();
+            const PointD c = out[n - 2], d = out[n - 1];
+            for (size_t i = 0; i + 3 < n; ++i) {
+                const PointD a = out[i], b = out[i + 1];
+                const double d1 = cross(a, b, c), d2 = cross(a, b, d);
+                if (!(d1 * d2 < 0 && cross(c, d, a) * cross(c, d, b) < 0))
+                    continue;
+                const PointD x = add(c, mul(sub(d, c), d1 / (d1 - d2)));
+                out.resize(i + 1);
+                out.push_back(x);
+                out.push_back(d);
+                cut = true;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 Poly band(const Poly &line, const std::function<double(double)> &halfWidth, Rng &rng, int passes = 6) {
     Poly smooth = resample(line, passes ? 200 : 40);
     for (int pass = 0; pass < passes; ++pass) {
@@ -301,7 +331,8 @@ Poly band(const Poly &line, const std::function<double(double)> &halfWidth, Rng 
         right.push_back(
             add(smooth[i], mul(leftNormal(dir[i]), -w * (1 + 0.1 * std::sin(2 * kPi * s / 3100 + 2 * ph)))));
     }
-    Poly out = left;
+    Poly out = withoutFolds(left);
+    right = withoutFolds(right);
     out.insert(out.end(), right.rbegin(), right.rend());
     out.push_back(out.front());
     return out;

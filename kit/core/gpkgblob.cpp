@@ -276,15 +276,28 @@ std::vector<uint8_t> encodeGeometry(const std::vector<Subject> &subjects, int lo
         } else {
             w.point(subjects[0].points[0]);
         }
-    } else if (subjects.size() == 1) {
-        w.header(WkbLineString);
-        w.points(subjects[0].points);
     } else {
-        w.header(WkbMultiLineString);
-        w.u32(uint32_t(subjects.size()));
-        for (const auto &s : subjects) {
-            w.header(WkbLineString);
-            w.points(s.points);
+        // A subject of one point (a title or a legend's heading placed at a point) is a point: a line
+        // of one point is no geometry to other programs. The object's localisation is kept beside it.
+        const auto put = [&w](const Subject &s) {
+            if (s.points.size() == 1) {
+                w.header(WkbPoint);
+                w.point(s.points[0]);
+            } else {
+                w.header(WkbLineString);
+                w.points(s.points);
+            }
+        };
+        const bool anyPoint = std::any_of(subjects.begin(), subjects.end(),
+                                          [](const Subject &s) { return s.points.size() == 1; });
+        if (subjects.size() == 1) {
+            put(subjects[0]);
+        } else {
+            // Each subject stays a part of its own, in order (their texts are stored by number).
+            w.header(anyPoint ? WkbCollection : WkbMultiLineString);
+            w.u32(uint32_t(subjects.size()));
+            for (const auto &s : subjects)
+                put(s);
         }
     }
     return out;

@@ -1,7 +1,8 @@
 // GeoPackage geometry blobs: the standard header followed by little-endian WKB.
 //
 // A map object's subjects become the parts of one geometry: a polygon's rings, a line's (multi)line
-// strings, a point's point. The files keep x = east (our Y) and y = north (our X), so that other GIS
+// strings, a point's point; any other subject of one point is a point too (parts of both kinds make a
+// collection). The files keep x = east (our Y) and y = north (our X), so that other GIS
 // programs show the map the right way up.
 #pragma once
 

@@ -3,11 +3,18 @@
 // Layout:
 //   gpkg_spatial_ref_sys, gpkg_contents, gpkg_geometry_columns   the standard GeoPackage tables
 //   objects(fid = key, geom, excode, local, ...)                  the feature table, one row per object
-//   kit_semantics(fid, seq, code, value)                          ordered semantics of each object
-//   kit_texts(fid, subject, text, valign)                         texts of text objects
-//   kit_drawing(fid, seq, code, params)                           own drawing elements
+//   kit_semantics(id, fid, seq, code, value)                      ordered semantics of each object
+//   kit_texts(id, fid, subject, text, valign)                     texts of text objects
+//   kit_drawing(id, fid, seq, code, params)                       own drawing elements
 //   kit_map(key, value)                                           the map description
 //   kit_sheets(number, name)                                      the sheets
+//
+// The three side tables are registered as attribute tables, so that other GIS programs read each
+// object's semantics, texts and drawing by its key (fid). Their row id is the key times
+// kRowsPerObject plus the row's place in the object: the rows lie in key order, as the reading in
+// runs of keys wants them, and the row id is the integer key that readers of attribute tables ask
+// for. Maps written before had these tables without row ids (keyed by fid and place, no id column)
+// and a text at one point stored as a line of one point; they open and are written in their own form.
 //
 // Opening reads everything into memory over a read-only connection, so a file that turns out not to be
 // a map is never written to. The first change opens the file for writing; each change is one
@@ -37,6 +44,7 @@
 #include <malloc.h>
 #endif
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <mutex>
 
@@ -96,25 +104,29 @@ CREATE TABLE objects (
   metric_kind INTEGER NOT NULL, sheet INTEGER NOT NULL, halign INTEGER NOT NULL DEFAULT 0,
   is_text INTEGER NOT NULL DEFAULT 0, draw_local INTEGER);
 CREATE TABLE kit_semantics (
-  fid INTEGER NOT NULL, seq INTEGER NOT NULL, code INTEGER NOT NULL, value TEXT NOT NULL,
-  PRIMARY KEY (fid, seq)) WITHOUT ROWID;
+  id INTEGER PRIMARY KEY, fid INTEGER NOT NULL, seq INTEGER NOT NULL, code INTEGER NOT NULL, value TEXT NOT NULL);
 CREATE TABLE kit_texts (
-  fid INTEGER NOT NULL, subject INTEGER NOT NULL, text TEXT NOT NULL, valign INTEGER NOT NULL,
-  PRIMARY KEY (fid, subject)) WITHOUT ROWID;
+  id INTEGER PRIMARY KEY, fid INTEGER NOT NULL, subject INTEGER NOT NULL, text TEXT NOT NULL,
+  valign INTEGER NOT NULL);
 CREATE TABLE kit_drawing (
-  fid INTEGER NOT NULL, seq INTEGER NOT NULL, code INTEGER NOT NULL, params BLOB NOT NULL,
-  PRIMARY KEY (fid, seq)) WITHOUT ROWID;
+  id INTEGER PRIMARY KEY, fid INTEGER NOT NULL, seq INTEGER NOT NULL, code INTEGER NOT NULL, params BLOB NOT NULL);
 CREATE TABLE kit_map (key TEXT NOT NULL PRIMARY KEY, value BLOB);
 CREATE TABLE kit_sheets (number INTEGER NOT NULL PRIMARY KEY, name TEXT NOT NULL);
 INSERT INTO gpkg_geometry_columns VALUES ('objects', 'geom', 'GEOMETRY', -1, 0, 0);
+INSERT INTO gpkg_contents (table_name, data_type, description) VALUES
+  ('kit_semantics', 'attributes', 'Семантики об''єктів'),
+  ('kit_texts', 'attributes', 'Підписи текстових об''єктів'),
+  ('kit_drawing', 'attributes', 'Власні знаки об''єктів');
 )SQL";
 
-// The rows of the kit's tables belonging to one object, for replace and delete.
-const char *kDeleteRows[] = {
-    "DELETE FROM kit_semantics WHERE fid = ?",
-    "DELETE FROM kit_texts WHERE fid = ?",
-    "DELETE FROM kit_drawing WHERE fid = ?",
-};
+// Row ids of the side tables: key * kRowsPerObject + the row's place (more places than an object
+// has semantics, drawing elements or texted subjects). Keys further from zero than kMaxRowKey have no
+// row ids: a map with row ids refuses them.
+constexpr int64_t kRowsPerObject = 131072;
+constexpr int64_t kMaxRowKey = (std::numeric_limits<int64_t>::max() - kRowsPerObject + 1) / kRowsPerObject;
+bool hasRowIds(int64_t key) {
+    return key >= -kMaxRowKey && key <= kMaxRowKey;
+}
 
 } // namespace
 
@@ -134,7 +146,8 @@ struct MapFile::Impl {
     mutable int textsScale = 0;
     Frame contentsExtent; // what gpkg_contents says, kept so that commits only write it when it grows
     int64_t nextKey = 1;
-    int batch = 0; // open batches: commits go into one outer transaction until the last one ends
+    int batch = 0;      // open batches: commits go into one outer transaction until the last one ends
+    bool rowIds = true; // the side tables have row ids (else the earlier form)
 
     sql::Database rw; // opened on the first change
     std::vector<sql::Statement> st;
@@ -146,6 +159,9 @@ struct MapFile::Impl {
         InsertSemantic,
         InsertText,
         InsertDrawing,
+        DeleteSemanticsOfKey,
+        DeleteTextsOfKey,
+        DeleteDrawingOfKey,
         DeleteObject,
         SetMeta,
         GetMeta,
@@ -213,15 +229,24 @@ bool MapFile::Impl::openForWriting(const std::string &path) {
     if (!rw.open(path, SQLITE_OPEN_READWRITE))
         return false;
     rw.exec("PRAGMA synchronous = NORMAL");
-    static const char *sqls[Count] = {
+    const bool ids = rowIds;
+    const char *sqls[Count] = {
         "INSERT OR REPLACE INTO objects (fid, geom, excode, local, metric_kind, sheet, halign, is_text, "
         "draw_local) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        kDeleteRows[0],
-        kDeleteRows[1],
-        kDeleteRows[2],
-        "INSERT INTO kit_semantics (fid, seq, code, value) VALUES (?, ?, ?, ?)",
-        "INSERT INTO kit_texts (fid, subject, text, valign) VALUES (?, ?, ?, ?)",
-        "INSERT INTO kit_drawing (fid, seq, code, params) VALUES (?, ?, ?, ?)",
+        ids ? "DELETE FROM kit_semantics WHERE id BETWEEN ? AND ?"
+            : "DELETE FROM kit_semantics WHERE fid = ?",
+        ids ? "DELETE FROM kit_texts WHERE id BETWEEN ? AND ?" : "DELETE FROM kit_texts WHERE fid = ?",
+        ids ? "DELETE FROM kit_drawing WHERE id BETWEEN ? AND ?" : "DELETE FROM kit_drawing WHERE fid = ?",
+        ids ? "INSERT INTO kit_semantics (id, fid, seq, code, value) VALUES (?, ?, ?, ?, ?)"
+            : "INSERT INTO kit_semantics (fid, seq, code, value) VALUES (?, ?, ?, ?)",
+        ids ? "INSERT INTO kit_texts (id, fid, subject, text, valign) VALUES (?, ?, ?, ?, ?)"
+            : "INSERT INTO kit_texts (fid, subject, text, valign) VALUES (?, ?, ?, ?)",
+        ids ? "INSERT INTO kit_drawing (id, fid, seq, code, params) VALUES (?, ?, ?, ?, ?)"
+            : "INSERT INTO kit_drawing (fid, seq, code, params) VALUES (?, ?, ?, ?)",
+        // A key without row ids in a file that has them (only a file made elsewhere holds one).
+        "DELETE FROM kit_semantics WHERE fid = ?",
+        "DELETE FROM kit_texts WHERE fid = ?",
+        "DELETE FROM kit_drawing WHERE fid = ?",
         "DELETE FROM objects WHERE fid = ?",
         "INSERT OR REPLACE INTO kit_map (key, value) VALUES (?, ?)",
         "SELECT value FROM kit_map WHERE key = 'next_key'",
@@ -255,11 +280,24 @@ int64_t MapFile::Impl::storedNextKey() {
 }
 
 bool MapFile::Impl::deleteRows(int64_t key) {
-    return st[DeleteSemantics].bind(1, key).exec() && st[DeleteTexts].bind(1, key).exec() &&
-           st[DeleteDrawing].bind(1, key).exec();
+    if (rowIds && hasRowIds(key)) {
+        const int64_t first = key * kRowsPerObject, last = first + kRowsPerObject - 1;
+        return st[DeleteSemantics].bind(1, first).bind(2, last).exec() &&
+               st[DeleteTexts].bind(1, first).bind(2, last).exec() &&
+               st[DeleteDrawing].bind(1, first).bind(2, last).exec();
+    }
+    const int of = rowIds ? DeleteSemanticsOfKey : DeleteSemantics;
+    return st[of].bind(1, key).exec() && st[of + 1].bind(1, key).exec() && st[of + 2].bind(1, key).exec();
 }
 
 bool MapFile::Impl::writeObject(const MapObject &o) {
+    // Texts further on than a reader takes would leave a map that no longer opens; in a map with row
+    // ids a key needs them.
+    for (size_t i = size_t(kMaxSubjects); i < o.subjects.size(); ++i)
+        if (!o.subjects[i].text.empty() || o.subjects[i].verticalAlign != 0)
+            return false;
+    if (rowIds && !hasRowIds(o.key))
+        return false;
     auto &ins = st[InsertObject];
     bool hasPoints = false;
     for (const auto &s : o.subjects)
@@ -277,33 +315,34 @@ bool MapFile::Impl::writeObject(const MapObject &o) {
         ins.bindNull(9);
     if (!ins.exec() || !deleteRows(o.key))
         return false;
+    // The first columns of a row: its id (in a map with row ids), the key and the row's place.
+    const auto row = [&](int which, size_t place) -> sql::Statement & {
+        sql::Statement &s = st[which];
+        const int at = rowIds ? 2 : 1;
+        if (rowIds)
+            s.bind(1, o.key * kRowsPerObject + int64_t(place));
+        s.bind(at, o.key).bind(at + 1, int64_t(place));
+        return s;
+    };
+    const int next = rowIds ? 4 : 3; // the first column after them
     for (size_t i = 0; i < o.semantics.size(); ++i)
-        if (!st[InsertSemantic]
-                 .bind(1, o.key)
-                 .bind(2, int64_t(i))
-                 .bind(3, o.semantics[i].code)
-                 .bind(4, o.semantics[i].value)
+        if (!row(InsertSemantic, i)
+                 .bind(next, o.semantics[i].code)
+                 .bind(next + 1, o.semantics[i].value)
                  .exec())
             return false;
     for (size_t i = 0; i < o.subjects.size(); ++i) {
         const auto &s = o.subjects[i];
         if (s.text.empty() && s.verticalAlign == 0)
             continue;
-        if (!st[InsertText]
-                 .bind(1, o.key)
-                 .bind(2, int64_t(i))
-                 .bind(3, s.text)
-                 .bind(4, s.verticalAlign)
-                 .exec())
+        if (!row(InsertText, i).bind(next, s.text).bind(next + 1, s.verticalAlign).exec())
             return false;
     }
     if (o.ownDrawing)
         for (size_t i = 0; i < o.drawing.size(); ++i)
-            if (!st[InsertDrawing]
-                     .bind(1, o.key)
-                     .bind(2, int64_t(i))
-                     .bind(3, o.drawing[i].code)
-                     .bind(4, o.drawing[i].params)
+            if (!row(InsertDrawing, i)
+                     .bind(next, o.drawing[i].code)
+                     .bind(next + 1, o.drawing[i].params)
                      .exec())
                 return false;
     return true;
@@ -475,6 +514,8 @@ std::unique_ptr<MapFile> MapFile::openHead(const std::string &path, int64_t &fir
     std::unique_ptr<MapFile> m(new MapFile());
     m->path_ = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
     Impl &d = *m->d;
+    d.rowIds = db.hasColumns("kit_semantics", {"id"}) && db.hasColumns("kit_texts", {"id"}) &&
+               db.hasColumns("kit_drawing", {"id"});
     if (!readMeta(db, m->name_, m->scale_, m->classifierPath_, m->projection_, m->info_, d.declared,
                   d.nextKey))
         return nullptr;
@@ -523,6 +564,9 @@ struct MapFile::Piece {
     ObjectStore store;
     std::vector<RValue> boxes; // record indexes of the piece's store
     std::vector<int> sheetCounts;
+    std::vector<SemanticRun> semantics;         // the piece's part of the file's semantic index
+    bool rowIds = false;                        // the file's side tables have row ids
+    size_t expectRecords = 0, expectPoints = 0; // at most, by the keys and the file's size
     int64_t nextKey = 1;
     size_t records = 0; // read
     bool ok = false;
@@ -538,6 +582,7 @@ bool MapFile::readPiece(const std::string &path, Piece &p) {
     if (!db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX))
         return false;
     db.exec("PRAGMA mmap_size = 1073741824");
+    p.store.reserve(p.expectRecords, p.expectPoints);
     const int sheets = int(p.sheetCounts.size());
     {
         sql::Statement st(db.handle(),
@@ -584,12 +629,20 @@ bool MapFile::readPiece(const std::string &path, Piece &p) {
             return false;
     }
     // The side tables come ordered by key, so each object is looked up once, at its first row, and
-    // its rows land together in the store.
-    auto walk = [&](const char *sql, auto &&apply) {
-        sql::Statement st(db.handle(), sql);
+    // its rows land together in the store. With row ids a run of keys is a run of rows; otherwise (the
+    // earlier form, or keys beyond row ids) the rows are found by their keys.
+    const bool byRowId = p.rowIds && hasRowIds(p.first) && hasRowIds(p.last);
+    auto walk = [&](const char *table, const char *columns, const char *place, auto &&apply) {
+        const std::string sql = std::string("SELECT fid, ") + columns + " FROM " + table +
+                                (byRowId ? " WHERE id BETWEEN ? AND ? ORDER BY id"
+                                         : std::string(" WHERE fid BETWEEN ? AND ? ORDER BY fid, ") + place);
+        sql::Statement st(db.handle(), sql.c_str());
         if (!st.ok())
             return false;
-        st.bind(1, p.first).bind(2, p.last);
+        if (byRowId)
+            st.bind(1, p.first * kRowsPerObject).bind(2, p.last * kRowsPerObject + kRowsPerObject - 1);
+        else
+            st.bind(1, p.first).bind(2, p.last);
         ObjectRef o;
         int64_t key = 0;
         size_t cursor = 0;
@@ -608,30 +661,41 @@ bool MapFile::readPiece(const std::string &path, Piece &p) {
         return rc == SQLITE_DONE;
     };
     ObjectStore &store = p.store;
-    return walk("SELECT fid, code, value FROM kit_semantics WHERE fid BETWEEN ? AND ? ORDER BY fid, seq",
-                [&](ObjectRef o, sql::Statement &st) {
-                    return store.addSemantic(o, st.integer(1), st.textView(2));
-                }) &&
-           walk("SELECT fid, subject, text, valign FROM kit_texts WHERE fid BETWEEN ? AND ? ORDER BY fid, "
-                "subject",
+    SemanticRunBuilder index;
+    const bool semanticsRead =
+        walk("kit_semantics", "code, value", "seq", [&](ObjectRef o, sql::Statement &st) {
+            const int code = st.integer(1);
+            const std::string_view value = st.textView(2);
+            if (!store.addSemantic(o, code, value))
+                return false;
+            index.add(o.key(), code, value);
+            return true;
+        });
+    p.semantics = index.finish();
+    return semanticsRead &&
+           walk("kit_texts", "subject, text, valign", "subject",
                 [&](ObjectRef o, sql::Statement &st) {
                     const int64_t s = st.int64(1);
                     if (s < 0 || s >= kMaxSubjects)
                         return false;
                     return store.setText(o, size_t(s), st.textView(2), st.integer(3));
                 }) &&
-           walk("SELECT fid, code, params FROM kit_drawing WHERE fid BETWEEN ? AND ? ORDER BY fid, seq",
-                [&](ObjectRef o, sql::Statement &st) {
-                    size_t n = 0;
-                    const uint8_t *params = st.blob(2, n);
-                    return store.addDrawElement(o, st.integer(1), params, params ? n : 0);
-                });
+           walk("kit_drawing", "code, params", "seq", [&](ObjectRef o, sql::Statement &st) {
+               size_t n = 0;
+               const uint8_t *params = st.blob(2, n);
+               return store.addDrawElement(o, st.integer(1), params, params ? n : 0);
+           });
 }
 
 bool MapFile::takeObjects(const std::vector<Piece *> &pieces) {
     std::vector<ObjectStore> stores;
-    for (Piece *p : pieces)
+    std::vector<SemanticRun> runs;
+    for (Piece *p : pieces) {
         stores.push_back(std::move(p->store));
+        std::move(p->semantics.begin(), p->semantics.end(), std::back_inserter(runs));
+        std::vector<SemanticRun>().swap(p->semantics);
+    }
+    semanticIndex_ = std::make_unique<SemanticIndex>(std::move(runs));
     std::vector<uint32_t> offsets;
     return d->objects.join(stores, offsets) && offsets == recordOffsets(pieces);
 }
@@ -695,12 +759,19 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
         const uint64_t span = last >= first ? uint64_t(last) - uint64_t(first) : 0;
         const uint64_t count = std::min<uint64_t>(span / kKeysPerPiece + 1, 64);
         const uint64_t step = span / count + 1;
+        // A point takes 16 bytes of the file and an object more than that: the file's size bounds
+        // what a piece can hold.
+        const uint64_t most =
+            uint64_t(QFileInfo(QString::fromStdString(maps[f]->path_)).size()) / 16 / count + 1;
         for (uint64_t k = 0; k < count; ++k) {
             Piece &p = pieces.emplace_back();
             p.file = f;
             p.first = int64_t(uint64_t(first) + k * step);
             p.last = k + 1 == count ? std::max(last, first) : int64_t(uint64_t(first) + (k + 1) * step - 1);
             p.sheetCounts.assign(maps[f]->sheets_.size(), 0);
+            p.rowIds = maps[f]->d->rowIds;
+            p.expectRecords = size_t(std::min(step, most));
+            p.expectPoints = size_t(most);
         }
     }
     runOnPool(int(pieces.size()), threads, [&](int i) {

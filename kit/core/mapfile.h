@@ -64,7 +64,7 @@ public:
     // Keys in ascending order (a snapshot for searches).
     std::vector<int64_t> keys() const;
     // Keys, in ascending order, of the objects carrying the semantic with exactly this value (through
-    // an index made on the first call and kept up to date).
+    // an index made while the file opens and kept up to date).
     std::vector<int64_t> keysWithSemantic(int code, const std::string &value) const;
     // Grows with every removal (and when the store is compacted after many replacements): while it
     // stays the same, a ref to an object stays valid (a commit replaces an object in place).

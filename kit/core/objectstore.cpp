@@ -1,8 +1,11 @@
 #include "objectstore.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include <sys/mman.h>
 
 namespace kit {
 
@@ -18,6 +21,22 @@ bool fits(size_t have, size_t more) {
 }
 
 } // namespace
+
+void *allocateLarge(size_t bytes) {
+    // Aligned to a large page, so that every whole large page of it can be one; the tail beyond the
+    // last whole one stays on small pages rather than holding memory nothing uses.
+    void *p = nullptr;
+    if (posix_memalign(&p, kLargeArray, bytes) != 0)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes, MADV_HUGEPAGE); // advice only: without large pages it is mapped as usual
+#endif
+    return p;
+}
+
+void freeLarge(void *p, size_t) {
+    std::free(p);
+}
 
 std::vector<PointD> PointsRef::toVector() const {
     std::vector<PointD> v;
@@ -342,6 +361,13 @@ bool ObjectStore::remove(int64_t key) {
 bool ObjectStore::wantsCompacting() const {
     return (deadRecords_ > 1024 && deadRecords_ > live_ / 4) ||
            (garbage_ > (1u << 20) && garbage_ > bytes() / 2);
+}
+
+void ObjectStore::reserve(size_t records, size_t points) {
+    records_.reserve(records);
+    order_.reserve(records);
+    subjects_.reserve(records);
+    grid_.reserve(2 * points);
 }
 
 void ObjectStore::shrink() {

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +50,36 @@ inline double fromGrid(int64_t q) {
 }
 
 class ObjectStore;
+
+// Allocates the store's large arrays on the system's large pages where it offers them. A large map's
+// arrays run to tens of megabytes, written once while the map opens: on large pages they are mapped
+// with one fault per 2 MB instead of one per 4 KB, and drawing, which reads them all over, misses the
+// address cache less. Small arrays come from the heap as usual. allocateLarge throws std::bad_alloc
+// when there is no memory, as the usual allocator does.
+void *allocateLarge(size_t bytes);
+void freeLarge(void *p, size_t bytes);
+constexpr size_t kLargeArray = size_t(2) << 20;
+
+template <class T> struct LargeArrayAllocator {
+    using value_type = T;
+    LargeArrayAllocator() = default;
+    template <class U> LargeArrayAllocator(const LargeArrayAllocator<U> &) {}
+    T *allocate(size_t n) {
+        if (n * sizeof(T) < kLargeArray)
+            return std::allocator<T>().allocate(n);
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T *>(allocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T *p, size_t n) {
+        if (n * sizeof(T) >= kLargeArray)
+            freeLarge(p, n * sizeof(T));
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <class U> bool operator==(const LargeArrayAllocator<U> &) const { return true; }
+};
+template <class T> using LargeArray = std::vector<T, LargeArrayAllocator<T>>;
 
 // Iterates a range that has size() and operator[] returning by value.
 template <class Range> class IndexIterator {
@@ -272,6 +304,9 @@ public:
     bool addSemantic(ObjectRef o, int code, std::string_view value);
     bool setText(ObjectRef o, size_t subject, std::string_view text, int verticalAlign);
     bool addDrawElement(ObjectRef o, int code, const uint8_t *params, size_t size);
+    // Room for about this many records and points, so that a loader's arrays are not copied as
+    // they grow.
+    void reserve(size_t records, size_t points);
     // Gives back the spare capacity the loader's growth left.
     void shrink();
     // Makes this store the parts one after the other, each part's keys above those of the part
@@ -323,13 +358,13 @@ private:
     // The subjects of record r moved to the end of subjects_ with room for `count`.
     bool growSubjects(Record &r, size_t count);
 
-    std::vector<Record> records_;
-    std::vector<uint32_t> order_; // record indexes in key order (dead ones included until compact())
-    std::vector<SubjectRec> subjects_;
-    std::vector<int32_t> grid_; // x, y pairs
-    std::vector<PointD> wide_;
-    std::vector<Item> semantics_;
-    std::vector<Item> drawing_;
+    LargeArray<Record> records_;
+    LargeArray<uint32_t> order_; // record indexes in key order (dead ones included until compact())
+    LargeArray<SubjectRec> subjects_;
+    LargeArray<int32_t> grid_; // x, y pairs
+    LargeArray<PointD> wide_;
+    LargeArray<Item> semantics_;
+    LargeArray<Item> drawing_;
     std::string chars_;
     std::vector<uint8_t> bytes_;
     size_t live_ = 0;

@@ -3,61 +3,92 @@
 #include "mapfile.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 
 namespace kit {
 
-SemanticIndex::SemanticIndex(const MapFile &map) {
-    map.forEachObject([this](ObjectRef o) { add(o); });
+namespace {
+
+// Changed objects are looked at one by one on every lookup; past this many the index is made anew.
+constexpr size_t kRemakeAfter = 1024;
+
+bool carries(ObjectRef o, int code, std::string_view value) {
+    for (const SemanticRef s : o.semantics())
+        if (s.code == code && s.value == value)
+            return true;
+    return false;
 }
 
-std::string SemanticIndex::entry(int code, std::string_view value) {
-    std::string e(reinterpret_cast<const char *>(&code), sizeof code);
-    e += value;
-    return e;
+} // namespace
+
+uint32_t SemanticIndex::hash(int code, std::string_view value) {
+    const uint64_t h =
+        std::hash<std::string_view>{}(value) ^ (uint64_t(uint32_t(code)) * 0x9E3779B97F4A7C15ull);
+    return uint32_t(h ^ (h >> 32));
 }
 
-void SemanticIndex::add(ObjectRef obj) {
-    auto &entries = entriesOf_[obj.key()];
-    for (const SemanticRef s : obj.semantics()) {
-        std::string e = entry(s.code, s.value);
-        if (std::find(entries.begin(), entries.end(), e) != entries.end())
-            continue;
-        keysOf_[e].push_back(obj.key());
-        entries.push_back(std::move(e));
+void SemanticRunBuilder::add(int64_t key, int code, std::string_view value) {
+    // An offset is 32 bits: keys further from the run's first one start a new run.
+    if (pending_.empty() || key < base_ || uint64_t(key) - uint64_t(base_) > UINT32_MAX) {
+        close();
+        base_ = key;
     }
+    pending_.push_back(uint64_t(SemanticIndex::hash(code, value)) << 32 | (uint64_t(key) - uint64_t(base_)));
 }
 
-void SemanticIndex::drop(int64_t key) {
-    auto it = entriesOf_.find(key);
-    if (it == entriesOf_.end())
+void SemanticRunBuilder::close() {
+    if (pending_.empty())
         return;
-    for (const std::string &e : it->second) {
-        auto k = keysOf_.find(e);
-        if (k == keysOf_.end())
-            continue;
-        std::erase(k->second, key);
-        if (k->second.empty())
-            keysOf_.erase(k);
-    }
-    entriesOf_.erase(it);
+    SemanticRun &run = runs_.emplace_back();
+    run.base = base_;
+    // About two entries a bucket; the entries keep the order they came in, which is the keys' order.
+    const size_t buckets = std::bit_ceil(std::max<size_t>(pending_.size() / 2, 1));
+    run.starts.assign(buckets + 1, 0);
+    for (const uint64_t e : pending_)
+        ++run.starts[((e >> 32) & (buckets - 1)) + 1];
+    for (size_t b = 1; b <= buckets; ++b)
+        run.starts[b] += run.starts[b - 1];
+    run.offsets.resize(pending_.size());
+    std::vector<uint32_t> at(run.starts.begin(), run.starts.end() - 1);
+    for (const uint64_t e : pending_)
+        run.offsets[at[(e >> 32) & (buckets - 1)]++] = uint32_t(e);
+    pending_.clear();
 }
 
-void SemanticIndex::settle(const MapFile &map) {
-    for (int64_t key : dirty_) {
-        drop(key);
-        if (const ObjectRef o = map.objectByKey(key))
-            add(o);
-    }
-    dirty_.clear();
+std::vector<SemanticRun> SemanticRunBuilder::finish() {
+    close();
+    std::vector<uint64_t>().swap(pending_);
+    return std::move(runs_);
+}
+
+SemanticIndex::SemanticIndex(const MapFile &map) {
+    SemanticRunBuilder b;
+    map.forEachObject([&](ObjectRef o) {
+        for (const SemanticRef s : o.semantics())
+            b.add(o.key(), s.code, s.value);
+    });
+    runs_ = b.finish();
 }
 
 std::vector<int64_t> SemanticIndex::keys(const MapFile &map, int code, const std::string &value) {
-    settle(map);
-    auto it = keysOf_.find(entry(code, value));
-    if (it == keysOf_.end())
-        return {};
-    std::vector<int64_t> result = it->second;
+    if (changed_.size() > kRemakeAfter)
+        *this = SemanticIndex(map);
+    std::vector<int64_t> result;
+    const uint32_t h = hash(code, value);
+    for (const SemanticRun &run : runs_) {
+        const size_t b = h & (run.starts.size() - 2);
+        for (uint32_t i = run.starts[b]; i < run.starts[b + 1]; ++i) {
+            const int64_t key = int64_t(uint64_t(run.base) + run.offsets[i]);
+            if (const ObjectRef o = map.objectByKey(key); o && carries(o, code, value))
+                result.push_back(key);
+        }
+    }
+    for (const int64_t key : changed_)
+        if (const ObjectRef o = map.objectByKey(key); o && carries(o, code, value))
+            result.push_back(key);
     std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;
 }
 

@@ -1,38 +1,62 @@
 // An index of a map file's objects by semantic value, for searches whose selection asks for a
 // semantic equal to a text: the keys of the objects that carry (code, value), without walking the
-// whole file. Built on the first such search and kept up to date with the file's changes.
+// whole file.
+//
+// It is made while the file opens, in the same pass that reads the semantics (each run of keys read
+// by one thread gives one run of the index), so the first search after opening costs no more than
+// the later ones. A run holds no texts: its objects are bucketed by a hash of (code, value), and a
+// lookup reads the few objects of the one bucket and keeps those that carry the value. The file's
+// later changes are kept as a list of changed keys, looked at on every lookup, until there are
+// enough of them to make the index again.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace kit {
 
 class MapFile;
-class ObjectRef;
+
+// The objects of one run of keys (from `base`), bucketed by the hash of each (code, value) they carry.
+struct SemanticRun {
+    int64_t base = 0;
+    std::vector<uint32_t> starts;  // bucket b holds offsets[starts[b] .. starts[b + 1])
+    std::vector<uint32_t> offsets; // key - base, ascending within a bucket
+};
+
+// Gathers the semantics of objects met in ascending key order into runs.
+class SemanticRunBuilder {
+public:
+    void add(int64_t key, int code, std::string_view value);
+    // The runs gathered so far (the builder is empty afterwards).
+    std::vector<SemanticRun> finish();
+
+private:
+    void close();
+    int64_t base_ = 0;
+    std::vector<uint64_t> pending_; // hash << 32 | offset, in the order met
+    std::vector<SemanticRun> runs_;
+};
 
 class SemanticIndex {
 public:
+    explicit SemanticIndex(std::vector<SemanticRun> runs) : runs_(std::move(runs)) {}
+    // Made from the objects the file holds now.
     explicit SemanticIndex(const MapFile &map);
 
     // The file changed the object with this key (committed or removed).
-    void touch(int64_t key) { dirty_.insert(key); }
+    void touch(int64_t key) { changed_.insert(key); }
     // Keys of the objects carrying the semantic with exactly this value, in ascending order.
     std::vector<int64_t> keys(const MapFile &map, int code, const std::string &value);
 
-private:
-    static std::string entry(int code, std::string_view value);
-    void add(ObjectRef obj);
-    void drop(int64_t key);
-    void settle(const MapFile &map);
+    static uint32_t hash(int code, std::string_view value);
 
-    std::unordered_map<std::string, std::vector<int64_t>> keysOf_;    // entry -> keys
-    std::unordered_map<int64_t, std::vector<std::string>> entriesOf_; // key -> its entries
-    std::unordered_set<int64_t> dirty_;
+private:
+    std::vector<SemanticRun> runs_;
+    std::unordered_set<int64_t> changed_;
 };
 
 } // namespace kit

@@ -1,6 +1,7 @@
 // Map files and map documents: what is written comes back, bad files are refused without being
 // touched, and the document's site rules.
 #include "kit/core/document.h"
+#include "support/gdalread.h"
 #include "support/objects.h"
 #include "support/support.h"
 
@@ -15,6 +16,8 @@
 
 #include <cstring>
 #include <limits>
+#include <set>
+#include <tuple>
 
 using namespace kit;
 
@@ -44,6 +47,37 @@ bool execSql(const QString &path, const char *sql) {
               sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+// The keys of the objects carrying (code, value), found by reading every object.
+std::vector<int64_t> keysByReading(const MapFile &m, int code, const std::string &value) {
+    std::vector<int64_t> keys;
+    m.forEachObject([&](ObjectRef o) {
+        for (const SemanticRef s : o.semantics())
+            if (s.code == code && s.value == value) {
+                keys.push_back(o.key());
+                break;
+            }
+    });
+    return keys;
+}
+
+// A geometry blob of a line as both forms of the file write it (x east, y north); the earlier form
+// wrote a text at one point this way too, as a line of one point.
+QByteArray lineBlob(const std::vector<PointD> &points) {
+    QByteArray b("GP");
+    const auto put = [&b](const auto v) { b.append(reinterpret_cast<const char *>(&v), sizeof v); };
+    put(uint8_t(0));    // version
+    put(uint8_t(0x01)); // little endian, no envelope
+    put(int32_t(-1));
+    put(uint8_t(1));
+    put(uint32_t(2)); // line string
+    put(uint32_t(points.size()));
+    for (const PointD &p : points) {
+        put(p.y);
+        put(p.x);
+    }
+    return b;
 }
 
 void writeClassifier(const QString &path) {
@@ -470,6 +504,237 @@ private slots:
         bad.close();
         QVERIFY(MapFile::create(path("badrsc.sit").toStdString(), "x", "broken.rsc", 100000));
         QVERIFY(!MapDocument::open(path("badrsc.sit").toStdString()));
+    }
+
+    // The index of semantic values made while the file opens answers as reading every object does,
+    // and goes on doing so through the file's changes: replaced values, removed and new objects,
+    // keys far apart, and more changes than it follows one by one before it is made again.
+    void searchBySemanticFindsWhatReadingFinds_data() {
+        QTest::addColumn<int>("changes");
+        QTest::newRow("as opened") << 0;
+        QTest::newRow("a few changes") << 3;
+        QTest::newRow("more changes than followed one by one") << 3000;
+    }
+    void searchBySemanticFindsWhatReadingFinds() {
+        QFETCH(int, changes);
+        const QString file = path(QString("index-%1.sit").arg(changes));
+        {
+            auto m = MapFile::create(file.toStdString(), "Пошук", "test.rsc", 200000);
+            QVERIFY(m);
+            std::vector<MapObject> objs;
+            for (int i = 0; i < 20000; ++i) { // more than one run of keys read at once
+                MapObject o;
+                o.subjects[0].points = {{double(i), 0}, {double(i), 10}};
+                o.semantics = {{9, "Село " + std::to_string(i % 700)}, {340, std::to_string(i % 5)}};
+                if (i % 3 == 0)
+                    o.semantics.push_back({9, "Село " + std::to_string(i % 700)}); // the same twice
+                objs.push_back(std::move(o));
+            }
+            for (const int64_t key : {int64_t(9000000000), int64_t(9000000001), int64_t(20000000000)}) {
+                MapObject far;
+                far.key = key;
+                far.subjects[0].points = {{1, 1}};
+                far.semantics = {{9, "Село 7"}, {340, "7"}};
+                objs.push_back(std::move(far));
+            }
+            QVERIFY(m->commitAll(objs));
+        }
+        auto m = MapFile::open(file.toStdString());
+        QVERIFY(m);
+        const std::vector<std::pair<int, std::string>> asked = {{9, "Село 7"}, {9, "Село 699"}, {340, "7"},
+                                                                {340, "3"},    {9, "7"},        {9, "Село"},
+                                                                {9, "Нове"},   {9, ""}};
+        const auto compare = [&](const char *when) {
+            for (const auto &[code, value] : asked)
+                QVERIFY2(m->keysWithSemantic(code, value) == keysByReading(*m, code, value),
+                         qPrintable(
+                             QString("%1: %2 = %3").arg(when).arg(code).arg(QString::fromStdString(value))));
+        };
+        compare("first search");
+        compare("later search");
+        QVERIFY(m->beginBatch()); // one disk sync for the run of changes
+        for (int i = 0; i < changes; ++i) {
+            const int64_t key = 1 + (int64_t(i) * 7919) % 20000;
+            if (i % 3 == 0) {
+                QVERIFY(m->remove(key) || !m->objectByKey(key));
+            } else if (const ObjectRef ref = m->objectByKey(key)) {
+                MapObject o = ref.toObject();
+                o.semantics = {{9, i % 2 ? "Нове" : "Село 7"}};
+                QVERIFY(m->commit(o));
+            }
+        }
+        MapObject added;
+        added.subjects[0].points = {{5, 5}};
+        added.semantics = {{9, "Нове"}, {340, "3"}};
+        QVERIFY(m->commit(added));
+        QVERIFY(m->endBatch());
+        compare("after the changes");
+        auto again = MapFile::open(file.toStdString());
+        for (const auto &[code, value] : asked)
+            QCOMPARE(again->keysWithSemantic(code, value), m->keysWithSemantic(code, value));
+    }
+
+    // What another GIS program reads of a map: every object with a valid geometry (texts and other
+    // objects at one point included), each object's semantics, texts and own drawing by its key, and
+    // not one message from GDAL.
+    void otherGisProgramsReadEveryObjectWhole() {
+        const QString file = makeMap("whole.sit");
+        QVERIFY(!file.isEmpty());
+        {
+            auto m = MapFile::open(file.toStdString());
+            MapObject title; // a thematic map's title: a text at one point
+            title.local = LOCAL_TITLE;
+            title.isText = true;
+            title.subjects[0] = Subject{{{5604000, 2804000}}, "Щільність населення", 0};
+            title.semantics = {{9, "Заголовок"}};
+            MapObject village;
+            village.local = LOCAL_POINT;
+            village.subjects[0].points = {{5605000, 2805000}};
+            MapObject mark; // a line object of one point
+            mark.subjects[0].points = {{5606000, 2806000}};
+            QVERIFY(m->commit(title) && m->commit(village) && m->commit(mark));
+        }
+        const support::GdalRead r = support::readWithGdal(file);
+        QVERIFY(r.opened);
+        QVERIFY2(r.messages.isEmpty(), qPrintable(r.messages.join('\n')));
+        QCOMPARE(r.layers, (QStringList{"objects", "kit_semantics", "kit_texts", "kit_drawing"}));
+        QCOMPARE(r.of("objects").size(), size_t(6));
+        for (const support::GdalFeature *f : r.of("objects")) {
+            QVERIFY(f->hasGeometry);
+            QVERIFY2(f->valid, qPrintable(QString("object %1").arg(f->fid)));
+        }
+
+        auto m = MapFile::open(file.toStdString());
+        using Row = std::tuple<QString, QString, QString, QString>; // key, number, code or alignment, value
+        std::set<Row> semantics, texts, drawing, read;
+        m->forEachObject([&](ObjectRef o) {
+            const QString key = QString::number(o.key());
+            int i = 0;
+            for (const SemanticRef s : o.semantics())
+                semantics.insert(
+                    {key, QString::number(i++), QString::number(s.code), QString::fromUtf8(s.value)});
+            i = 0;
+            for (const SubjectRef s : o.subjects())
+                if (!s.text.empty())
+                    texts.insert({key, QString::number(i++), QString::number(s.verticalAlign),
+                                  QString::fromUtf8(s.text)});
+                else
+                    ++i;
+            i = 0;
+            for (const DrawElementRef e : o.drawing())
+                drawing.insert({key, QString::number(i++), QString::number(e.code), QString()});
+        });
+        QCOMPARE(semantics.size(), size_t(5));
+        QCOMPARE(texts.size(), size_t(3));
+        QCOMPARE(drawing.size(), size_t(2));
+        for (const support::GdalFeature *f : r.of("kit_semantics"))
+            read.insert(
+                {f->fields.at("fid"), f->fields.at("seq"), f->fields.at("code"), f->fields.at("value")});
+        QCOMPARE(read, semantics);
+        read.clear();
+        for (const support::GdalFeature *f : r.of("kit_texts"))
+            read.insert(
+                {f->fields.at("fid"), f->fields.at("subject"), f->fields.at("valign"), f->fields.at("text")});
+        QCOMPARE(read, texts);
+        read.clear();
+        for (const support::GdalFeature *f : r.of("kit_drawing"))
+            read.insert({f->fields.at("fid"), f->fields.at("seq"), f->fields.at("code"), QString()});
+        QCOMPARE(read, drawing);
+
+        // The kit reads the text at one point back as it was written.
+        const std::optional<MapObject> title = whole(m->objectByKey(4));
+        QVERIFY(title && title->isText);
+        QCOMPARE(title->local, int(LOCAL_TITLE));
+        QCOMPARE(title->subjects.size(), size_t(1));
+        QCOMPARE(title->subjects[0].points.size(), size_t(1));
+        QCOMPARE(title->subjects[0].points[0].x, 5604000.0);
+        QCOMPARE(QString::fromStdString(title->subjects[0].text), QString("Щільність населення"));
+    }
+
+    // A map written before its side tables had row ids and before texts at one point were points: its
+    // tables made by the earlier writer's statements, a title stored as a line of one point.
+    void mapsOfTheEarlierFormOpen() {
+        const QString file = path("earlier.sit");
+        QVERIFY(execSql(file, R"SQL(
+PRAGMA application_id = 1196444487;
+PRAGMA user_version = 10300;
+CREATE TABLE gpkg_spatial_ref_sys (
+  srs_name TEXT NOT NULL, srs_id INTEGER NOT NULL PRIMARY KEY, organization TEXT NOT NULL,
+  organization_coordsys_id INTEGER NOT NULL, definition TEXT NOT NULL, description TEXT);
+INSERT INTO gpkg_spatial_ref_sys VALUES
+  ('Undefined cartesian SRS', -1, 'NONE', -1, 'undefined', 'undefined cartesian coordinate reference system');
+CREATE TABLE gpkg_contents (
+  table_name TEXT NOT NULL PRIMARY KEY, data_type TEXT NOT NULL, identifier TEXT UNIQUE,
+  description TEXT DEFAULT '', last_change DATETIME NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),
+  min_x DOUBLE, min_y DOUBLE, max_x DOUBLE, max_y DOUBLE, srs_id INTEGER);
+CREATE TABLE gpkg_geometry_columns (
+  table_name TEXT NOT NULL, column_name TEXT NOT NULL, geometry_type_name TEXT NOT NULL,
+  srs_id INTEGER NOT NULL, z TINYINT NOT NULL, m TINYINT NOT NULL,
+  CONSTRAINT pk_geom_cols PRIMARY KEY (table_name, column_name));
+CREATE TABLE objects (
+  fid INTEGER PRIMARY KEY NOT NULL, geom GEOMETRY, excode INTEGER NOT NULL, local INTEGER NOT NULL,
+  metric_kind INTEGER NOT NULL, sheet INTEGER NOT NULL, halign INTEGER NOT NULL DEFAULT 0,
+  is_text INTEGER NOT NULL DEFAULT 0, draw_local INTEGER);
+CREATE TABLE kit_semantics (
+  fid INTEGER NOT NULL, seq INTEGER NOT NULL, code INTEGER NOT NULL, value TEXT NOT NULL,
+  PRIMARY KEY (fid, seq)) WITHOUT ROWID;
+CREATE TABLE kit_texts (
+  fid INTEGER NOT NULL, subject INTEGER NOT NULL, text TEXT NOT NULL, valign INTEGER NOT NULL,
+  PRIMARY KEY (fid, subject)) WITHOUT ROWID;
+CREATE TABLE kit_drawing (
+  fid INTEGER NOT NULL, seq INTEGER NOT NULL, code INTEGER NOT NULL, params BLOB NOT NULL,
+  PRIMARY KEY (fid, seq)) WITHOUT ROWID;
+CREATE TABLE kit_map (key TEXT NOT NULL PRIMARY KEY, value BLOB);
+CREATE TABLE kit_sheets (number INTEGER NOT NULL PRIMARY KEY, name TEXT NOT NULL);
+INSERT INTO gpkg_geometry_columns VALUES ('objects', 'geom', 'GEOMETRY', -1, 0, 0);
+INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) VALUES ('objects', 'features', 'Легенда', -1);
+INSERT INTO kit_map VALUES ('format', 1), ('name', 'Легенда'), ('scale', 200000), ('classifier', 'test.rsc'),
+  ('next_key', 3), ('frame_valid', 0);
+INSERT INTO kit_sheets VALUES (1, 'Легенда');
+INSERT INTO objects VALUES (1, NULL, 91200000, 3, 1, 1, 0, 1, NULL), (2, NULL, 31440000, 0, 1, 1, 0, 0, NULL);
+INSERT INTO kit_semantics VALUES (1, 0, 9, 'Заголовок'), (2, 0, 9, 'Дніпро'), (2, 1, 340, '17');
+INSERT INTO kit_texts VALUES (1, 0, 'Умовні позначення', 0);
+)SQL"));
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+            sqlite3_stmt *st = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(db, "UPDATE objects SET geom = ? WHERE fid = ?", -1, &st, nullptr),
+                     SQLITE_OK);
+            const std::pair<int, QByteArray> blobs[] = {
+                {1, lineBlob({{5604000, 2804000}})}, {2, lineBlob({{5600000, 2800000}, {5600500, 2800800}})}};
+            for (const auto &[key, blob] : blobs) {
+                sqlite3_bind_blob(st, 1, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int(st, 2, key);
+                QCOMPARE(sqlite3_step(st), SQLITE_DONE);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+        }
+        auto m = MapFile::open(file.toStdString());
+        QVERIFY(m);
+        QCOMPARE(m->objectCount(), size_t(2));
+        const std::optional<MapObject> title = whole(m->objectByKey(1));
+        QVERIFY(title && title->isText);
+        QCOMPARE(title->subjects.size(), size_t(1));
+        QCOMPARE(title->subjects[0].points.size(), size_t(1));
+        QCOMPARE(title->subjects[0].points[0].y, 2804000.0);
+        QCOMPARE(QString::fromStdString(title->subjects[0].text), QString("Умовні позначення"));
+        const std::optional<MapObject> river = whole(m->objectByKey(2));
+        QVERIFY(river);
+        QCOMPARE(river->subjects[0].points.size(), size_t(2));
+        QCOMPARE(river->subjects[0].points[1].x, 5600500.0);
+        QCOMPARE(m->keysWithSemantic(340, "17"), std::vector<int64_t>{2});
+        QCOMPARE(m->keysWithSemantic(9, "Заголовок"), std::vector<int64_t>{1});
+        // Changes are written into it as into any map.
+        MapObject added;
+        added.subjects[0].points = {{1, 1}, {2, 2}};
+        added.semantics = {{9, "Дніпро"}};
+        QVERIFY(m->commit(added));
+        QCOMPARE(added.key, int64_t(3));
+        QCOMPARE(MapFile::open(file.toStdString())->keysWithSemantic(9, "Дніпро"),
+                 (std::vector<int64_t>{2, 3}));
     }
 
     void otherGisToolsReadTheMap() {

@@ -446,7 +446,9 @@ private slots:
         QString path;
         QVERIFY(newMap(path, objects));
         sqlite3 *db = nullptr;
-        const QByteArray sql = "INSERT INTO kit_texts VALUES (" + QByteArray::number(qint64(objects[1].key)) +
+        const qint64 key = objects[1].key; // a row's id is its key * 131072 + its subject
+        const QByteArray sql = "INSERT INTO kit_texts (id, fid, subject, text, valign) VALUES (" +
+                               QByteArray::number(key * 131072 + 3) + ", " + QByteArray::number(key) +
                                ", 3, 'четвертий', 5)";
         QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
         QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);

@@ -2,6 +2,7 @@
 // boxes and labels, the legend's columns and line texts, the title, the empty selection, a build
 // that stops on an unreadable value, and a map of the demo region drawn by the kit.
 #include "thematic/thematic_diag.h"
+#include "support/gdalread.h"
 #include "support/objects.h"
 #include "thematicfixture.h"
 #include "thematicworkspace.h"
@@ -221,6 +222,10 @@ void TestDiagramMap::writesPies() {
     QCOMPARE(text(w.titles[0]), o.title);
     QCOMPARE(w.titles[0].subjects[0].points[0].x, onGrid(5714283.602692));
     QCOMPARE(w.titles[0].subjects[0].points[0].y, onGrid(3282178.436872));
+    // Other GIS programs read the map whole: the sectors, the title at one point and the rest are
+    // valid geometries, and GDAL has nothing to say.
+    const QString complaints = support::gdalComplaints(target);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
 }
 
 void TestDiagramMap::bars_data() {

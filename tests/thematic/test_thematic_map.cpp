@@ -1,6 +1,7 @@
 // Writing a thematic map through the dialog: the new user map, its coloured copies with their
 // values, the labels, the legend's geometry, the title, and the map attached to the view.
 #include "thematic/thematic.h"
+#include "support/gdalread.h"
 #include "support/objects.h"
 #include "thematicfixture.h"
 #include "thematicworkspace.h"
@@ -229,6 +230,13 @@ void TestThematicMap::writesTheMap() {
             w.copies.size() + w.labels.size() + w.cells.size() + w.cellTexts.size() + w.otherTexts.size();
         QVERIFY2(out.contains(QString("Feature Count: %1").arg(written)), qPrintable(out));
     }
+    // Read whole: every geometry valid (the heading and the title are texts at one point), the values
+    // and texts readable, and no message from GDAL.
+    const QString complaints = support::gdalComplaints(target);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+    const support::GdalRead read = support::readWithGdal(target);
+    QVERIFY(!read.of("kit_texts").empty());
+    QVERIFY(!read.of("kit_semantics").empty());
 }
 
 void TestThematicMap::labels_data() {
