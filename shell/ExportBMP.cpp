@@ -212,8 +212,10 @@ void TExportBMPForm::ExportButtonClick() {
                        QString(), ui::iconError, ui::mbOK, this);
         return;
     }
-    const bool existed = QFileInfo::exists(path);
-    if (existed &&
+    // A folder of that name is not replaced: the write below refuses it with its reason.
+    const QFileInfo target(path);
+    const bool existed = target.exists();
+    if (existed && !target.isDir() &&
         ui::MessageBox(
             QStringLiteral("Файл %1 вже існує. Замінити його?").arg(QDir::toNativeSeparators(path)),
             QString(), ui::iconQuestion, ui::mbYesNo, this) != ui::mrYes)
