@@ -4,7 +4,7 @@
 #include "kit/view/mapobj.h"
 #include "kit/view/mapview.h"
 #include "platform/db/ado.h"
-#include "shell/datamodule.h"
+#include "interfaces/datamodule.h"
 #include "shell/main.h"
 #include "shell/program.h"
 #include "thematic/GeoCoding.h"

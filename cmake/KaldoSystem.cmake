@@ -1,8 +1,9 @@
 # The system: shell/ (map workspace), objinfo/ (information forms), thematic/ (thematic mapping),
 # forms/ (the windows' form descriptions). One static library; the information forms and the
-# thematic tools reach the main window through its door (shell/door.h). The form headers generated
+# thematic tools reach the main window through its door (interfaces/door.h). The form headers generated
 # from forms/ are the library's own: nothing outside it includes them.
 file(GLOB_RECURSE KALDO_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/interfaces/*.cpp ${CMAKE_SOURCE_DIR}/interfaces/*.h
   ${CMAKE_SOURCE_DIR}/shell/*.cpp ${CMAKE_SOURCE_DIR}/shell/*.h
   ${CMAKE_SOURCE_DIR}/objinfo/*.cpp ${CMAKE_SOURCE_DIR}/objinfo/*.h
   ${CMAKE_SOURCE_DIR}/thematic/*.cpp ${CMAKE_SOURCE_DIR}/thematic/*.h

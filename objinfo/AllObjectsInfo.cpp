@@ -4,7 +4,7 @@
 #include "InfoFormSupport.h"
 #include "ui_AllObjectsInfo.h"
 
-#include "shell/door.h"
+#include "interfaces/door.h"
 
 #include <QTabWidget>
 

@@ -10,8 +10,8 @@
 #include "kit/view/mapview.h"
 #include "platform/db/ado.h"
 #include "platform/ui/ui.h"
-#include "shell/datamodule.h"
-#include "shell/door.h"
+#include "interfaces/datamodule.h"
+#include "interfaces/door.h"
 
 #include <QHeaderView>
 #include <QPushButton>

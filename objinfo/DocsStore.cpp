@@ -3,8 +3,8 @@
 #include "kit/view/mapobj.h"
 #include "kit/view/mapview.h"
 #include "platform/db/ado.h"
-#include "shell/datamodule.h"
-#include "shell/door.h"
+#include "interfaces/datamodule.h"
+#include "interfaces/door.h"
 
 namespace {
 

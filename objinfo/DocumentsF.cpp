@@ -10,8 +10,8 @@
 #include "platform/db/ado.h"
 #include "platform/desktop/desktop.h"
 #include "platform/ui/ui.h"
-#include "shell/datamodule.h"
-#include "shell/door.h"
+#include "interfaces/datamodule.h"
+#include "interfaces/door.h"
 
 #include <QEvent>
 #include <QHeaderView>

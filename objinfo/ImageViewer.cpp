@@ -2,7 +2,7 @@
 #include "ui_ImageViewer.h"
 
 #include "platform/ui/ui.h"
-#include "shell/door.h"
+#include "interfaces/door.h"
 
 #include <QFile>
 #include <QFileInfo>

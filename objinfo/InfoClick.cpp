@@ -13,8 +13,8 @@
 #include "platform/db/ado.h"
 #include "platform/numbers/numbers.h"
 #include "platform/ui/ui.h"
-#include "shell/datamodule.h"
-#include "shell/door.h"
+#include "interfaces/datamodule.h"
+#include "interfaces/door.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -8,7 +8,7 @@
 #include "kit/view/mapobj.h"
 #include "platform/db/ado.h"
 #include "platform/numbers/numbers.h"
-#include "shell/door.h"
+#include "interfaces/door.h"
 
 #include <QLabel>
 #include <QLineEdit>

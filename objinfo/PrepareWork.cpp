@@ -6,7 +6,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/ui/ui.h"
 #include "platform/word/word.h"
-#include "shell/door.h"
+#include "interfaces/door.h"
 
 #include <QAbstractItemView>
 #include <QAction>

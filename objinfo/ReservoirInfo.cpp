@@ -5,8 +5,8 @@
 #include "ui_ReservoirInfo.h"
 
 #include "platform/db/ado.h"
-#include "shell/datamodule.h"
-#include "shell/door.h"
+#include "interfaces/datamodule.h"
+#include "interfaces/door.h"
 
 #include <QLabel>
 #include <QLineEdit>

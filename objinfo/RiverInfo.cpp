@@ -10,7 +10,7 @@
 #include "platform/db/ado.h"
 #include "platform/numbers/numbers.h"
 #include "platform/ui/ui.h"
-#include "shell/door.h"
+#include "interfaces/door.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

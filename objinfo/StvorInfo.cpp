@@ -7,7 +7,7 @@
 #include "kit/view/mapview.h"
 #include "platform/db/ado.h"
 #include "platform/ui/ui.h"
-#include "shell/door.h"
+#include "interfaces/door.h"
 
 #include <QBarSeries>
 #include <QChartView>

@@ -9,7 +9,7 @@
 #include "platform/ini/inifile.h"
 #include "platform/rtf/rtfwriter.h"
 #include "platform/ui/ui.h"
-#include "shell/door.h"
+#include "interfaces/door.h"
 
 #include <QGuiApplication>
 #include <QPrinter>

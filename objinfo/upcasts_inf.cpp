@@ -4,7 +4,7 @@
 #include "platform/db/ado.h"
 #include "platform/ini/inifile.h"
 #include "platform/ui/ui.h"
-#include "shell/door.h"
+#include "interfaces/door.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 
 #include "Authors.h"
 #include "ExportBMP.h"
-#include "datamodule.h"
+#include "interfaces/datamodule.h"
 #include "program.h"
 #include "ExtendedMaps.h"
 #include "toolbar_manager.h"

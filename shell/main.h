@@ -12,7 +12,7 @@
 #include <array>
 #include <memory>
 
-#include "door.h"
+#include "interfaces/door.h"
 
 class QAction;
 class QActionGroup;

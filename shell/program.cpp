@@ -3,7 +3,7 @@
 #include "About.h"
 #include "Authors.h"
 #include "ExportBMP.h"
-#include "datamodule.h"
+#include "interfaces/datamodule.h"
 #include "find_byname_form.h"
 #include "main.h"
 #include "options.h"

@@ -8,8 +8,8 @@
 #include "platform/numbers/numbers.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/ui.h"
-#include "shell/datamodule.h"
-#include "shell/door.h"
+#include "interfaces/datamodule.h"
+#include "interfaces/door.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -7,8 +7,8 @@
 #include "platform/ini/inifile.h"
 #include "platform/numbers/numbers.h"
 #include "platform/text/cp1251.h"
-#include "shell/datamodule.h"
-#include "shell/door.h"
+#include "interfaces/datamodule.h"
+#include "interfaces/door.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -15,7 +15,7 @@
 #include "kit/view/mapview.h"
 #include "platform/numbers/numbers.h"
 #include "platform/ui/ui.h"
-#include "shell/door.h"
+#include "interfaces/door.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The C-style core API over the kit's model.
 #include "kit/gisacces.h"
 #include "bridge.h"
-#include "kit/view/version.h"
+#include "kit/core/version.h"
 
 #include "document.h"
 #include "geometry.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "mapconst.h"
-#include "version.h"
+#include "kit/core/version.h"
 #include "maplists.h"
 #include "mapobj.h"
 #include "mapselect.h"

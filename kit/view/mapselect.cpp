@@ -1,6 +1,6 @@
 #include "mapselect.h"
 #include "kit/core/bridge.h"
-#include "version.h"
+#include "kit/core/version.h"
 
 #include "dialogs.h"
 #include "kit/core/select.h"

@@ -1,6 +1,6 @@
 #include "mapview.h"
 #include "kit/core/bridge.h"
-#include "version.h"
+#include "kit/core/version.h"
 
 #include "kit/core/document.h"
 #include "kit/render/viewgeometry.h"

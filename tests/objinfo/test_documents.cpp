@@ -6,7 +6,7 @@
 #include "objinfo/DocumentsF.h"
 #include "objinfo/InfoClick.h"
 #include "platform/db/ado.h"
-#include "shell/datamodule.h"
+#include "interfaces/datamodule.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "objinfo/upcasts_inf.h"
 #include "platform/db/ado.h"
 #include "platform/ui/ui.h"
-#include "shell/door.h"
+#include "interfaces/door.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // The main window: start order, its form, the recent list and registry values, the layer list, the
 // map-independent handlers, and the main map opened on a generated program folder.
-#include "shell/datamodule.h"
+#include "interfaces/datamodule.h"
 #include "shell/main.h"
 #include "shell/program.h"
 

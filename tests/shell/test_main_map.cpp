@@ -1,7 +1,7 @@
 // The main window on a generated program folder: opening the main map with its nine layers, its
 // databases and legend, what a missing database or an unreadable layer does, adding maps, toggling
 // layers, keyboard scrolling, closing, and marking the objects that have documents.
-#include "shell/datamodule.h"
+#include "interfaces/datamodule.h"
 #include "shell/main.h"
 #include "kit/core/document.h"
 #include "kit/core/mapfile.h"

@@ -2,7 +2,7 @@
 // scales, Shift-drag panning, help, the package chooser and closing the map.
 #include "test_router_fixture.h"
 
-#include "shell/datamodule.h"
+#include "interfaces/datamodule.h"
 #include "shell/toolbar_manager.h"
 
 #include "platform/db/ado.h"

@@ -10,7 +10,7 @@
 #include "platform/db/ado.h"
 #include "platform/registry/registry.h"
 #include "platform/text/cp1251.h"
-#include "shell/datamodule.h"
+#include "interfaces/datamodule.h"
 #include "shell/main.h"
 #include "shell/program.h"
 #include "support/support.h"

@@ -5,7 +5,7 @@
 
 #include "kit/gisacces.h"
 #include "kit/core/bridge.h"
-#include "kit/view/version.h"
+#include "kit/core/version.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-// The version check of the kit's map components: each component refuses a core library older than
-// the interface it is written for.
+// The version check of the kit's core: the map components call it when created, so that each refuses
+// a core library older than the interface it is written for.
 #pragma once
 
 #include <stdexcept>
