@@ -97,6 +97,8 @@ public:
 private:
     MapFile();
     void refreshFrames() const;
+    // Returns the objects in memory to what they were before a batch that could not be stored.
+    void undoBatch();
     // Opening: the description, sheets and key range of a file (the objects are read in pieces).
     static std::unique_ptr<MapFile> openHead(const std::string &path, int64_t &firstKey, int64_t &lastKey);
     // One run of keys of a file being opened, read by one thread.
