@@ -75,7 +75,8 @@ public:
     bool remove(int64_t key);
     // A run of changes written to disk together: between the two calls (they nest) every change is
     // still all or nothing, but the disk is synced once, when the last batch ends. false when the
-    // file cannot be written (begin) or the run could not be stored (end).
+    // file cannot be written (begin) or the run could not be stored (end: the objects in memory are
+    // then again what the file holds).
     bool beginBatch();
     bool endBatch();
 
