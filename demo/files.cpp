@@ -243,33 +243,28 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
 
     // Settings the program reads beside the main map. [DataSources] is where the emissions and
     // gauging-post databases live (paths relative to the map folder) and how a gauging post is
-    // recognised on the map; [Layers] numbers the layer-table entries that hold rivers,
-    // cross-sections, discharges and withdrawals. [ObjectCard] holds the texts of the object card's
-    // footer: the data bank, the supplier of the information and the maker of the tools.
+    // recognised on the map. [ObjectCard] holds the texts of the object card's footer: the data bank,
+    // the supplier of the information and the maker of the tools. Which layers hold the rivers,
+    // cross-sections, discharges and withdrawals is the program's own (the hydrography layer holds
+    // the rivers with the points plotted on them), not a setting.
     const QString cardDataBank = "Банк даних екологічного моніторингу Лоземської області";
     const QString cardSupplier = "Лоземське обласне управління водних ресурсів";
     const QString cardToolMaker = "Розробники системи KALDO";
-    if (!writeIni(p.data + "KALDO.ini", {{"Geocoding",
-                                          {{"EFSemCode", QString::number(sem::MouthFirst)},
-                                           {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
-                                           {"FactoryInpCode", QString::number(codes::WithdrawalPoint)},
-                                           {"FactoryOutCode", QString::number(codes::DischargePoint)}}},
-                                         {"DataSources",
-                                          {{"EmissionsDatabase", "DATA\\emissions.mdb"},
-                                           {"HydropostsDatabase", "DATA\\hydroposts.mdb"},
-                                           {"HydropostCode", QString::number(codes::GaugingPost)},
-                                           {"HydropostIdSemantic", QString::number(sem::RecordId)}}},
-                                         {"ObjectCard",
-                                          {{"DataBank", cardDataBank},
-                                           {"Supplier", cardSupplier},
-                                           {"ToolMaker", cardToolMaker}}},
-                                         {"Layers",
-                                          {{"RiverLayer", "3"},
-                                           {"StvorLayer", "7"},
-                                           {"DischargeLayer", "2"},
-                                           {"WithdrawalLayer", "2"}}},
-                                         // The demo opens every tool to its users.
-                                         {"Menus", {{"ShowHidden", "1"}}}}))
+    if (!writeIni(p.data + "KALDO.ini",
+                  {{"Geocoding",
+                    {{"EFSemCode", QString::number(sem::MouthFirst)},
+                     {"RiverInAreaSemCode", QString::number(sem::LengthOutside)},
+                     {"FactoryInpCode", QString::number(codes::WithdrawalPoint)},
+                     {"FactoryOutCode", QString::number(codes::DischargePoint)}}},
+                   {"DataSources",
+                    {{"EmissionsDatabase", "DATA\\emissions.mdb"},
+                     {"HydropostsDatabase", "DATA\\hydroposts.mdb"},
+                     {"HydropostCode", QString::number(codes::GaugingPost)},
+                     {"HydropostIdSemantic", QString::number(sem::RecordId)}}},
+                   {"ObjectCard",
+                    {{"DataBank", cardDataBank}, {"Supplier", cardSupplier}, {"ToolMaker", cardToolMaker}}},
+                   // The demo opens every tool to its users.
+                   {"Menus", {{"ShowHidden", "1"}}}}))
         error = "cannot write KALDO.ini";
 
     // Detail maps: the town plan of the regional centre replaces the main map when the view zooms

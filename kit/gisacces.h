@@ -195,7 +195,8 @@ HSITE mapCreateAndAppendSite(HMAP map, const char *fileName, const char *rscName
 
 // Brackets a run of writes on a site: 0 opens the change log, 1 closes it. Each commit stays all or
 // nothing and is seen at once by the document; the file is synced to disk once, when the log
-// closes (a site freed with its log open keeps what was committed). Opening nests. 1 on success.
+// closes (a site freed with its log open keeps what was committed). Opening nests. 1 on success; 0
+// when the run could not be stored, and the site then shows again what its file holds.
 int mapLogAccess(HMAP map, HSITE site, int mode);
 
 // ---- Objects: creation, copies, storage --------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "GeoCoding.h"
 #include "ui_GeoCoding.h"
 
+#include "mapwrites.h"
+
 #include "kit/gisacces.h"
 #include "kit/view/mapobj.h"
 #include "kit/view/mapview.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <stdexcept>
 
 TGeoCodingForm *GeoCodingForm = nullptr;
 
@@ -212,16 +215,21 @@ void TGeoCodingForm::ProcessButtonClick() {
     table.SetTableName(ui->DataSourceNameComboBox->currentText());
     const QString identColumn = ui->IdentFieldNameComboBox->currentText();
     const QString dataColumn = ui->DataFieldNameComboBox->currentText();
+    // The run's changes reach each map file together; a run stopped by an error keeps what it
+    // changed until then.
+    TMapRunWrites writes(FMapView);
     auto finish = [&] {
         table.Close();
         ui->ProgressBar->setValue(0);
+        return writes.Finish();
     };
+    QString failedFile; // the map whose object could not be stored: the run stops there
     try {
         table.Open();
         if (table.RecordCount() > 0)
             ui->ProgressBar->setMaximum(table.RecordCount());
         TMapObj *obj = FFind->MapObj();
-        for (table.First(); !table.Eof(); table.Next()) {
+        for (table.First(); !table.Eof() && failedFile.isEmpty(); table.Next()) {
             const QString ident = table.FieldByName(identColumn)->AsString();
             const QString value = table.FieldByName(dataColumn)->AsString();
             FFind->SetActive(false);
@@ -235,15 +243,29 @@ void TGeoCodingForm::ProcessButtonClick() {
                 if (index == 0)
                     index = semantic->Append(dataSemantic, QString());
                 semantic->SetValue(index, value);
-                obj->Commit();
+                const int site = obj->SiteNumber();
+                if (!writes.Open(site) || !obj->Commit()) {
+                    failedFile = writes.FileName(site);
+                    break;
+                }
             }
-            ui->ProgressBar->setValue(ui->ProgressBar->value() + 1);
+            if (failedFile.isEmpty())
+                ui->ProgressBar->setValue(ui->ProgressBar->value() + 1);
         }
     } catch (...) {
         finish();
         throw;
     }
-    finish();
+    QStringList failed = finish();
+    if (!failedFile.isEmpty() && !failed.contains(failedFile))
+        failed.prepend(failedFile);
+    if (!failed.isEmpty()) {
+        // The dialog stays open, as after any other error of the run.
+        QStringList texts;
+        for (const QString &file : failed)
+            texts.append(TMapRunWrites::FailureText(file));
+        throw std::runtime_error(texts.join(QLatin1Char(' ')).toStdString());
+    }
     close();
 }
 

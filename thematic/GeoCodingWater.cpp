@@ -1,6 +1,9 @@
 #include "GeoCodingWater.h"
 #include "ui_GeoCodingWater.h"
 
+#include "mapwrites.h"
+
+#include "kit/gisacces.h"
 #include "kit/view/mapobj.h"
 #include "kit/view/mapview.h"
 #include "platform/db/ado.h"
@@ -30,6 +33,7 @@ constexpr int kPlaneMetric = 0x7FFD7FFD;
 constexpr int kLineLocal = 0;
 constexpr int kPointLocal = 2;
 const QString kSettingsSection = QStringLiteral("Geocoding");
+const QString kSettingsFile = QStringLiteral("DATA\\KALDO.ini");
 
 double distance(const TRiverPoint &a, const TRiverPoint &b) {
     return std::hypot(b.X - a.X, b.Y - a.Y);
@@ -49,6 +53,29 @@ void searchKind(TMapFind *find, int site, int code, int local) {
     select->SetExcode(-1, -1, false);
     select->SetExcode(code, local, true);
     find->SetActive(true);
+}
+
+// A failure the run reports in two languages: its message for the user and its line in the run log,
+// which is kept in Russian.
+class TRunError : public std::runtime_error {
+public:
+    TRunError(const QString &Text, const QString &LogText)
+        : std::runtime_error(Text.toStdString()), FLogText(LogText) {}
+    const QString &LogText() const { return FLogText; }
+
+private:
+    QString FLogText;
+};
+
+// Whether the classifier of the view's maps has a point kind of this code.
+bool isPointKind(TMapView *view, int code) {
+    HMAP map = view ? view->MapHandle() : nullptr;
+    HOBJ obj = map ? mapCreateObject(map, kPlaneMetric, 0) : nullptr;
+    if (!obj)
+        return false;
+    const bool known = mapRegisterObject(obj, code, kPointLocal) && mapObjectCode(obj) != 0;
+    mapFreeObject(obj);
+    return known;
 }
 
 // Walks the hits until one whose semantic holds exactly the text; false at the end of the hits.
@@ -159,7 +186,7 @@ void TGeoCodingWaterForm::LoadSettings() {
     FRiverCodeSemantic = door->Codes().RiverCodeSemantic;
     FNameSemantic = door->Codes().NameSemantic;
     FEnterpriseSemantic = door->GeocodingLayers().EnterpriseSemantic;
-    const TIniFile ini(door->MapFolderPath(QStringLiteral("DATA\\KALDO.ini")));
+    const TIniFile ini(door->MapFolderPath(kSettingsFile));
     FEFSemCode = ini.ReadInteger(kSettingsSection, QStringLiteral("EFSemCode"), 0);
     FRiverInAreaSemCode = ini.ReadInteger(kSettingsSection, QStringLiteral("RiverInAreaSemCode"), 0);
     FFactoryInpCode = ini.ReadInteger(kSettingsSection, QStringLiteral("FactoryInpCode"), 0);
@@ -242,24 +269,37 @@ void TGeoCodingWaterForm::plot(const TPass &Pass, int Site, int PointCode, QChec
     TMapObj *obj = door->MapObj();
     TMapPoint *point = door->MapPoint();
 
-    writeLine(QStringLiteral("Открытие таблицы ") + QString::fromUtf8(Pass.table) +
-              QStringLiteral("...[OK]"));
+    // "[OK]" follows an opening that succeeded; a table that cannot be opened leaves the line bare,
+    // and the run's error follows it.
+    const QString opening =
+        QStringLiteral("Открытие таблицы ") + QString::fromUtf8(Pass.table) + QStringLiteral("...");
     TADOTable *table = DM->ADOTable;
     table->Close();
     table->SetTableName(QString::fromUtf8(Pass.table));
-    table->Open();
+    try {
+        table->Open();
+    } catch (...) {
+        writeLine(opening);
+        throw;
+    }
+    writeLine(opening + QStringLiteral("[OK]"));
     ui->StatusBar->showMessage(QString::fromUtf8(Pass.statusText));
     ui->ProgressBar->setMaximum(std::max(1, table->RecordCount()));
     ui->ProgressBar->setValue(0);
     int plotted = 0, failed = 0;
 
+    // The pass reaches the layer's file as one change: a pass stopped midway keeps what it stored
+    // until then, and a killed one leaves the layer as it was.
+    TMapRunWrites writes(door->MapView());
+    bool writing = writes.Open(Site);
+
     // The pass's layer is written anew: its old points go first.
     searchKind(find, Site, PointCode, kPointLocal);
-    for (; !find->Eof(); find->Next())
-        find->MapObj()->Delete();
+    for (; writing && !find->Eof(); find->Next())
+        writing = find->MapObj()->Delete();
 
     TADOQuery *rivers = DM->ADOQuery;
-    for (table->First(); !table->Eof(); table->Next()) {
+    for (table->First(); writing && !table->Eof(); table->Next()) {
         ui->ProgressBar->setValue(ui->ProgressBar->value() + 1);
         door->Window()->repaint();
         if (!All->isChecked()) {
@@ -319,24 +359,61 @@ void TGeoCodingWaterForm::plot(const TPass &Pass, int Site, int PointCode, QChec
             point->SetPlaceIn(PP_PLANE);
             point->SetPoint(walk.Point.X, walk.Point.Y);
             obj->SetStyle(Pass.viewStyle);
-            if (obj->Create(Site, kPlaneMetric, PointCode, kPointLocal)) {
+            // Only a point that was stored is reported and counted as plotted.
+            writing = obj->Create(Site, kPlaneMetric, PointCode, kPointLocal);
+            if (writing) {
                 obj->Metric()->Append(*point);
                 obj->Semantic()->Append(FNameSemantic, name);
                 obj->Semantic()->Append(FRiverCodeSemantic, enterprise);
-                obj->Commit();
+                writing = obj->Commit();
             }
+            if (!writing)
+                break;
             writeLine(QStringLiteral("Нанесен ") + pieces + QStringLiteral(", длина метареки - ") +
                       numbers::FloatToStr(walk.Length));
             ++plotted;
         }
         rivers->Close();
     }
+    // The layer's changes are stored now; when they could not be, none of the pass's points is
+    // on the map.
+    const bool stored = writes.Finish().isEmpty();
+    if (!stored) {
+        failed += plotted;
+        plotted = 0;
+    }
+    const QString layerFile = writes.FileName(Site);
+    if (!writing || !stored)
+        writeLine(TMapRunWrites::FailureLogText(layerFile));
     writeLine(QStringLiteral("Закрытие таблицы ") + QString::fromUtf8(Pass.closingTable) +
               QStringLiteral("...[OK]"));
     table->Close();
     writeLine(QStringLiteral("--"));
     writeLine(QString::fromUtf8(Pass.totalsLabel) + numbers::IntToStr(plotted + failed) +
               QStringLiteral(" Нанесенных: ") + numbers::IntToStr(plotted));
+    if (!writing || !stored)
+        throw TRunError(TMapRunWrites::FailureText(layerFile), QString());
+}
+
+void TGeoCodingWaterForm::CheckPointCodes() {
+    // The points are written with these codes: a code the classifier does not know as a point kind
+    // would make objects that no map shows for what they are, so nothing is plotted then.
+    const std::pair<const char *, int> codes[] = {{"FactoryOutCode", FFactoryOutCode},
+                                                  {"FactoryInpCode", FFactoryInpCode}};
+    for (const auto &[key, code] : codes) {
+        if (isPointKind(MainDoor()->MapView(), code))
+            continue;
+        const QString file = QDir::toNativeSeparators(MainDoor()->MapFolderPath(kSettingsFile));
+        throw TRunError(QStringLiteral("Код %1 = %2 у файлі '%3' не є кодом точкового об'єкта "
+                                       "класифікатора карти; скиди та водозабори не нанесено.")
+                            .arg(QLatin1String(key))
+                            .arg(code)
+                            .arg(file),
+                        QStringLiteral("ОШИБКА: Код %1 = %2 не является кодом точечного объекта "
+                                       "классификатора карты.")
+                            .arg(QLatin1String(key))
+                            .arg(code));
+    }
 }
 
 void TGeoCodingWaterForm::PlotDischarges() {
@@ -366,6 +443,7 @@ void TGeoCodingWaterForm::ProcessButtonClick() {
                   QTime::currentTime().toString(QStringLiteral("H:mm:ss")) + QLatin1Char(' ') +
                   numbers::DateToStr(QDate::currentDate()));
         writeLine(QStringLiteral("Подключение к базе данных...[OK]"));
+        CheckPointCodes();
         PlotDischarges();
         PlotWithdrawals();
         ui->StatusBar->clearMessage();
@@ -378,7 +456,11 @@ void TGeoCodingWaterForm::ProcessButtonClick() {
         // until then stays, every point a complete object.
         if (FLog.isOpen()) {
             try {
-                writeLine(QStringLiteral("ОШИБКА: ") + QString::fromUtf8(e.what()));
+                const auto *run = dynamic_cast<const TRunError *>(&e);
+                if (!run)
+                    writeLine(QStringLiteral("ОШИБКА: ") + QString::fromUtf8(e.what()));
+                else if (!run->LogText().isEmpty())
+                    writeLine(run->LogText());
                 writeLine(QStringLiteral("Session closed"));
             } catch (...) {
             }

@@ -53,6 +53,9 @@ public:
     static void GetProgramFolder(QString &Folder);
     void OpenLog();
     void CloseLog();
+    // Refuses the run (its error, nothing plotted) when a point code of the settings is not a point
+    // kind of the map's classifier.
+    void CheckPointCodes();
     void PlotDischarges();
     void PlotWithdrawals();
     // The enterprise name of the current record's enterprise code; '' when it has none.

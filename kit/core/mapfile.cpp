@@ -47,6 +47,8 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <map>
+#include <optional>
 
 namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
@@ -148,6 +150,19 @@ struct MapFile::Impl {
     int64_t nextKey = 1;
     int batch = 0;      // open batches: commits go into one outer transaction until the last one ends
     bool rowIds = true; // the side tables have row ids (else the earlier form)
+    // A failed write (a full disk, a file-size limit) may end the batch's outer transaction as a
+    // whole: from then on nothing more is written in this batch, and its end reports the loss.
+    bool batchLost = false;
+    // What the open batch changed in memory, for when it cannot be stored: each key it touched with
+    // the object as it was before (none when the batch added it), and the next key before it.
+    std::map<int64_t, std::optional<MapObject>> batchBefore;
+    int64_t batchNextKey = 1;
+    void rememberBefore(int64_t key) {
+        if (batch == 0 || batchBefore.count(key))
+            return;
+        const ObjectRef old = objects.find(key);
+        batchBefore.emplace(key, old ? std::optional<MapObject>(old.toObject()) : std::nullopt);
+    }
 
     sql::Database rw; // opened on the first change
     std::vector<sql::Statement> st;
@@ -173,13 +188,20 @@ struct MapFile::Impl {
     bool openForWriting(const std::string &path);
     // Each change is all or nothing: its own transaction, or inside a batch a savepoint of the
     // batch's transaction.
-    bool begin() { return rw.exec(batch ? "SAVEPOINT kit_change" : "BEGIN IMMEDIATE"); }
+    bool begin() {
+        if (batch)
+            return !batchLost && rw.exec("SAVEPOINT kit_change");
+        return rw.exec("BEGIN IMMEDIATE");
+    }
     bool finish(bool ok) {
         if (batch) {
             if (ok && rw.exec("RELEASE kit_change"))
                 return true;
             rw.exec("ROLLBACK TO kit_change");
             rw.exec("RELEASE kit_change");
+            // Outside a transaction now: SQLite gave up the whole batch, not only this change.
+            if (sqlite3_get_autocommit(rw.handle()))
+                batchLost = true;
             return false;
         }
         if (ok && rw.exec("COMMIT"))
@@ -373,8 +395,12 @@ MapFile::~MapFile() {
 bool MapFile::beginBatch() {
     if (!d->openForWriting(path_))
         return false;
-    if (d->batch == 0 && !d->rw.exec("BEGIN IMMEDIATE"))
-        return false;
+    if (d->batch == 0) {
+        if (!d->rw.exec("BEGIN IMMEDIATE"))
+            return false;
+        d->batchBefore.clear();
+        d->batchNextKey = d->nextKey;
+    }
     ++d->batch;
     return true;
 }
@@ -383,11 +409,42 @@ bool MapFile::endBatch() {
     if (d->batch == 0)
         return false;
     if (--d->batch > 0)
+        return !d->batchLost;
+    if (!d->batchLost && d->rw.exec("COMMIT")) {
+        d->batchBefore.clear();
         return true;
-    if (d->rw.exec("COMMIT"))
-        return true;
-    d->rw.exec("ROLLBACK");
+    }
+    if (!d->batchLost)
+        d->rw.exec("ROLLBACK");
+    d->batchLost = false;
+    undoBatch();
     return false;
+}
+
+void MapFile::undoBatch() {
+    // The batch's changes are in memory but not in the file: the map goes back to what it showed
+    // before the batch, which is what the file holds.
+    for (auto &[key, before] : d->batchBefore) {
+        if (const ObjectRef now = d->objects.find(key)) {
+            d->indexRemove(now);
+            if (now.sheet() >= 1 && now.sheet() <= int(sheets_.size()))
+                --sheets_[size_t(now.sheet() - 1)].objectCount;
+            d->objects.remove(key);
+        }
+        ObjectRef stored;
+        if (before && d->objects.put(*before, &stored)) {
+            d->indexInsert(stored);
+            if (before->sheet >= 1 && before->sheet <= int(sheets_.size()))
+                ++sheets_[size_t(before->sheet - 1)].objectCount;
+        }
+        if (semanticIndex_)
+            semanticIndex_->touch(key);
+    }
+    d->batchBefore.clear();
+    d->nextKey = d->batchNextKey;
+    d->compactIfWanted();
+    ++removals_; // every ref into the store may be void
+    d->objectsFrameDirty = true;
 }
 
 std::vector<int64_t> MapFile::keysWithSemantic(int code, const std::string &value) const {
@@ -1092,6 +1149,7 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
     }
     d->nextKey = next;
     for (const auto &o : objs) {
+        d->rememberBefore(o.key);
         if (const ObjectRef old = d->objects.find(o.key)) {
             d->indexRemove(old);
             --sheets_[size_t(old.sheet() - 1)].objectCount;
@@ -1121,6 +1179,7 @@ bool MapFile::remove(int64_t key) {
     const bool ok = d->st[Impl::DeleteObject].bind(1, key).exec() && d->deleteRows(key);
     if (!d->finish(ok))
         return false;
+    d->rememberBefore(key);
     d->indexRemove(p);
     if (p.sheet() >= 1 && p.sheet() <= int(sheets_.size()))
         --sheets_[size_t(p.sheet() - 1)].objectCount;

@@ -80,7 +80,8 @@ public:
     bool remove(int64_t key);
     // A run of changes written to disk together: between the two calls (they nest) every change is
     // still all or nothing, but the disk is synced once, when the last batch ends. false when the
-    // file cannot be written (begin) or the run could not be stored (end).
+    // file cannot be written (begin) or the run could not be stored (end: the objects in memory are
+    // then again what the file holds).
     bool beginBatch();
     bool endBatch();
 
@@ -102,6 +103,8 @@ public:
 private:
     MapFile();
     void refreshFrames() const;
+    // Returns the objects in memory to what they were before a batch that could not be stored.
+    void undoBatch();
     // Opening: the description, sheets and key range of a file (the objects are read in pieces).
     static std::unique_ptr<MapFile> openHead(const std::string &path, int64_t &firstKey, int64_t &lastKey);
     // One run of keys of a file being opened, read by one thread.

@@ -14,9 +14,11 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <set>
+#include <sys/resource.h>
 #include <tuple>
 
 using namespace kit;
@@ -341,6 +343,68 @@ private slots:
         auto again = MapFile::open(path("bulk.sit").toStdString());
         QCOMPARE(again->objectCount(), size_t(100));
         QVERIFY(again->objectByKey(500));
+    }
+
+    // A run of changes in one batch reaches the file when the batch ends. When it cannot be stored
+    // (writes past a file-size limit fail with EFBIG), at its end or when a change in its middle
+    // spills to the file, the batch's end says so and the map in memory is again what the file
+    // holds; the next change is stored as usual.
+    void aBatchThatCannotBeStored_data() {
+        QTest::addColumn<bool>("failInTheMiddle");
+        QTest::newRow("at its end") << false;
+        QTest::newRow("in its middle") << true;
+    }
+    void aBatchThatCannotBeStored() {
+        QFETCH(bool, failInTheMiddle);
+        const QString file = path("batch.sit");
+        auto m = MapFile::create(file.toStdString(), "batch", "", 50000);
+        QVERIFY(m);
+        std::vector<MapObject> first;
+        for (int i = 0; i < 20; ++i)
+            first.push_back(polygonWithHole(i * 1000, 0));
+        QVERIFY(m->commitAll(first));
+
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        auto limitWrites = [&](bool on) {
+            rlimit limit = saved;
+            if (on)
+                limit.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        QVERIFY(m->beginBatch());
+        QVERIFY(m->remove(first[0].key));
+        MapObject changed = first[1];
+        changed.semantics.push_back({206, "changed"});
+        QVERIFY(m->commit(changed));
+        limitWrites(failInTheMiddle);
+        // Long lines, more than the page cache holds, so that they spill to the file.
+        int refused = 0;
+        for (int i = 0; i < 60; ++i) {
+            MapObject o = polygonWithHole(i * 1000, 5000);
+            for (int k = 0; k < 4000; ++k)
+                o.subjects[0].points.push_back({i * 1000.0 + k, 6000.0 + k % 7});
+            refused += !m->commit(o);
+        }
+        if (!failInTheMiddle)
+            QCOMPARE(m->objectCount(), size_t(79)); // seen at once, before the batch ends
+        limitWrites(true);
+        const bool ended = m->endBatch();
+        limitWrites(false);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(!ended);
+        QCOMPARE(refused > 0, failInTheMiddle);
+
+        QCOMPARE(m->objectCount(), size_t(20));
+        QVERIFY(m->objectByKey(first[0].key));
+        QCOMPARE(m->objectByKey(first[1].key).toObject().semantics.size(), first[1].semantics.size());
+        QCOMPARE(m->sheets()[0].objectCount, 20);
+        QCOMPARE(MapFile::open(file.toStdString())->objectCount(), size_t(20));
+        MapObject after = polygonWithHole(0, 9000);
+        QVERIFY(m->commit(after));
+        QCOMPARE(after.key, int64_t(21));
+        QCOMPARE(MapFile::open(file.toStdString())->objectCount(), size_t(21));
     }
 
     void createReplacesAnExistingFile() {

@@ -11,20 +11,32 @@
 #include "platform/registry/registry.h"
 #include "platform/text/cp1251.h"
 #include "interfaces/datamodule.h"
+#include "platform/ui/ui.h"
 #include "shell/main.h"
 #include "shell/program.h"
 #include "support/support.h"
 #include "thematic/GeoCoding.h"
 #include "thematic/GeoCodingWater.h"
+#include "thematic/mapwrites.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -106,6 +118,10 @@ private slots:
         QVERIFY(q.exec("CREATE TABLE \"Water \"\"Class\"\"\" (\"Ident \"\"id\"\"\" TEXT, "
                        "\"Клас \"\"води\"\"\" TEXT)"));
         QVERIFY(q.exec("INSERT INTO \"Water \"\"Class\"\"\" VALUES ('3', 'IV — забруднена'), ('4', '5')"));
+        // A run that stops at its second row: the id of that row is carried only by an object of a
+        // map whose file is gone.
+        QVERIFY(q.exec("CREATE TABLE Fill_Stop (Ident TEXT, Amount TEXT)"));
+        QVERIFY(q.exec("INSERT INTO Fill_Stop VALUES ('1', '7.5'), ('77777', '8.5'), ('2', '9.5')"));
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase("geocoding-fixture");
@@ -268,6 +284,46 @@ private slots:
         QVERIFY(FUi.messages.isEmpty());
     }
 
+    // A write that fails stops the run: the rows before it are stored, the later ones are not, and
+    // the message names the map that could not be written.
+    void fillingStoppedByAFailedWrite() {
+        const QString admin = FMapFolder + "Admin.sit";
+        const QString gone = FFolder.filePath("Gone.sit");
+        {
+            auto map = kit::MapFile::create(gone.toStdString(), "gone", "", 200000);
+            QVERIFY(map);
+            kit::MapObject o;
+            o.excode = kDistrictCode;
+            o.local = kit::LOCAL_POINT;
+            o.subjects.resize(1);
+            o.subjects[0].points.push_back({5639400, 2846400});
+            o.semantics = {{kRecordId, "77777"}};
+            QVERIFY(map->commit(o));
+        }
+        QVERIFY(MainForm->MapView()->MapSites()->Append(gone) > 0);
+        QVERIFY(QFile::remove(gone));
+        QMap<QString, QString> before;
+        {
+            auto map = kit::MapFile::open(admin.toStdString());
+            QVERIFY(map);
+            before = valuesByRecordId(*map, kDistrictCode, kRiverCodeSemantic);
+        }
+        bool open = false;
+        runFilling([&](QWidget *form) {
+            chooseFilling(form, "Fill_Stop");
+            ui::Guarded([&] { static_cast<TGeoCodingForm *>(form)->ProcessButtonClick(); });
+            open = form->isVisible();
+        });
+        QVERIFY(open);
+        QCOMPARE(FUi.messageTexts(), QStringList{TMapRunWrites::FailureText(QDir::toNativeSeparators(gone))});
+        MainForm->MapView()->MapClose();
+        auto after = kit::MapFile::open(admin.toStdString());
+        QVERIFY(after);
+        auto expected = before;
+        expected["1"] = "7.5";
+        QCOMPARE(valuesByRecordId(*after, kDistrictCode, kRiverCodeSemantic), expected);
+    }
+
     // Saving with only the semantic combos chosen writes those two values; a stored table that is no
     // longer in the database leaves the table and column combos without a choice.
     void fillingDefaults() {
@@ -428,6 +484,165 @@ private slots:
         QCOMPARE(lines[5], QString("Session closed"));
     }
 
+    // A run whose writes to the layer fail (a file-size limit: every write past it returns EFBIG):
+    // the message names the layer, the log writes the failure, and its totals count no point that
+    // is not in the file; the layer, in the file and on the screen, is as it was before the run.
+    void plottingWhoseWritesFail() {
+        const QString layer = FMapFolder + "Gidrograf.sit";
+        const auto before = pointsOf(layer, kDischargePoint);
+        const QString log = FFolder.filePath("geocode.log");
+        QFile::remove(log);
+        QVERIFY(QFileInfo(layer).size() > qint64(2 * kWriteLimit));
+        QString text;
+        {
+            const FileSizeLimit limit(kWriteLimit);
+            runPlotting();
+            QFile file(log);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            text = cp1251::toUnicode(file.readAll());
+        }
+        const QString native = QDir::toNativeSeparators(layer);
+        QCOMPARE(FUi.messageTexts(), QStringList{TMapRunWrites::FailureText(native)});
+        QVERIFY2(text.contains(TMapRunWrites::FailureLogText(native) + "\r\nЗакрытие таблицы BTAB1...[OK]"),
+                 qPrintable(text));
+        const int listed =
+            text.count("Нанесен водосброс ") + text.count("ОШИБКА: Невозможно нанести водосброс ");
+        QVERIFY(listed > 0);
+        QVERIFY(text.contains(QString("Водосбросов всего:%1 Нанесенных: 0\r\n").arg(listed)));
+        // The run stops at the failure: no withdrawal pass.
+        QVERIFY(!text.contains("KelmT2"));
+        QVERIFY(text.endsWith("Session closed\r\n"));
+        QCOMPARE(countOnScreen(kDischargePoint), before.size());
+        MainForm->MapView()->MapClose();
+        QCOMPARE(pointsOf(layer, kDischargePoint), before);
+    }
+
+    // A table that cannot be opened: its opening line has no "[OK]", the error follows it.
+    void plottingFromATableThatCannotBeOpened() {
+        renameTable("KelmT1", "KelmT1_Away");
+        const QString log = FFolder.filePath("geocode.log");
+        QFile::remove(log);
+        runPlotting();
+        renameTable("KelmT1_Away", "KelmT1");
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = cp1251::toUnicode(file.readAll());
+        QVERIFY2(text.contains("Открытие таблицы KelmT1...\r\nОШИБКА: "), qPrintable(text));
+        QVERIFY(!text.contains("[OK]\r\nОШИБКА"));
+        QVERIFY(!text.contains("Открытие таблицы KelmT1...[OK]"));
+        QCOMPARE(FUi.messages.size(), 1);
+    }
+
+    // A point code of the settings that is not a point kind of the classifier: a clear error,
+    // nothing plotted.
+    void plottingRefusesCodesOutsideTheClassifier_data() {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<int>("code");
+        QTest::newRow("discharges: no code") << QByteArray("FactoryOutCode") << 0;
+        QTest::newRow("discharges: no such kind") << QByteArray("FactoryOutCode") << 16;
+        QTest::newRow("withdrawals: a line kind") << QByteArray("FactoryInpCode") << 31440000;
+    }
+    void plottingRefusesCodesOutsideTheClassifier() {
+        QFETCH(QByteArray, key);
+        QFETCH(int, code);
+        const QString ini = FMapFolder + "DATA/KALDO.ini";
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray original = file.readAll();
+        file.close();
+        QByteArray changed;
+        for (const QByteArray &line : original.split('\n'))
+            changed +=
+                (line.startsWith(key + "=") ? key + "=" + QByteArray::number(code) + "\r" : line) + "\n";
+        changed.chop(1);
+        QVERIFY(changed != original);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(changed);
+        file.close();
+
+        const QString layer = FMapFolder + "Gidrograf.sit";
+        const auto discharges = pointsOf(layer, kDischargePoint);
+        const auto withdrawals = pointsOf(layer, kWithdrawalPoint);
+        const QString log = FFolder.filePath("geocode.log");
+        QFile::remove(log);
+        runPlotting();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(original);
+        file.close();
+
+        QCOMPARE(FUi.messages.size(), 1);
+        QVERIFY2(FUi.messageTexts()[0].contains(QString("Код %1 = %2 у файлі").arg(key).arg(code)),
+                 qPrintable(FUi.messageTexts()[0]));
+        QFile logFile(log);
+        QVERIFY(logFile.open(QIODevice::ReadOnly));
+        const QString text = cp1251::toUnicode(logFile.readAll());
+        QVERIFY(text.contains(
+            QString("Подключение к базе данных...[OK]\r\nОШИБКА: Код %1 = %2 ").arg(key).arg(code)));
+        QVERIFY(!text.contains("Открытие таблицы"));
+        MainForm->MapView()->MapClose();
+        QCOMPARE(pointsOf(layer, kDischargePoint), discharges);
+        QCOMPARE(pointsOf(layer, kWithdrawalPoint), withdrawals);
+    }
+
+    // A filling run killed at moments spread over it: the main map opens with either none or all of
+    // the run's values. The run is this test's own executable started with "--fill-run <folder>".
+    void killedFillingRunLeavesTheMapWhole() {
+        const QString admin = FMapFolder + "Admin.sit";
+        QStringList ids;
+        {
+            auto map = kit::MapFile::open(admin.toStdString());
+            QVERIFY(map);
+            ids = valuesByRecordId(*map, kDistrictCode, kRiverCodeSemantic).keys();
+        }
+        QVERIFY(ids.size() > 3);
+        // Every district many times over: a run long enough to be killed in the middle.
+        fillTable("Fill_Kill", ids, 12000);
+        demoprogram::stop(); // the main map is written by the child alone
+        QRandomGenerator rng(30);
+        int killed = 0;
+        for (int run = 0; run < 6; ++run) {
+            const QString marker = QString("run %1").arg(run);
+            setTableValue("Fill_Kill", marker);
+            QMap<QString, QString> before;
+            {
+                auto map = kit::MapFile::open(admin.toStdString());
+                QVERIFY2(map, qPrintable(QString("run %1: the map opens").arg(run)));
+                before = valuesByRecordId(*map, kDistrictCode, kRiverCodeSemantic);
+            }
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {"--fill-run", FFolder.path()});
+            QVERIFY(child.waitForStarted());
+            QString seen;
+            const qint64 until = QDateTime::currentMSecsSinceEpoch() + 60000;
+            while (!seen.contains("go\n") && QDateTime::currentMSecsSinceEpoch() < until &&
+                   child.state() == QProcess::Running) {
+                child.waitForReadyRead(50);
+                seen += QString::fromLatin1(child.readAllStandardOutput());
+            }
+            QVERIFY2(seen.contains("go\n"), qPrintable(seen));
+            // The last run is left to finish; the others are killed somewhere in the middle.
+            if (run < 5) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(rng.bounded(20, 700)));
+                child.kill();
+            }
+            QVERIFY(child.waitForFinished(60000));
+            seen += QString::fromLatin1(child.readAllStandardOutput());
+            killed += !seen.contains("done\n");
+
+            auto map = kit::MapFile::open(admin.toStdString());
+            QVERIFY2(map, qPrintable(QString("run %1: the map opens after the run").arg(run)));
+            const auto after = valuesByRecordId(*map, kDistrictCode, kRiverCodeSemantic);
+            QMap<QString, QString> all = before;
+            for (const QString &id : ids)
+                all[id] = marker;
+            QVERIFY2(after == before || after == all, qPrintable(QString("run %1: a torn map").arg(run)));
+            if (seen.contains("done\n"))
+                QCOMPARE(after, all);
+        }
+        QVERIFY2(killed > 0, "some run was killed before it ended");
+        QVERIFY(demoprogram::start(FFolder.path()));
+    }
+
     // The check boxes: "rivers only" is open exactly while "all" is unchecked.
     void plottingCheckBoxCoupling() {
         TGeoCodingWaterForm form;
@@ -472,9 +687,79 @@ private:
         query.Open();
         return query.Eof() ? QString() : query.FieldByName("PRED")->AsString();
     }
+    // A table of `rows` rows naming the ids in turn, all with one value.
+    void fillTable(const QString &table, const QStringList &ids, int rows) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "geocoding-table");
+        db.setDatabaseName(FMapFolder + "DATA/main_db8.mdb");
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QString("CREATE TABLE %1 (Ident TEXT, Amount TEXT)").arg(table)));
+        QVERIFY(db.transaction());
+        QVERIFY(q.prepare(QString("INSERT INTO %1 VALUES (?, '')").arg(table)));
+        for (int i = 0; i < rows; ++i) {
+            q.addBindValue(ids[i % ids.size()]);
+            QVERIFY(q.exec());
+        }
+        QVERIFY(db.commit());
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("geocoding-table");
+    }
+    void setTableValue(const QString &table, const QString &value) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "geocoding-table");
+        db.setDatabaseName(FMapFolder + "DATA/main_db8.mdb");
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(QString("UPDATE %1 SET Amount = ?").arg(table)));
+        q.addBindValue(value);
+        QVERIFY(q.exec());
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("geocoding-table");
+    }
+
+    // Objects of a kind on the discharges layer, as the screen shows them.
+    static int countOnScreen(int excode) {
+        const kit::MapDocument *doc = MainForm->MapView()->Document();
+        const kit::MapFile *layer = doc ? doc->site(MainForm->GeocodingLayers().DischargeSite) : nullptr;
+        int count = 0;
+        if (layer)
+            layer->forEachObject([&](kit::ObjectRef o) { count += o.excode() == excode; });
+        return count;
+    }
+    void renameTable(const QString &from, const QString &to) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "geocoding-rename");
+        db.setDatabaseName(FMapFolder + "DATA/main_db8.mdb");
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QString("ALTER TABLE %1 RENAME TO %2").arg(from, to)));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("geocoding-rename");
+    }
+    // A limit on the size of the files this process writes, lifted again when it goes; writes past
+    // it fail with EFBIG instead of the signal that would end the process.
+    struct FileSizeLimit {
+        explicit FileSizeLimit(rlim_t bytes) {
+            getrlimit(RLIMIT_FSIZE, &saved);
+            previous = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = saved;
+            limit.rlim_cur = bytes;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~FileSizeLimit() {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        }
+        rlimit saved{};
+        void (*previous)(int) = nullptr;
+    };
+    static constexpr rlim_t kWriteLimit = 64 * 1024;
+
     void runPlotting() {
         support::whenModalShown([](QWidget *modal) {
-            modal->findChild<QPushButton *>("ProcessButton")->click();
+            // The run's errors reach the user as they do in the program, in an error box.
+            ui::Guarded([&] { static_cast<TGeoCodingWaterForm *>(modal)->ProcessButtonClick(); });
             if (modal->isVisible())
                 static_cast<QDialog *>(modal)->reject();
         });
@@ -487,5 +772,46 @@ private:
     std::unique_ptr<support::RegistryRedirect> FRegistry;
 };
 
-QTEST_MAIN(TestGeoCoding)
+namespace {
+
+// The child of the killed-run test: fills the districts' river code from the table "Fill_Kill" over
+// the program folder, saying "go" when the run starts and "done" when it has ended.
+int fillRun(const QString &folder) {
+    const support::RegistryRedirect registry;
+    if (!demoprogram::start(folder))
+        return 2;
+    TGeoCodingForm form(MainForm);
+    form.Setup(MainForm->MapView(), MainForm->FindMapFind(), DM->ADOConn);
+    auto choose = [&](const char *name, const QString &text, Qt::MatchFlags flags) {
+        auto *box = form.findChild<QComboBox *>(name);
+        box->setCurrentIndex(box->findText(text, flags));
+        return box->currentIndex() >= 0;
+    };
+    if (!choose("DataSourceNameComboBox", "Fill_Kill", Qt::MatchExactly) ||
+        !choose("IdentFieldNameComboBox", "Ident", Qt::MatchExactly) ||
+        !choose("DataFieldNameComboBox", "Amount", Qt::MatchExactly) ||
+        !choose("IdentSemanticsNumberComboBox", QString::number(kRecordId) + " - ", Qt::MatchStartsWith) ||
+        !choose("DataSemanticsNumberComboBox", QString::number(kRiverCodeSemantic) + " - ",
+                Qt::MatchStartsWith))
+        return 3;
+    std::printf("go\n");
+    std::fflush(stdout);
+    if (!ui::Guarded([&] { form.ProcessButtonClick(); }))
+        return 4;
+    std::printf("done\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--fill-run")
+        return fillRun(QString::fromLocal8Bit(argv[2]));
+    TestGeoCoding test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_geocoding.moc"
