@@ -10,11 +10,37 @@
 #include <latch>
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+#define KIT_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KIT_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef KIT_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace kit {
 
 namespace detail {
 // Set while a pool thread works for runOnPool.
 inline thread_local bool inPoolWork = false;
+
+// The pool hands a piece of work to its thread through Qt's mutex, which the thread sanitizer does
+// not see (Qt is not instrumented): without these marks everything the caller wrote before handing
+// the work over would look unsynchronised to the pool thread. They mark that hand-over alone, so a
+// race of the work itself is still reported.
+inline void handOver([[maybe_unused]] void *token) {
+#ifdef KIT_THREAD_SANITIZER
+    __tsan_release(token);
+#endif
+}
+inline void takeOver([[maybe_unused]] void *token) {
+#ifdef KIT_THREAD_SANITIZER
+    __tsan_acquire(token);
+#endif
+}
 } // namespace detail
 
 // Calls work(i) for each i in [0, count) on at most `threads` threads (the calling one among them).
@@ -38,13 +64,16 @@ template <typename Work> void runOnPool(int count, int threads, const Work &work
     };
     const int helpers = detail::inPoolWork ? 0 : std::max(0, std::min(threads, count) - 1);
     std::latch done(helpers);
-    for (int k = 0; k < helpers; ++k)
+    for (int k = 0; k < helpers; ++k) {
+        detail::handOver(&done);
         QThreadPool::globalInstance()->start([&] {
+            detail::takeOver(&done);
             detail::inPoolWork = true;
             take();
             detail::inPoolWork = false;
             done.count_down();
         });
+    }
     take(); // the calling thread takes its share
     done.wait();
     if (failure)
