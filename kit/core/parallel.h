@@ -27,20 +27,31 @@ namespace detail {
 // Set while a pool thread works for runOnPool.
 inline thread_local bool inPoolWork = false;
 
-// The pool hands a piece of work to its thread through Qt's mutex, which the thread sanitizer does
-// not see (Qt is not instrumented): without these marks everything the caller wrote before handing
-// the work over would look unsynchronised to the pool thread. They mark that hand-over alone, so a
-// race of the work itself is still reported.
-inline void handOver([[maybe_unused]] void *token) {
+// A pool thread's share of the work. The pool hands it over through Qt's mutex, which the thread
+// sanitizer does not see (Qt is not instrumented): without the marks below, everything the caller
+// wrote before handing the share over (this object among it) would look unsynchronised to the pool
+// thread. They mark that hand-over alone, so a race of the work itself is still reported.
+template <typename Take> class PoolShare final : public QRunnable {
+public:
+    PoolShare(const Take &take, std::latch &done) : take_(take), done_(done) {
 #ifdef KIT_THREAD_SANITIZER
-    __tsan_release(token);
+        __tsan_release(this);
 #endif
-}
-inline void takeOver([[maybe_unused]] void *token) {
+    }
+    void run() override {
 #ifdef KIT_THREAD_SANITIZER
-    __tsan_acquire(token);
+        __tsan_acquire(this); // before the first read of this object
 #endif
-}
+        inPoolWork = true;
+        take_();
+        inPoolWork = false;
+        done_.count_down();
+    }
+
+private:
+    const Take &take_;
+    std::latch &done_;
+};
 } // namespace detail
 
 // Calls work(i) for each i in [0, count) on at most `threads` threads (the calling one among them).
@@ -64,16 +75,8 @@ template <typename Work> void runOnPool(int count, int threads, const Work &work
     };
     const int helpers = detail::inPoolWork ? 0 : std::max(0, std::min(threads, count) - 1);
     std::latch done(helpers);
-    for (int k = 0; k < helpers; ++k) {
-        detail::handOver(&done);
-        QThreadPool::globalInstance()->start([&] {
-            detail::takeOver(&done);
-            detail::inPoolWork = true;
-            take();
-            detail::inPoolWork = false;
-            done.count_down();
-        });
-    }
+    for (int k = 0; k < helpers; ++k)
+        QThreadPool::globalInstance()->start(new detail::PoolShare<decltype(take)>(take, done));
     take(); // the calling thread takes its share
     done.wait();
     if (failure)
