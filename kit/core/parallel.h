@@ -10,11 +10,48 @@
 #include <latch>
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+#define KIT_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KIT_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef KIT_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace kit {
 
 namespace detail {
 // Set while a pool thread works for runOnPool.
 inline thread_local bool inPoolWork = false;
+
+// A pool thread's share of the work. The pool hands it over through Qt's mutex, which the thread
+// sanitizer does not see (Qt is not instrumented): without the marks below, everything the caller
+// wrote before handing the share over (this object among it) would look unsynchronised to the pool
+// thread. They mark that hand-over alone, so a race of the work itself is still reported.
+template <typename Take> class PoolShare final : public QRunnable {
+public:
+    PoolShare(const Take &take, std::latch &done) : take_(take), done_(done) {
+#ifdef KIT_THREAD_SANITIZER
+        __tsan_release(this);
+#endif
+    }
+    void run() override {
+#ifdef KIT_THREAD_SANITIZER
+        __tsan_acquire(this); // before the first read of this object
+#endif
+        inPoolWork = true;
+        take_();
+        inPoolWork = false;
+        done_.count_down();
+    }
+
+private:
+    const Take &take_;
+    std::latch &done_;
+};
 } // namespace detail
 
 // Calls work(i) for each i in [0, count) on at most `threads` threads (the calling one among them).
@@ -39,12 +76,7 @@ template <typename Work> void runOnPool(int count, int threads, const Work &work
     const int helpers = detail::inPoolWork ? 0 : std::max(0, std::min(threads, count) - 1);
     std::latch done(helpers);
     for (int k = 0; k < helpers; ++k)
-        QThreadPool::globalInstance()->start([&] {
-            detail::inPoolWork = true;
-            take();
-            detail::inPoolWork = false;
-            done.count_down();
-        });
+        QThreadPool::globalInstance()->start(new detail::PoolShare<decltype(take)>(take, done));
     take(); // the calling thread takes its share
     done.wait();
     if (failure)

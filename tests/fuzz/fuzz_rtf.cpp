@@ -1,14 +1,21 @@
-// The RTF of the contest work: the reader takes any bytes without a crash, and a document typed from
-// any text (bold switched by the input) is written and read back with the same paragraphs.
+// Rich text: the program's reader takes any file without a crash, and a document typed from any text
+// (bold switched by the input) is written and read back with the same paragraphs.
 #include "fuzzfile.h"
+#include "platform/rtf/rtfreader.h"
 #include "platform/word/word.h"
 #include "support/support.h"
+
+#include <QTextDocument>
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString input = fuzz::writeInput(".rtf", data, size);
-    (void)support::readRtfParagraphs(input);
+    {
+        // As the authors' window loads its page.
+        QTextDocument document;
+        (void)rtf::LoadRtfFile(input, document);
+    }
 
     // Printable text only: what a user types. Each byte 0x01 switches bold for what follows.
     auto app = word::Application::Create();
