@@ -438,7 +438,7 @@ void MapFile::undoBatch() {
                 ++sheets_[size_t(before->sheet - 1)].objectCount;
         }
         if (semanticIndex_)
-            semanticIndex_->touch(key);
+            semanticIndex_->touch(*this, key);
     }
     d->batchBefore.clear();
     d->nextKey = d->batchNextKey;
@@ -1161,7 +1161,7 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
             d->indexInsert(stored);
         ++sheets_[size_t(o.sheet - 1)].objectCount;
         if (semanticIndex_)
-            semanticIndex_->touch(o.key);
+            semanticIndex_->touch(*this, o.key);
     }
     if (d->compactIfWanted())
         ++removals_;
@@ -1187,7 +1187,7 @@ bool MapFile::remove(int64_t key) {
     d->compactIfWanted();
     ++removals_;
     if (semanticIndex_)
-        semanticIndex_->touch(key);
+        semanticIndex_->touch(*this, key);
     d->objectsFrameDirty = true;
     d->textsDirty = true;
     return true;

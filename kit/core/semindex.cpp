@@ -10,7 +10,8 @@ namespace kit {
 
 namespace {
 
-// Changed objects are looked at one by one on every lookup; past this many the index is made anew.
+// The changes are made part of the index anew once their entries pass this many, or a quarter of
+// the index's own, whichever is more: a large file is not indexed again for every few changes.
 constexpr size_t kRemakeAfter = 1024;
 
 bool carries(ObjectRef o, int code, std::string_view value) {
@@ -62,17 +63,31 @@ std::vector<SemanticRun> SemanticRunBuilder::finish() {
     return std::move(runs_);
 }
 
+SemanticIndex::SemanticIndex(std::vector<SemanticRun> runs) : runs_(std::move(runs)) {
+    for (const SemanticRun &run : runs_)
+        entries_ += run.offsets.size();
+}
+
 SemanticIndex::SemanticIndex(const MapFile &map) {
     SemanticRunBuilder b;
     map.forEachObject([&](ObjectRef o) {
         for (const SemanticRef s : o.semantics())
             b.add(o.key(), s.code, s.value);
     });
-    runs_ = b.finish();
+    *this = SemanticIndex(b.finish());
+}
+
+void SemanticIndex::touch(const MapFile &map, int64_t key) {
+    // A removed object needs no entry: the lookup no longer finds it by its key.
+    if (const ObjectRef o = map.objectByKey(key))
+        for (const SemanticRef s : o.semantics()) {
+            changed_[hash(s.code, s.value)].push_back(key);
+            ++changedEntries_;
+        }
 }
 
 std::vector<int64_t> SemanticIndex::keys(const MapFile &map, int code, const std::string &value) {
-    if (changed_.size() > kRemakeAfter)
+    if (changedEntries_ > std::max(kRemakeAfter, entries_ / 4))
         *this = SemanticIndex(map);
     std::vector<int64_t> result;
     const uint32_t h = hash(code, value);
@@ -84,9 +99,10 @@ std::vector<int64_t> SemanticIndex::keys(const MapFile &map, int code, const std
                 result.push_back(key);
         }
     }
-    for (const int64_t key : changed_)
-        if (const ObjectRef o = map.objectByKey(key); o && carries(o, code, value))
-            result.push_back(key);
+    if (const auto it = changed_.find(h); it != changed_.end())
+        for (const int64_t key : it->second)
+            if (const ObjectRef o = map.objectByKey(key); o && carries(o, code, value))
+                result.push_back(key);
     std::sort(result.begin(), result.end());
     result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;

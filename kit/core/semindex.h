@@ -6,14 +6,14 @@
 // by one thread gives one run of the index), so the first search after opening costs no more than
 // the later ones. A run holds no texts: its objects are bucketed by a hash of (code, value), and a
 // lookup reads the few objects of the one bucket and keeps those that carry the value. The file's
-// later changes are kept as a list of changed keys, looked at on every lookup, until there are
-// enough of them to make the index again.
+// later changes are bucketed the same way as they come (an object changed again is only looked at
+// again), until there are so many of them that the index is made anew.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace kit {
@@ -43,12 +43,12 @@ private:
 
 class SemanticIndex {
 public:
-    explicit SemanticIndex(std::vector<SemanticRun> runs) : runs_(std::move(runs)) {}
+    explicit SemanticIndex(std::vector<SemanticRun> runs);
     // Made from the objects the file holds now.
     explicit SemanticIndex(const MapFile &map);
 
     // The file changed the object with this key (committed or removed).
-    void touch(int64_t key) { changed_.insert(key); }
+    void touch(const MapFile &map, int64_t key);
     // Keys of the objects carrying the semantic with exactly this value, in ascending order.
     std::vector<int64_t> keys(const MapFile &map, int code, const std::string &value);
 
@@ -56,7 +56,11 @@ public:
 
 private:
     std::vector<SemanticRun> runs_;
-    std::unordered_set<int64_t> changed_;
+    size_t entries_ = 0; // in the runs
+    // The changed objects by the hash of each (code, value) they carried when changed; an entry
+    // may be stale, as may one of the runs: a lookup keeps only the objects that carry the value.
+    std::unordered_map<uint32_t, std::vector<int64_t>> changed_;
+    size_t changedEntries_ = 0;
 };
 
 } // namespace kit
