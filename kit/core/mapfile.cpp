@@ -182,6 +182,8 @@ struct MapFile::Impl {
         GetMeta,
         MaxFid,
         SetExtent,
+        Savepoint,
+        Release,
         Count
     };
 
@@ -189,13 +191,14 @@ struct MapFile::Impl {
     // Each change is all or nothing: its own transaction, or inside a batch a savepoint of the
     // batch's transaction.
     bool begin() {
+        // Inside a batch the savepoint's statements are prepared once: a run commits thousands.
         if (batch)
-            return !batchLost && rw.exec("SAVEPOINT kit_change");
+            return !batchLost && st[Savepoint].exec();
         return rw.exec("BEGIN IMMEDIATE");
     }
     bool finish(bool ok) {
         if (batch) {
-            if (ok && rw.exec("RELEASE kit_change"))
+            if (ok && st[Release].exec())
                 return true;
             rw.exec("ROLLBACK TO kit_change");
             rw.exec("RELEASE kit_change");
@@ -275,6 +278,8 @@ bool MapFile::Impl::openForWriting(const std::string &path) {
         "SELECT max(fid) FROM objects",
         "UPDATE gpkg_contents SET min_x = ?, min_y = ?, max_x = ?, max_y = ?, "
         "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = 'objects'",
+        "SAVEPOINT kit_change",
+        "RELEASE kit_change",
     };
     st.clear();
     for (const char *s : sqls) {
@@ -1150,15 +1155,27 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
     d->nextKey = next;
     for (const auto &o : objs) {
         d->rememberBefore(o.key);
+        // An object whose ground stays where it was (a change of its semantics, say) keeps its
+        // place in the spatial index when the store keeps its record.
+        std::optional<RValue> was;
         if (const ObjectRef old = d->objects.find(o.key)) {
-            d->indexRemove(old);
+            if (const Frame f = old.frame(); f.valid)
+                was = RValue(toBox(f), old.index());
             --sheets_[size_t(old.sheet() - 1)].objectCount;
         }
         // The store refuses only when it is full (4 G points or bytes of text); the file keeps the
         // object then, and the map shows it when next opened.
         ObjectRef stored;
-        if (d->objects.put(o, &stored))
-            d->indexInsert(stored);
+        const bool put = d->objects.put(o, &stored);
+        std::optional<RValue> now;
+        if (const Frame f = put ? stored.frame() : Frame(); f.valid)
+            now = RValue(toBox(f), stored.index());
+        const bool same = was && now && was->second == now->second &&
+                          bg::equals(was->first, now->first);
+        if (was && !same)
+            d->rtree.remove(*was);
+        if (now && !same)
+            d->rtree.insert(*now);
         ++sheets_[size_t(o.sheet - 1)].objectCount;
         if (semanticIndex_)
             semanticIndex_->touch(*this, o.key);
