@@ -157,6 +157,10 @@ struct MapFile::Impl {
     // the object as it was before (none when the batch added it), and the next key before it.
     std::map<int64_t, std::optional<MapObject>> batchBefore;
     int64_t batchNextKey = 1;
+    // Nobody else writes the file while a batch holds its transaction: the next key stored in it is
+    // read at the batch's first change and written again only when it grows (-1: not known).
+    int64_t batchStoredKey = -1;
+    int64_t batchWrittenKey = -1;
     void rememberBefore(int64_t key) {
         if (batch == 0 || batchBefore.count(key))
             return;
@@ -294,6 +298,8 @@ bool MapFile::Impl::openForWriting(const std::string &path) {
 }
 
 int64_t MapFile::Impl::storedNextKey() {
+    if (batch && batchStoredKey >= 0)
+        return std::max(nextKey, batchStoredKey);
     // Another connection (a second view on the same file) may have added objects since we loaded:
     // the next key comes from the file as well as from memory, so keys never repeat.
     int64_t k = nextKey;
@@ -303,6 +309,8 @@ int64_t MapFile::Impl::storedNextKey() {
     if (st[MaxFid].step() == SQLITE_ROW && !st[MaxFid].isNull(0))
         k = std::max(k, keyAfter(st[MaxFid].int64(0)));
     st[MaxFid].reset();
+    if (batch)
+        batchStoredKey = k;
     return k;
 }
 
@@ -405,6 +413,7 @@ bool MapFile::beginBatch() {
             return false;
         d->batchBefore.clear();
         d->batchNextKey = d->nextKey;
+        d->batchStoredKey = d->batchWrittenKey = -1;
     }
     ++d->batch;
     return true;
@@ -1146,12 +1155,15 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
         if (!ok)
             break;
     }
-    ok = ok && d->setMeta("next_key", next) && d->growExtent(grown);
+    ok = ok && (next == d->batchWrittenKey || d->setMeta("next_key", next)) && d->growExtent(grown);
     if (!d->finish(ok)) {
         for (size_t i = 0; i < oldKeys.size(); ++i)
             objs[i].key = oldKeys[i];
+        d->batchWrittenKey = -1;
         return false;
     }
+    if (d->batch)
+        d->batchWrittenKey = next;
     d->nextKey = next;
     for (const auto &o : objs) {
         d->rememberBefore(o.key);
