@@ -51,9 +51,13 @@ void SemanticRunBuilder::close() {
     for (size_t b = 1; b <= buckets; ++b)
         run.starts[b] += run.starts[b - 1];
     run.offsets.resize(pending_.size());
+    run.tags.resize(pending_.size());
     std::vector<uint32_t> at(run.starts.begin(), run.starts.end() - 1);
-    for (const uint64_t e : pending_)
-        run.offsets[at[(e >> 32) & (buckets - 1)]++] = uint32_t(e);
+    for (const uint64_t e : pending_) {
+        const uint32_t i = at[(e >> 32) & (buckets - 1)]++;
+        run.offsets[i] = uint32_t(e);
+        run.tags[i] = uint16_t(e >> 48);
+    }
     pending_.clear();
 }
 
@@ -91,9 +95,12 @@ std::vector<int64_t> SemanticIndex::keys(const MapFile &map, int code, const std
         *this = SemanticIndex(map);
     std::vector<int64_t> result;
     const uint32_t h = hash(code, value);
+    const uint16_t tag = uint16_t(h >> 16);
     for (const SemanticRun &run : runs_) {
         const size_t b = h & (run.starts.size() - 2);
         for (uint32_t i = run.starts[b]; i < run.starts[b + 1]; ++i) {
+            if (run.tags[i] != tag)
+                continue;
             const int64_t key = int64_t(uint64_t(run.base) + run.offsets[i]);
             if (const ObjectRef o = map.objectByKey(key); o && carries(o, code, value))
                 result.push_back(key);

@@ -25,6 +25,9 @@ struct SemanticRun {
     int64_t base = 0;
     std::vector<uint32_t> starts;  // bucket b holds offsets[starts[b] .. starts[b + 1])
     std::vector<uint32_t> offsets; // key - base, ascending within a bucket
+    // The top 16 bits of each entry's hash, beside its offset: a lookup passes over the entries of
+    // other values in its bucket without fetching their objects.
+    std::vector<uint16_t> tags;
 };
 
 // Gathers the semantics of objects met in ascending key order into runs.
