@@ -114,7 +114,7 @@ bool plotPeer(const std::string &layer, const std::vector<StoredPoint> &points) 
         Statement object(db, "INSERT INTO objects (geom, excode, local, metric_kind, sheet, halign, is_text, "
                              "draw_local) VALUES (?, ?, 2, ?, ?, 0, 0, 0)");
         Statement semantic(db, "INSERT INTO kit_semantics (id, fid, seq, code, value) "
-                                   "VALUES (?1 * 131072 + ?2, ?1, ?2, ?3, ?4)");
+                               "VALUES (?1 * 131072 + ?2, ?1, ?2, ?3, ?4)");
         for (const StoredPoint &p : points) {
             sqlite3_bind_blob(object.st, 1, p.geom.constData(), int(p.geom.size()), SQLITE_STATIC);
             sqlite3_bind_int(object.st, 2, p.excode);
@@ -221,16 +221,23 @@ QString fillRegion() {
     return made;
 }
 
-void BM_FillLargeFrom10000Rows(benchmark::State &state) {
+// The large region with its table, opened in the program; false (the benchmark skipped) when not.
+bool startFillRegion(benchmark::State &state) {
     const QString folder = fillRegion();
     if (folder.isEmpty()) {
         state.SkipWithError("the large region could not be made");
-        return;
+        return false;
     }
     if (!startProgram(folder)) {
         state.SkipWithError("the large region could not be opened");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_FillLargeFrom10000Rows(benchmark::State &state) {
+    if (!startFillRegion(state))
+        return;
     for (auto _ : state) {
         TGeoCodingForm form(MainForm);
         form.Setup(MainForm->MapView(), MainForm->FindMapFind(), DM->ADOConn);
@@ -274,9 +281,10 @@ long fillPeer(const std::vector<std::string> &maps,
             Statement update(db, "UPDATE kit_semantics SET value = ?1 WHERE id BETWEEN ?2 * 131072 AND "
                                  "?2 * 131072 + 131071 AND code = ?3");
             Statement append(
-                db, "INSERT INTO kit_semantics (id, fid, seq, code, value) SELECT ?1 * 131072 + s, ?1, s, ?2, ?3 "
-                    "FROM (SELECT coalesce(max(seq), -1) + 1 AS s FROM kit_semantics WHERE id BETWEEN "
-                    "?1 * 131072 AND ?1 * 131072 + 131071)");
+                db,
+                "INSERT INTO kit_semantics (id, fid, seq, code, value) SELECT ?1 * 131072 + s, ?1, s, ?2, ?3 "
+                "FROM (SELECT coalesce(max(seq), -1) + 1 AS s FROM kit_semantics WHERE id BETWEEN "
+                "?1 * 131072 AND ?1 * 131072 + 131071)");
             for (const auto &[ident, value] : rows) {
                 const auto [from, to] = objects.equal_range(ident);
                 for (auto it = from; ok && it != to; ++it) {
@@ -305,16 +313,9 @@ long fillPeer(const std::vector<std::string> &maps,
 }
 
 void BM_FillLargeFrom10000RowsPeer(benchmark::State &state) {
-    const QString folder = fillRegion();
-    if (folder.isEmpty()) {
-        state.SkipWithError("the large region could not be made");
-        return;
-    }
     // The map files the fill writes: those of the main window's view.
-    if (!startProgram(folder)) {
-        state.SkipWithError("the large region could not be opened");
+    if (!startFillRegion(state))
         return;
-    }
     std::vector<std::string> maps;
     const kit::MapDocument *doc = MainForm->MapView()->Document();
     for (int site = 0; site <= doc->siteCount(); ++site)
@@ -323,7 +324,8 @@ void BM_FillLargeFrom10000RowsPeer(benchmark::State &state) {
     std::vector<std::pair<std::string, std::string>> rows;
     {
         sqlite3 *db = nullptr;
-        const std::string tables = (folder + QStringLiteral("Maps/200000/DATA/main_db8.mdb")).toStdString();
+        const std::string tables =
+            (fillRegion() + QStringLiteral("Maps/200000/DATA/main_db8.mdb")).toStdString();
         if (sqlite3_open_v2(tables.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             Statement read(db, "SELECT Ident, Amount FROM Fill_Bench ORDER BY rowid");
             while (sqlite3_step(read.st) == SQLITE_ROW)
