@@ -252,6 +252,8 @@ QString TADOConnection::ConnectionStringQuote(const QString &value) {
 }
 
 QString TADOConnection::DataSourcePath() const {
+    if (FOpen)
+        return FOpenPath;
     const QString source = ConnectionStringValue(FConnectionString, QStringLiteral("Data Source"));
     if (source.isEmpty())
         return QString();
@@ -301,6 +303,7 @@ void TADOConnection::Open() {
         }
     }
     FOpen = true;
+    FOpenPath = path;
 }
 
 void TADOConnection::Close() {

@@ -75,6 +75,9 @@ private:
     QString FConnectionString;
     QString FSqlName; // this connection's unique Qt SQL connection name
     bool FOpen = false;
+    // The file an open connection holds: every statement names it in its errors, and resolving the
+    // string's path looks at the disk.
+    QString FOpenPath;
     QList<TCustomADODataSet *> FDataSets;
 };
 
