@@ -218,6 +218,9 @@ struct MapFile::Impl {
     }
     int64_t storedNextKey();
     bool writeObject(const MapObject &obj);
+    // The object's semantic rows only, for a change that leaves the rest of it as stored.
+    bool writeSemantics(const MapObject &obj);
+    bool insertSemantics(const MapObject &obj);
     bool deleteRows(int64_t key);
     bool setMeta(const char *key, int64_t v) {
         return st[SetMeta].bind(1, std::string(key)).bind(2, v).exec();
@@ -325,6 +328,59 @@ bool MapFile::Impl::deleteRows(int64_t key) {
     return st[of].bind(1, key).exec() && st[of + 1].bind(1, key).exec() && st[of + 2].bind(1, key).exec();
 }
 
+namespace {
+
+// Whether two objects differ in their semantics at most: then only those rows need writing.
+bool sameButSemantics(const MapObject &a, const MapObject &b) {
+    const auto samePoints = [](const std::vector<PointD> &p, const std::vector<PointD> &q) {
+        return std::equal(p.begin(), p.end(), q.begin(), q.end(),
+                          [](const PointD &u, const PointD &v) { return u.x == v.x && u.y == v.y; });
+    };
+    const auto sameSubject = [&](const Subject &u, const Subject &v) {
+        return u.text == v.text && u.verticalAlign == v.verticalAlign && samePoints(u.points, v.points);
+    };
+    const auto sameElement = [](const DrawElement &u, const DrawElement &v) {
+        return u.code == v.code && u.params == v.params;
+    };
+    return a.key == b.key && a.excode == b.excode && a.local == b.local && a.metricKind == b.metricKind &&
+           a.sheet == b.sheet && a.horizontalAlign == b.horizontalAlign && a.isText == b.isText &&
+           a.ownDrawing == b.ownDrawing && (!a.ownDrawing || a.drawLocal == b.drawLocal) &&
+           std::equal(a.subjects.begin(), a.subjects.end(), b.subjects.begin(), b.subjects.end(),
+                      sameSubject) &&
+           (!a.ownDrawing ||
+            std::equal(a.drawing.begin(), a.drawing.end(), b.drawing.begin(), b.drawing.end(), sameElement));
+}
+
+} // namespace
+
+bool MapFile::Impl::writeSemantics(const MapObject &o) {
+    if (rowIds && !hasRowIds(o.key))
+        return false;
+    const bool removed = rowIds ? st[DeleteSemantics]
+                                      .bind(1, o.key * kRowsPerObject)
+                                      .bind(2, o.key * kRowsPerObject + kRowsPerObject - 1)
+                                      .exec()
+                                : st[DeleteSemantics].bind(1, o.key).exec();
+    return removed && insertSemantics(o);
+}
+
+bool MapFile::Impl::insertSemantics(const MapObject &o) {
+    sql::Statement &s = st[InsertSemantic];
+    for (size_t i = 0; i < o.semantics.size(); ++i) {
+        // Its id (in a map with row ids), the key, the row's place, then the semantic.
+        int at = 1;
+        if (rowIds)
+            s.bind(at++, o.key * kRowsPerObject + int64_t(i));
+        if (!s.bind(at, o.key)
+                 .bind(at + 1, int64_t(i))
+                 .bind(at + 2, o.semantics[i].code)
+                 .bind(at + 3, o.semantics[i].value)
+                 .exec())
+            return false;
+    }
+    return true;
+}
+
 bool MapFile::Impl::writeObject(const MapObject &o) {
     // Texts further on than a reader takes would leave a map that no longer opens; in a map with row
     // ids a key needs them.
@@ -360,12 +416,8 @@ bool MapFile::Impl::writeObject(const MapObject &o) {
         return s;
     };
     const int next = rowIds ? 4 : 3; // the first column after them
-    for (size_t i = 0; i < o.semantics.size(); ++i)
-        if (!row(InsertSemantic, i)
-                 .bind(next, o.semantics[i].code)
-                 .bind(next + 1, o.semantics[i].value)
-                 .exec())
-            return false;
+    if (!insertSemantics(o))
+        return false;
     for (size_t i = 0; i < o.subjects.size(); ++i) {
         const auto &s = o.subjects[i];
         if (s.text.empty() && s.verticalAlign == 0)
@@ -1150,7 +1202,13 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
         next = std::max(next, o.key + 1);
         if (o.sheet < 1 || o.sheet > int(sheets_.size()))
             o.sheet = 1;
-        ok = ok && d->writeObject(o);
+        // A change of semantics alone (a filling run's) leaves the object's row and its other rows
+        // as they are.
+        const ObjectRef stored = d->objects.find(o.key);
+        if (stored && sameButSemantics(stored.toObject(), o))
+            ok = ok && d->writeSemantics(o);
+        else
+            ok = ok && d->writeObject(o);
         grown.include(o.frame());
         if (!ok)
             break;
@@ -1182,8 +1240,7 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
         std::optional<RValue> now;
         if (const Frame f = put ? stored.frame() : Frame(); f.valid)
             now = RValue(toBox(f), stored.index());
-        const bool same = was && now && was->second == now->second &&
-                          bg::equals(was->first, now->first);
+        const bool same = was && now && was->second == now->second && bg::equals(was->first, now->first);
         if (was && !same)
             d->rtree.remove(*was);
         if (now && !same)

@@ -345,6 +345,76 @@ private slots:
         QVERIFY(again->objectByKey(500));
     }
 
+    // A change of semantics alone rewrites only the semantic rows: the object's row keeps the
+    // coordinates the file was given (finer than the millimetres kept in memory). Any other change
+    // beside it writes the object whole, with the coordinates it is given, in a batch and out of one.
+    void changesOfSemanticsAlone_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("inBatch");
+        for (const bool batch : {false, true})
+            for (const char *change : {"semantic", "point", "text", "drawing", "sheet"})
+                QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(change, batch ? " in a batch" : "")))
+                    << QString::fromLatin1(change) << batch;
+    }
+    void changesOfSemanticsAlone() {
+        QFETCH(QString, change);
+        QFETCH(bool, inBatch);
+        const QString file = path("semantics-alone.sit");
+        auto m = MapFile::create(file.toStdString(), "semantics", "", 50000);
+        QVERIFY(m);
+        MapObject o;
+        o.excode = 31440000;
+        o.subjects[0].points = {{5600000.0004, 2800000.0004}, {5600500.0004, 2800800.0004}};
+        o.subjects[0].text = "Ясна";
+        o.semantics = {{9, "Ясна"}, {105, "1"}};
+        o.ownDrawing = true;
+        o.drawing = {{kDrawLine, {1, 2, 3, 0, 200, 0, 0, 0}}};
+        QVERIFY(m->commit(o));
+        const auto geometry = [&] {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT hex(geom) FROM objects", -1, &st, nullptr);
+            QByteArray hex;
+            if (sqlite3_step(st) == SQLITE_ROW)
+                hex = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+            return hex;
+        };
+        const QByteArray before = geometry();
+
+        MapObject changed = m->objectByKey(o.key).toObject();
+        changed.semantics[1].value = "2";
+        changed.semantics.push_back({153, "77"});
+        if (change == "point")
+            changed.subjects[0].points.push_back({5601000, 2801000});
+        else if (change == "text")
+            changed.subjects[0].text = "Ясна річка";
+        else if (change == "drawing")
+            changed.drawing[0].params[0] = 9;
+        else if (change == "sheet")
+            changed.horizontalAlign = 2;
+        if (inBatch)
+            QVERIFY(m->beginBatch());
+        QVERIFY(m->commit(changed));
+        if (inBatch)
+            QVERIFY(m->endBatch());
+
+        QCOMPARE(geometry() == before, change == "semantic");
+        auto again = MapFile::open(file.toStdString());
+        QVERIFY(again);
+        const MapObject read = again->objectByKey(o.key).toObject();
+        QCOMPARE(read.semantics.size(), size_t(3));
+        QCOMPARE(read.semantics[1].value, std::string("2"));
+        QCOMPARE(read.semantics[2].code, 153);
+        QCOMPARE(read.subjects[0].points.size(), changed.subjects[0].points.size());
+        QCOMPARE(read.subjects[0].text, changed.subjects[0].text);
+        QCOMPARE(read.drawing[0].params, changed.drawing[0].params);
+        QCOMPARE(read.horizontalAlign, changed.horizontalAlign);
+        QVERIFY(QFile::remove(file));
+    }
+
     // A run of changes in one batch reaches the file when the batch ends. When it cannot be stored
     // (writes past a file-size limit fail with EFBIG), at its end or when a change in its middle
     // spills to the file, the batch's end says so and the map in memory is again what the file
