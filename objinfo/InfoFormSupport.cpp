@@ -379,22 +379,26 @@ void ShowInfoChartMarks(QBarSeries *Series, bool Show) {
         texts->ShowMarks(Show);
 }
 
-QList<QGraphicsSimpleTextItem *> InfoChartShownLabels(QBarSeries *Series) {
+namespace {
+
+// The visible ones of a chart's labels or marks.
+template <typename Which> QList<QGraphicsSimpleTextItem *> shownTexts(QBarSeries *Series, Which which) {
     QList<QGraphicsSimpleTextItem *> shown;
     if (ChartTexts *texts = ChartTexts::of(Series))
-        for (QGraphicsSimpleTextItem *text : texts->Labels())
+        for (QGraphicsSimpleTextItem *text : which(*texts))
             if (text->isVisible())
                 shown << text;
     return shown;
 }
 
+} // namespace
+
+QList<QGraphicsSimpleTextItem *> InfoChartShownLabels(QBarSeries *Series) {
+    return shownTexts(Series, [](ChartTexts &texts) { return texts.Labels(); });
+}
+
 QList<QGraphicsSimpleTextItem *> InfoChartShownMarks(QBarSeries *Series) {
-    QList<QGraphicsSimpleTextItem *> shown;
-    if (ChartTexts *texts = ChartTexts::of(Series))
-        for (QGraphicsSimpleTextItem *text : texts->Marks())
-            if (text->isVisible())
-                shown << text;
-    return shown;
+    return shownTexts(Series, [](ChartTexts &texts) { return texts.Marks(); });
 }
 
 bool InfoChartCanResize(int NewWidth, int NewHeight) {

@@ -1,5 +1,6 @@
 #include "mapwrites.h"
 
+#include "kit/view/maplists.h"
 #include "kit/view/mapview.h"
 
 #include <QDir>
@@ -34,12 +35,7 @@ QStringList TMapRunWrites::Finish() {
 }
 
 QString TMapRunWrites::FileName(int Site) const {
-    HMAP map = FView ? FView->MapHandle() : nullptr;
-    HSITE site = map ? mapGetSiteIdent(map, Site) : nullptr;
-    char path[4096];
-    if (!site || !mapGetSiteFileName(map, site, path, int(sizeof path)))
-        return QString();
-    return QDir::toNativeSeparators(QString::fromUtf8(path));
+    return FView ? QDir::toNativeSeparators(FView->MapSites()->FileName(Site)) : QString();
 }
 
 QString TMapRunWrites::FailureText(const QString &File) {

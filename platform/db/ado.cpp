@@ -40,10 +40,7 @@ QString errorText(const QSqlError &error, const QString &file) {
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric) & 0xFF;
     enum { Busy = 5, Locked = 6, ReadOnly = 8, IoErr = 10, Corrupt = 11, CantOpen = 14, NotADb = 26 };
-    const bool aboutTheFile =
-        numeric && (code == Busy || code == Locked || code == ReadOnly || code == IoErr || code == Corrupt ||
-                    code == CantOpen || code == NotADb);
-    if (!aboutTheFile || file.isEmpty())
+    if (!numeric || file.isEmpty())
         return text;
     QString sentence;
     switch (code) {
@@ -60,9 +57,12 @@ QString errorText(const QSqlError &error, const QString &file) {
     case CantOpen:
         sentence = QStringLiteral("Не вдалося відкрити базу даних %1.");
         break;
-    default:
+    case Corrupt:
+    case NotADb:
         sentence = QStringLiteral("Файл %1 пошкоджено або він не є базою даних.");
         break;
+    default: // an error of the statement, not of the file
+        return text;
     }
     return sentence.arg(QDir::toNativeSeparators(file)) + QLatin1Char('\n') + text;
 }
