@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -36,7 +37,8 @@ const QString kSettingsSection = QStringLiteral("Geocoding");
 const QString kSettingsFile = QStringLiteral("DATA\\KALDO.ini");
 
 double distance(const TRiverPoint &a, const TRiverPoint &b) {
-    return std::hypot(b.X - a.X, b.Y - a.Y);
+    const double dx = b.X - a.X, dy = b.Y - a.Y;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 // Points the search context at the objects of one classifier code and localisation, on one site or
@@ -86,28 +88,60 @@ bool seekSemanticValue(TMapFind *find, int semantic, const QString &text) {
     return false;
 }
 
+// The database as a pass reads it: one state of the file for the whole pass, locked once instead
+// of once a query. Without it (a transaction already under way) each query reads on its own.
+class TReadTransaction {
+public:
+    explicit TReadTransaction(TADOConnection *connection) : FConnection(connection) {
+        try {
+            FConnection->BeginTrans();
+            FOpen = true;
+        } catch (const EDatabaseError &) {
+        }
+    }
+    ~TReadTransaction() {
+        if (FOpen)
+            FConnection->RollbackTrans(); // nothing was written: ending it is all
+    }
+    TReadTransaction(const TReadTransaction &) = delete;
+    TReadTransaction &operator=(const TReadTransaction &) = delete;
+
+private:
+    TADOConnection *FConnection;
+    bool FOpen = false;
+};
+
 } // namespace
 
-TRiverWalk WalkRiverLine(const std::vector<TRiverPoint> &Points, bool MouthFirst, double Target) {
-    TRiverWalk walk;
-    if (Points.empty())
-        return walk;
-    const size_t n = Points.size();
-    auto at = [&](size_t i) { return MouthFirst ? Points[i] : Points[n - 1 - i]; };
-    walk.A = walk.B = at(0);
+TRiverLine::TRiverLine(std::vector<TRiverPoint> Points, bool MouthFirst) : FPoints(std::move(Points)) {
+    if (!MouthFirst)
+        std::reverse(FPoints.begin(), FPoints.end());
+    FLengths.reserve(FPoints.size());
     double L = 0;
-    for (size_t i = 0; i < n && Target > L; ++i) {
-        const TRiverPoint visited = at(i);
-        L += distance(walk.A, visited);
-        walk.B = visited;
-        if (Target > L)
-            walk.A = visited;
+    for (size_t i = 0; i < FPoints.size(); ++i) {
+        if (i > 0)
+            L += distance(FPoints[i - 1], FPoints[i]);
+        FLengths.push_back(L);
     }
-    walk.Length = L;
-    walk.Reached = !(Target > L);
+}
+
+TRiverWalk TRiverLine::Walk(double Target) const {
+    TRiverWalk walk;
+    if (FPoints.empty())
+        return walk;
+    // The walk visits points while Target > L and stops at the first where it no longer holds; the
+    // lengths never fall, so that point is found by halving.
+    const size_t at = size_t(std::partition_point(FLengths.begin(), FLengths.end(),
+                                                  [Target](double L) { return Target > L; }) -
+                             FLengths.begin());
+    walk.Reached = at < FPoints.size();
+    const size_t b = walk.Reached ? at : FPoints.size() - 1;
+    walk.B = FPoints[b];
+    walk.A = walk.Reached && b > 0 ? FPoints[b - 1] : walk.B;
+    walk.Length = FLengths[b];
     if (walk.Reached) {
         const double ab = distance(walk.A, walk.B);
-        const double along = Target - (L - ab);
+        const double along = Target - (walk.Length - ab);
         if (Target <= 0 || ab <= 0) {
             walk.Point = walk.A;
         } else {
@@ -116,6 +150,10 @@ TRiverWalk WalkRiverLine(const std::vector<TRiverPoint> &Points, bool MouthFirst
         }
     }
     return walk;
+}
+
+TRiverWalk WalkRiverLine(const std::vector<TRiverPoint> &Points, bool MouthFirst, double Target) {
+    return TRiverLine(Points, MouthFirst).Walk(Target);
 }
 
 // What tells the discharge pass from the withdrawal pass.
@@ -243,8 +281,8 @@ bool TGeoCodingWaterForm::ObjectExists(const QString &Code, int ObjectCode) {
     return seekSemanticValue(find, FEnterpriseSemantic, Code);
 }
 
-void TGeoCodingWaterForm::readRiverLine(TMapObj *River, double &Subtracted, bool &MouthFirst,
-                                        std::vector<TRiverPoint> &Points) const {
+TRiverWalk TGeoCodingWaterForm::FindRiverPoint(TMapObj *River, const QString &Distance, double &Subtracted,
+                                               bool &MouthFirst) {
     TMapSemantic *semantic = River->Semantic();
     const int subtracted = semantic->IndexOf(FRiverInAreaSemCode);
     Subtracted = subtracted > 0 ? numbers::StrToFloat(semantic->Value(subtracted)) : 0;
@@ -252,11 +290,16 @@ void TGeoCodingWaterForm::readRiverLine(TMapObj *River, double &Subtracted, bool
     const QString mouthText = mouth > 0 ? semantic->Value(mouth) : QString();
     MouthFirst = mouth > 0 && (mouthText == QLatin1String("0.0") || mouthText == QLatin1String("0,0") ||
                                mouthText == QLatin1String("0"));
-    Points.clear();
-    TMapMetric *metric = River->Metric();
-    const int count = metric->PointCount(0);
-    for (int i = 1; i <= count; ++i)
-        Points.push_back({metric->X(i, 0), metric->Y(i, 0)});
+    auto line = FRiverLines.find({River->Key(), MouthFirst});
+    if (line == FRiverLines.end()) {
+        TMapMetric *metric = River->Metric();
+        std::vector<TRiverPoint> points(size_t(metric->PointCount(0)));
+        for (size_t i = 0; i < points.size(); ++i)
+            points[i] = {metric->X(int(i) + 1, 0), metric->Y(int(i) + 1, 0)};
+        line = FRiverLines.emplace(std::make_pair(River->Key(), MouthFirst), TRiverLine(std::move(points), MouthFirst))
+                   .first;
+    }
+    return line->second.Walk(double(numbers::StrToInt(Distance)) * 1000.0 - Subtracted);
 }
 
 void TGeoCodingWaterForm::plot(const TPass &Pass, int Site, int PointCode, QCheckBox *All,
@@ -273,6 +316,7 @@ void TGeoCodingWaterForm::plot(const TPass &Pass, int Site, int PointCode, QChec
     // and the run's error follows it.
     const QString opening =
         QStringLiteral("Открытие таблицы ") + QString::fromUtf8(Pass.table) + QStringLiteral("...");
+    const TReadTransaction reading(DM->ADOConn);
     TADOTable *table = DM->ADOTable;
     table->Close();
     table->SetTableName(QString::fromUtf8(Pass.table));
@@ -298,6 +342,7 @@ void TGeoCodingWaterForm::plot(const TPass &Pass, int Site, int PointCode, QChec
     for (; writing && !find->Eof(); find->Next())
         writing = find->MapObj()->Delete();
 
+    FRiverLines.clear();
     TADOQuery *rivers = DM->ADOQuery;
     for (table->First(); writing && !table->Eof(); table->Next()) {
         ui->ProgressBar->setValue(ui->ProgressBar->value() + 1);
@@ -332,10 +377,7 @@ void TGeoCodingWaterForm::plot(const TPass &Pass, int Site, int PointCode, QChec
                 continue;
             double subtracted = 0;
             bool mouthFirst = false;
-            std::vector<TRiverPoint> points;
-            readRiverLine(find->MapObj(), subtracted, mouthFirst, points);
-            const double target = double(numbers::StrToInt(distanceText)) * 1000.0 - subtracted;
-            const TRiverWalk walk = WalkRiverLine(points, mouthFirst, target);
+            const TRiverWalk walk = FindRiverPoint(find->MapObj(), distanceText, subtracted, mouthFirst);
 
             const QString name = GetEnterpriseName(enterprise);
             if (name.isEmpty())

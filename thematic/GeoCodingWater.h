@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -34,8 +37,20 @@ struct TRiverWalk {
     TRiverPoint Point;
 };
 
-// Walks the points from the mouth end (the first point when MouthFirst, else the last) until the
-// walked length reaches Target (metres).
+// A river line made ready for walks: its points from the mouth end (the first point when
+// MouthFirst, else the last) and the length walked from the mouth to each, summed point by point in
+// that order. A line walked for many records is read and summed once.
+class TRiverLine {
+public:
+    TRiverLine(std::vector<TRiverPoint> Points, bool MouthFirst);
+    // Walks from the mouth end until the walked length reaches Target (metres).
+    TRiverWalk Walk(double Target) const;
+
+private:
+    std::vector<TRiverPoint> FPoints;
+    std::vector<double> FLengths;
+};
+
 TRiverWalk WalkRiverLine(const std::vector<TRiverPoint> &Points, bool MouthFirst, double Target);
 
 class TGeoCodingWaterForm : public QDialog {
@@ -78,10 +93,11 @@ public:
 private:
     // One pass over a table: its texts and columns, the site it writes, its point code and its boxes.
     void plot(const TPass &Pass, int Site, int PointCode, QCheckBox *All, QCheckBox *RiversOnly);
-    // The current river line of the search context: its subtracted length, its mouth end and its
-    // points.
-    void readRiverLine(TMapObj *River, double &Subtracted, bool &MouthFirst,
-                       std::vector<TRiverPoint> &Points) const;
+    // Walks the current river line of the search context to the record's distance (whole
+    // kilometres, as text): gives the line's subtracted length, its mouth end and the walk.
+    TRiverWalk FindRiverPoint(TMapObj *River, const QString &Distance, double &Subtracted, bool &MouthFirst);
+    // The river lines a pass has walked, by key and mouth end; a pass changes no river line.
+    std::map<std::pair<int64_t, bool>, TRiverLine> FRiverLines;
     void writeLine(const QString &Text);
 
     std::unique_ptr<Ui::TGeoCodingWaterForm> ui;

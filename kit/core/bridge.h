@@ -5,6 +5,7 @@
 
 #include "kit/gisacces.h"
 #include "kit/core/model.h"
+#include "kit/core/objectstore.h"
 
 namespace kit {
 class MapDocument;
@@ -20,6 +21,12 @@ SelectContext *selectOf(HSELECT select);
 
 // An object handle. Components own one to hand the object they hold to the core API; every live
 // ObjectHandle is a valid HOBJ (they register themselves), a destroyed one is refused.
+//
+// A handle can hold a stored object in place (hold()): its key and semantics are then read from the
+// map's store, and the working copy is made only when anything else of the object is asked for. A
+// search that walks long river lines to read one value of each so copies none of their points.
+// Should the store drop its refs before that (a removal, the map closed), the object with the same
+// key is read as the map holds it then; when there is none, the copy is empty but for the key.
 struct ObjectHandle {
     ObjectHandle();
     ~ObjectHandle();
@@ -28,14 +35,37 @@ struct ObjectHandle {
 
     MapDocument *doc = nullptr;
     MapFile *map = nullptr; // the site the object belongs to
-    MapObject obj;          // the working copy
     bool deleted = false;   // deleted through this handle
+
+    // The working copy.
+    MapObject &object() { return held_ ? take() : obj_; }
+    const MapObject &object() const { return held_ ? take() : obj_; }
+    // Makes the working copy this object.
+    void setObject(const MapObject &o);
+    // Holds a stored object of `m` (a site of `d`) without copying it yet.
+    void hold(MapDocument *d, MapFile *m, ObjectRef stored);
+
+    // Read without making the working copy; what they hand out is valid until the object or its
+    // map changes.
+    int64_t key() const;
+    size_t semanticCount() const;
+    SemanticRef semantic(size_t index) const;
 
     // Loads a stored object of a site; false (and the handle unchanged) when the site or key is unknown.
     bool load(MapDocument *doc, int site, int64_t key);
     // The object's site number in its document, -1 when the site is gone.
     int site() const;
     HOBJ handle() { return reinterpret_cast<HOBJ>(this); }
+
+private:
+    // The object held in place, or a false ref when it is not held in place (any more).
+    ObjectRef stored() const;
+    MapObject &take() const;
+    mutable MapObject obj_;
+    mutable bool held_ = false;
+    mutable ObjectRef heldRef_;
+    mutable uint64_t heldEpoch_ = 0; // MapFile::refEpoch() when heldRef_ was last known good
+    int64_t heldKey_ = 0;
 };
 ObjectHandle *objectOf(HOBJ obj); // nullptr for a handle that is not live
 

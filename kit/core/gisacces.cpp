@@ -139,9 +139,9 @@ std::string valueForReading(const std::string &stored) {
 }
 
 Subject *subjectOf(ObjectHandle *h, int subject) {
-    if (!h || subject < 0 || subject >= int(h->obj.subjects.size()))
+    if (!h || subject < 0 || subject >= int(h->object().subjects.size()))
         return nullptr;
-    return &h->obj.subjects[size_t(subject)];
+    return &h->object().subjects[size_t(subject)];
 }
 
 PointD *pointOf(ObjectHandle *h, int number, int subject) {
@@ -170,11 +170,11 @@ HOBJ newObject(MapDocument *doc, MapFile *map, int kind, int text) {
     apiObjects().insert(h);
     h->doc = doc;
     h->map = map;
-    h->obj.metricKind = kind;
-    h->obj.sheet = 1;
+    h->object().metricKind = kind;
+    h->object().sheet = 1;
     if (text) {
-        h->obj.isText = true;
-        h->obj.local = LOCAL_TITLE;
+        h->object().isText = true;
+        h->object().local = LOCAL_TITLE;
     }
     return h->handle();
 }
@@ -187,7 +187,7 @@ HOBJ copyObject(HMAP map, HOBJ src, bool asNew) {
     apiObjects().insert(h);
     h->deleted = false;
     if (asNew)
-        h->obj.key = 0;
+        h->object().key = 0;
     return h->handle();
 }
 
@@ -222,12 +222,69 @@ SelectContext *selectOf(HSELECT select) {
 ObjectHandle::ObjectHandle() {
     liveObjects().insert(this);
 }
-ObjectHandle::ObjectHandle(const ObjectHandle &o) : doc(o.doc), map(o.map), obj(o.obj), deleted(o.deleted) {
+ObjectHandle::ObjectHandle(const ObjectHandle &o)
+    : doc(o.doc), map(o.map), deleted(o.deleted), obj_(o.obj_), held_(o.held_), heldRef_(o.heldRef_),
+      heldEpoch_(o.heldEpoch_), heldKey_(o.heldKey_) {
     liveObjects().insert(this);
 }
 ObjectHandle::~ObjectHandle() {
     liveObjects().erase(this);
     apiObjects().erase(this);
+}
+
+void ObjectHandle::setObject(const MapObject &o) {
+    held_ = false;
+    obj_ = o;
+}
+
+void ObjectHandle::hold(MapDocument *d, MapFile *m, ObjectRef ref) {
+    doc = d;
+    map = m;
+    deleted = false;
+    held_ = true;
+    heldRef_ = ref;
+    heldKey_ = ref.key();
+    heldEpoch_ = MapFile::refEpoch();
+}
+
+ObjectRef ObjectHandle::stored() const {
+    if (!held_)
+        return {};
+    const uint64_t epoch = MapFile::refEpoch();
+    if (epoch != heldEpoch_) {
+        // Some ref somewhere went void: the object is looked for again, if its map is still open.
+        heldRef_ = site() >= 0 ? map->objectByKey(heldKey_) : ObjectRef();
+        heldEpoch_ = epoch;
+    }
+    return heldRef_;
+}
+
+MapObject &ObjectHandle::take() const {
+    if (const ObjectRef ref = stored()) {
+        obj_ = ref.toObject();
+    } else {
+        obj_ = MapObject();
+        obj_.key = heldKey_;
+    }
+    held_ = false;
+    return obj_;
+}
+
+int64_t ObjectHandle::key() const {
+    return held_ ? heldKey_ : obj_.key;
+}
+
+size_t ObjectHandle::semanticCount() const {
+    if (const ObjectRef ref = stored())
+        return ref.semantics().size();
+    return object().semantics.size();
+}
+
+SemanticRef ObjectHandle::semantic(size_t index) const {
+    if (const ObjectRef ref = stored())
+        return ref.semantics()[index];
+    const Semantic &s = object().semantics[index];
+    return SemanticRef{s.code, s.value};
 }
 
 bool ObjectHandle::load(MapDocument *d, int siteNo, int64_t key) {
@@ -237,10 +294,7 @@ bool ObjectHandle::load(MapDocument *d, int siteNo, int64_t key) {
     const ObjectRef o = m ? m->objectByKey(key) : ObjectRef();
     if (!o)
         return false;
-    doc = d;
-    map = m;
-    obj = o.toObject();
-    deleted = false;
+    hold(d, m, o);
     return true;
 }
 
@@ -470,8 +524,8 @@ int mapRegisterObject(HOBJ h, int excode, int local) {
     ObjectHandle *o = obj(h);
     if (!o || local < LOCAL_LINE || local > LOCAL_MIXED)
         return 0;
-    o->obj.excode = excode;
-    o->obj.local = local;
+    o->object().excode = excode;
+    o->object().local = local;
     return 1;
 }
 
@@ -491,8 +545,8 @@ int mapSetObjectMap(HOBJ h, HSITE site) {
         return 0;
     if (m != o->map) {
         o->map = m;
-        o->obj.key = 0; // a key belongs to its map: in another map the object is a new one
-        o->obj.sheet = 1;
+        o->object().key = 0; // a key belongs to its map: in another map the object is a new one
+        o->object().sheet = 1;
         o->deleted = false;
     }
     return 1;
@@ -502,9 +556,9 @@ int mapClearObject(HOBJ h, int sheet, int kind) {
     ObjectHandle *o = obj(h);
     if (!o)
         return 0;
-    o->obj.subjects.assign(1, Subject{});
-    o->obj.sheet = sheet >= 1 ? sheet : 1;
-    o->obj.metricKind = kind;
+    o->object().subjects.assign(1, Subject{});
+    o->object().sheet = sheet >= 1 ? sheet : 1;
+    o->object().metricKind = kind;
     return 1;
 }
 
@@ -515,7 +569,7 @@ int mapCommit(HOBJ h) {
     if (o->deleted)
         return 1; // already removed from the file; nothing left to store
     MapFile *m = liveMap(o);
-    return m && m->commit(o->obj) ? 1 : 0;
+    return m && m->commit(o->object()) ? 1 : 0;
 }
 
 int mapCommitWithPlace(HOBJ h) {
@@ -527,7 +581,7 @@ int mapCommitObjectAsNew(HOBJ h) {
     MapFile *m = liveMap(o);
     if (!m)
         return 0;
-    MapObject copy = o->obj;
+    MapObject copy = o->object();
     copy.key = 0;
     return m->commit(copy) ? 1 : 0;
 }
@@ -538,11 +592,11 @@ int mapDeleteObject(HOBJ h) {
         return 0;
     if (o->deleted)
         return 1;
-    if (o->obj.key != 0) {
+    if (o->key() != 0) {
         MapFile *m = liveMap(o);
         if (!m)
             return 0;
-        if (m->objectByKey(o->obj.key) && !m->remove(o->obj.key))
+        if (m->objectByKey(o->key()) && !m->remove(o->key()))
             return 0;
     }
     o->deleted = true;
@@ -559,30 +613,30 @@ void mapFreeObject(HOBJ h) {
 
 int mapObjectKey(HOBJ h) {
     ObjectHandle *o = obj(h);
-    return o ? int(o->obj.key) : 0;
+    return o ? int(o->key()) : 0;
 }
 
 int mapObjectExcode(HOBJ h) {
     ObjectHandle *o = obj(h);
-    return o ? o->obj.excode : 0;
+    return o ? o->object().excode : 0;
 }
 
 int mapObjectCode(HOBJ h) {
     ObjectHandle *o = obj(h);
     const Classifier *rsc = rscOf(o);
-    const ClassifierKind *k = rsc ? rsc->kind(o->obj.excode, o->obj.local) : nullptr;
+    const ClassifierKind *k = rsc ? rsc->kind(o->object().excode, o->object().local) : nullptr;
     return k ? k->code : 0;
 }
 
 int mapObjectLocal(HOBJ h) {
     ObjectHandle *o = obj(h);
-    return o ? o->obj.local : -1;
+    return o ? o->object().local : -1;
 }
 
 int mapObjectName(HOBJ h, char *name, int size) {
     ObjectHandle *o = obj(h);
     const Classifier *rsc = rscOf(o);
-    const ClassifierKind *k = rsc ? rsc->kind(o->obj.excode, o->obj.local) : nullptr;
+    const ClassifierKind *k = rsc ? rsc->kind(o->object().excode, o->object().local) : nullptr;
     return k ? copyOut(k->name, name, size) : nothing(name, size);
 }
 
@@ -591,7 +645,7 @@ int mapObjectTopScale(HOBJ h) {
     if (!o)
         return 0;
     const Classifier *rsc = rscOf(o);
-    const ClassifierKind *k = rsc ? rsc->kind(o->obj.excode, o->obj.local) : nullptr;
+    const ClassifierKind *k = rsc ? rsc->kind(o->object().excode, o->object().local) : nullptr;
     if (k && k->topScale > 0)
         return k->topScale;
     if (MapFile *m = liveMap(o))
@@ -644,15 +698,15 @@ int mapCreateSubject(HOBJ h) {
     ObjectHandle *o = obj(h);
     if (!o)
         return 0;
-    o->obj.subjects.emplace_back();
-    return int(o->obj.subjects.size()) - 1;
+    o->object().subjects.emplace_back();
+    return int(o->object().subjects.size()) - 1;
 }
 
 int mapObjectFrame(HOBJ h, KITDFRAME *frame) {
     ObjectHandle *o = obj(h);
     if (!o || !frame)
         return 0;
-    const Frame f = o->obj.frame();
+    const Frame f = o->object().frame();
     if (!f.valid)
         return 0;
     *frame = KITDFRAME{f.x1, f.y1, f.x2, f.y2};
@@ -661,19 +715,19 @@ int mapObjectFrame(HOBJ h, KITDFRAME *frame) {
 
 double mapPerimeter(HOBJ h) {
     ObjectHandle *o = obj(h);
-    return o ? geometry::perimeter(o->obj) : 0;
+    return o ? geometry::perimeter(o->object()) : 0;
 }
 
 double mapSquare(HOBJ h) {
     ObjectHandle *o = obj(h);
-    return o ? geometry::area(o->obj) : 0;
+    return o ? geometry::area(o->object()) : 0;
 }
 
 HCROSS mapCreateObjectCrossPoints(HOBJ h, HOBJ cutter) {
     ObjectHandle *o = obj(h), *c = obj(cutter);
-    if (!o || !c || c->obj.subjects.empty() || c->obj.subjects[0].points.size() < 2)
+    if (!o || !c || c->object().subjects.empty() || c->object().subjects[0].points.size() < 2)
         return nullptr;
-    auto *cross = new CrossPoints{geometry::crossings(o->obj, c->obj)};
+    auto *cross = new CrossPoints{geometry::crossings(o->object(), c->object())};
     liveCrossings().insert(cross);
     return reinterpret_cast<HCROSS>(cross);
 }
@@ -707,14 +761,14 @@ void mapFreeCrossPoints(HCROSS h) {
 // ---- Semantics -----------------------------------------------------------------------------------
 
 static Semantic *semanticAt(ObjectHandle *o, int index) {
-    if (!o || index < 1 || index > int(o->obj.semantics.size()))
+    if (!o || index < 1 || index > int(o->object().semantics.size()))
         return nullptr;
-    return &o->obj.semantics[size_t(index - 1)];
+    return &o->object().semantics[size_t(index - 1)];
 }
 
 int mapSemanticAmount(HOBJ h) {
     ObjectHandle *o = obj(h);
-    return o ? int(o->obj.semantics.size()) : 0;
+    return o ? int(o->object().semantics.size()) : 0;
 }
 
 int mapSemanticCode(HOBJ h, int index) {
@@ -739,8 +793,8 @@ int mapSemanticIndexByCode(HOBJ h, int code) {
     ObjectHandle *o = obj(h);
     if (!o)
         return 0;
-    for (size_t i = 0; i < o->obj.semantics.size(); ++i)
-        if (o->obj.semantics[i].code == code)
+    for (size_t i = 0; i < o->object().semantics.size(); ++i)
+        if (o->object().semantics[i].code == code)
             return int(i) + 1;
     return 0;
 }
@@ -758,8 +812,8 @@ int mapAppendSemantic(HOBJ h, int code, const char *value, int length) {
     if (v.empty())
         if (const ClassifierSemantic *cs = rsc ? rsc->semantic(code) : nullptr)
             v = cs->defaultValue;
-    o->obj.semantics.push_back(Semantic{code, normalizeValue(rsc, code, v)});
-    return int(o->obj.semantics.size());
+    o->object().semantics.push_back(Semantic{code, normalizeValue(rsc, code, v)});
+    return int(o->object().semantics.size());
 }
 
 int mapSetSemanticValue(HOBJ h, int index, const char *value, int length) {
@@ -777,8 +831,8 @@ int mapClearDraw(HOBJ h) {
     ObjectHandle *o = obj(h);
     if (!o)
         return 0;
-    o->obj.ownDrawing = false;
-    o->obj.drawing.clear();
+    o->object().ownDrawing = false;
+    o->object().drawing.clear();
     return 1;
 }
 
@@ -786,12 +840,12 @@ int mapRegisterDrawObject(HOBJ h, int, int local) {
     ObjectHandle *o = obj(h);
     if (!o || local < LOCAL_LINE || local > LOCAL_MIXED)
         return 0;
-    o->obj.ownDrawing = true;
-    o->obj.drawLocal = local;
+    o->object().ownDrawing = true;
+    o->object().drawLocal = local;
     // An object without a classifier kind takes the drawing's localisation as its own; a copy of a
     // classified object keeps its localisation (a point drawn with a line style is still a point).
-    if (o->obj.excode == 0)
-        o->obj.local = local;
+    if (o->object().excode == 0)
+        o->object().local = local;
     return 1;
 }
 
@@ -813,12 +867,12 @@ int mapAppendDraw(HOBJ h, int code, const void *params) {
     default:
         return 0;
     }
-    if (!o->obj.ownDrawing) {
-        o->obj.ownDrawing = true;
-        o->obj.drawLocal = o->obj.local;
+    if (!o->object().ownDrawing) {
+        o->object().ownDrawing = true;
+        o->object().drawLocal = o->object().local;
     }
     const auto *p = static_cast<const uint8_t *>(params);
-    o->obj.drawing.push_back(DrawElement{code, std::vector<uint8_t>(p, p + size)});
+    o->object().drawing.push_back(DrawElement{code, std::vector<uint8_t>(p, p + size)});
     return 1;
 }
 
@@ -846,7 +900,7 @@ int mapPutTextHorizontalAlign(HOBJ h, int align, int subject) {
         return 0;
     // Kept on the object and applied to its first subject, the one it is put on; further subjects are
     // aligned by their text block.
-    o->obj.horizontalAlign = align;
+    o->object().horizontalAlign = align;
     return 1;
 }
 
@@ -858,7 +912,7 @@ int mapGetTextLengthMkm(HOBJ h, int subject) {
     double height = 0;
     int weight = 400;
     // The text block of the own drawing gives the height; without one, the kind's style does.
-    for (const auto &e : o->obj.drawing)
+    for (const auto &e : o->object().drawing)
         if (e.code == KIT_DRAW_TEXT && e.params.size() >= sizeof(KITTEXTBLOCK)) {
             KITTEXTBLOCK block;
             std::memcpy(&block, e.params.data(), sizeof block);
@@ -867,7 +921,7 @@ int mapGetTextLengthMkm(HOBJ h, int subject) {
         }
     if (height <= 0) {
         const Classifier *rsc = rscOf(o);
-        const ClassifierKind *k = rsc ? rsc->kind(o->obj.excode, o->obj.local) : nullptr;
+        const ClassifierKind *k = rsc ? rsc->kind(o->object().excode, o->object().local) : nullptr;
         const Style style = k ? k->style : Style{};
         height = style.textHeight * 1000;
         weight = style.textWeight;

@@ -40,6 +40,7 @@
 #include <boost/iterator/function_output_iterator.hpp>
 
 #include <algorithm>
+#include <atomic>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -451,10 +452,28 @@ bool MapFile::Impl::growExtent(const Frame &f) {
 }
 
 MapFile::MapFile() : d(std::make_unique<Impl>()) {}
+namespace {
+std::atomic<uint64_t> refEpochCounter{0};
+} // namespace
+
 MapFile::~MapFile() {
+    refEpochCounter.fetch_add(1, std::memory_order_relaxed);
     // What a batch still open had stored stays stored.
     if (d && d->batch)
         d->rw.exec("COMMIT");
+}
+
+uint64_t MapFile::refEpoch() {
+    return refEpochCounter.load(std::memory_order_relaxed);
+}
+
+void MapFile::dropRefs() {
+    ++removals_;
+    refEpochCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
+const ObjectStore &MapFile::objects() const {
+    return d->objects;
 }
 
 bool MapFile::beginBatch() {
@@ -509,7 +528,7 @@ void MapFile::undoBatch() {
     d->batchBefore.clear();
     d->nextKey = d->batchNextKey;
     d->compactIfWanted();
-    ++removals_; // every ref into the store may be void
+    dropRefs();
     d->objectsFrameDirty = true;
 }
 
@@ -1250,7 +1269,7 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
             semanticIndex_->touch(*this, o.key);
     }
     if (d->compactIfWanted())
-        ++removals_;
+        dropRefs();
     d->objectsFrameDirty = true;
     d->textsDirty = true;
     return true;
@@ -1271,7 +1290,7 @@ bool MapFile::remove(int64_t key) {
         --sheets_[size_t(p.sheet() - 1)].objectCount;
     d->objects.remove(key);
     d->compactIfWanted();
-    ++removals_;
+    dropRefs();
     if (semanticIndex_)
         semanticIndex_->touch(*this, key);
     d->objectsFrameDirty = true;

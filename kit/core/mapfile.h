@@ -69,6 +69,11 @@ public:
     // Grows with every removal (and when the store is compacted after many replacements): while it
     // stays the same, a ref to an object stays valid (a commit replaces an object in place).
     uint64_t removals() const { return removals_; }
+    // Grows whenever a ref into any map may have gone void: a removal or compaction in any map, or a
+    // map closed. A holder of refs into several maps checks this one number.
+    static uint64_t refEpoch();
+    // The objects themselves, for a loop over all of them that a call per object would slow.
+    const ObjectStore &objects() const;
 
     // Stores a new object (key 0: a new key is given and written into obj) or replaces the stored one
     // with the same key. false when the file cannot be written.
@@ -103,6 +108,8 @@ public:
 private:
     MapFile();
     void refreshFrames() const;
+    // Every ref into the store may be void from now on.
+    void dropRefs();
     // Returns the objects in memory to what they were before a batch that could not be stored.
     void undoBatch();
     // Opening: the description, sheets and key range of a file (the objects are read in pieces).

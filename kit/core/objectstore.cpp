@@ -39,10 +39,18 @@ void freeLarge(void *p, size_t) {
 }
 
 std::vector<PointD> PointsRef::toVector() const {
-    std::vector<PointD> v;
-    v.reserve(n_);
-    for (size_t i = 0; i < n_; ++i)
-        v.push_back((*this)[i]);
+    if (wide_)
+        return std::vector<PointD>(wide_, wide_ + n_);
+    // The same values as fromGrid(base + step): base and step are whole numbers below 2^53 (the grid
+    // ends 10^12 m from the origin), so their sum is exact as a double, and this form converts and
+    // divides several points at once.
+    std::vector<PointD> v(n_);
+    const double bx = double(bx_), by = double(by_), per = double(kGridPerMetre);
+    PointD *out = v.data();
+    for (size_t i = 0; i < n_; ++i) {
+        out[i].x = (bx + double(grid_[2 * i])) / per;
+        out[i].y = (by + double(grid_[2 * i + 1])) / per;
+    }
     return v;
 }
 

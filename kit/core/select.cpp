@@ -209,8 +209,12 @@ bool Search::start() {
                 if (const ObjectRef o = map->objectByKey(key))
                     entries_.push_back(Entry{map, key, o});
         } else {
-            entries_.reserve(entries_.size() + map->objectCount());
-            map->forEachObject([&](ObjectRef o) { entries_.push_back(Entry{map, o.key(), o}); });
+            // What the switches leave out (other kinds, other localisations) is left out now; the
+            // rest of the conditions are checked as the walk reaches each object.
+            map->objects().forEach([&](ObjectRef o) {
+                if (select_.passesSwitches(i, o))
+                    entries_.push_back(Entry{map, o.key(), o});
+            });
         }
         removalsAtStart_.emplace_back(map, map->removals());
     }

@@ -18,7 +18,14 @@ namespace kit {
 template <class Key> class Switches {
 public:
     bool passes(const Key &k) const {
-        return exceptions_.empty() ? allOn_ : allOn_ != (exceptions_.count(k) > 0);
+        switch (exceptions_.size()) {
+        case 0:
+            return allOn_;
+        case 1: // "all off, then this one on": a search for one kind
+            return allOn_ != (*exceptions_.begin() == k);
+        default:
+            return allOn_ != (exceptions_.count(k) > 0);
+        }
     }
     void setAll(bool on) {
         allOn_ = on;

@@ -98,7 +98,7 @@ void TMapObj::Clear() {
     const bool shown = d->has && style_ != OS_NOVIEW;
     d->has = false;
     d->h.deleted = false;
-    d->h.obj = kit::MapObject();
+    d->h.setObject(kit::MapObject());
     if (shown && view_)
         view_->update();
 }
@@ -107,8 +107,21 @@ bool TMapObj::Load(int site, const kit::MapObject &obj) {
     kit::MapDocument *doc = docOf(view_);
     d->h.doc = doc;
     d->h.map = doc ? doc->site(site) : nullptr;
-    d->h.obj = obj;
+    d->h.setObject(obj);
     d->h.deleted = false;
+    return loaded();
+}
+
+bool TMapObj::Load(int site, const kit::ObjectRef &stored) {
+    kit::MapDocument *doc = docOf(view_);
+    kit::MapFile *map = doc ? doc->site(site) : nullptr;
+    if (!map || !stored)
+        return Load(site, stored ? stored.toObject() : kit::MapObject());
+    d->h.hold(doc, map, stored);
+    return loaded();
+}
+
+bool TMapObj::loaded() {
     d->has = true;
     if (view_ && style_ != OS_NOVIEW)
         view_->update();
@@ -148,17 +161,17 @@ bool TMapObj::PickObject(int x, int y, int radius) {
             return false;
         chosen = size_t(index);
     }
-    return Load(found[chosen].site, found[chosen].obj.toObject());
+    return Load(found[chosen].site, found[chosen].obj);
 }
 
 int64_t TMapObj::Key() const {
-    return d->has ? d->h.obj.key : 0;
+    return d->has ? d->h.key() : 0;
 }
 int TMapObj::Excode() const {
-    return d->has ? d->h.obj.excode : 0;
+    return d->has ? d->h.object().excode : 0;
 }
 int TMapObj::Local() const {
-    return d->has ? d->h.obj.local : 0;
+    return d->has ? d->h.object().local : 0;
 }
 int TMapObj::SiteNumber() const {
     return d->has ? std::max(0, d->h.site()) : 0;
@@ -168,7 +181,7 @@ int TMapObj::Code() const {
     const kit::MapDocument *doc = docOf(view_);
     if (!d->has || !doc)
         return 0;
-    const kit::ClassifierKind *kind = doc->classifier().kind(d->h.obj.excode, d->h.obj.local);
+    const kit::ClassifierKind *kind = doc->classifier().kind(d->h.object().excode, d->h.object().local);
     return kind ? kind->code : 0;
 }
 
@@ -176,7 +189,7 @@ QString TMapObj::Name() const {
     const kit::MapDocument *doc = docOf(view_);
     if (!d->has || !doc)
         return {};
-    const kit::ClassifierKind *kind = doc->classifier().kind(d->h.obj.excode, d->h.obj.local);
+    const kit::ClassifierKind *kind = doc->classifier().kind(d->h.object().excode, d->h.object().local);
     return kind ? QString::fromStdString(kind->name) : QString();
 }
 
@@ -185,7 +198,7 @@ int TMapObj::TopScale() const {
         return 0;
     const kit::MapDocument *doc = docOf(view_);
     if (doc) {
-        const kit::ClassifierKind *kind = doc->classifier().kind(d->h.obj.excode, d->h.obj.local);
+        const kit::ClassifierKind *kind = doc->classifier().kind(d->h.object().excode, d->h.object().local);
         if (kind && kind->topScale > 0)
             return kind->topScale;
         if (doc->main().scale() > 0)
@@ -197,7 +210,7 @@ int TMapObj::TopScale() const {
 bool TMapObj::Frame(double &x1, double &y1, double &x2, double &y2) const {
     if (!d->has)
         return false;
-    const kit::Frame f = d->h.obj.frame();
+    const kit::Frame f = d->h.object().frame();
     if (!f.valid)
         return false;
     if (placeOut_ == PP_PICTURE) {
@@ -231,7 +244,7 @@ bool TMapObj::Commit() {
     if (d->h.deleted)
         return true; // the deletion is already stored
     kit::MapFile *map = d->h.map;
-    if (!map || !map->commit(d->h.obj))
+    if (!map || !map->commit(d->h.object()))
         return false;
     view_->Repaint();
     return true;
@@ -239,10 +252,10 @@ bool TMapObj::Commit() {
 
 bool TMapObj::Delete() {
     kit::MapDocument *doc = docOf(view_);
-    if (!d->has || !doc || d->h.obj.key == 0)
+    if (!d->has || !doc || d->h.key() == 0)
         return false;
     kit::MapFile *map = d->h.map;
-    if (!map || !map->remove(d->h.obj.key))
+    if (!map || !map->remove(d->h.key()))
         return false;
     d->h.deleted = true;
     view_->Repaint();
@@ -252,9 +265,9 @@ bool TMapObj::Delete() {
 double TMapObj::Perimeter() const {
     if (!d->has)
         return 0;
-    const bool closed = d->h.obj.local == kit::LOCAL_SQUARE;
+    const bool closed = d->h.object().local == kit::LOCAL_SQUARE;
     double sum = 0;
-    for (const kit::Subject &s : d->h.obj.subjects) {
+    for (const kit::Subject &s : d->h.object().subjects) {
         const auto &p = s.points;
         for (size_t i = 1; i < p.size(); ++i)
             sum += std::hypot(p[i].x - p[i - 1].x, p[i].y - p[i - 1].y);
@@ -265,12 +278,12 @@ double TMapObj::Perimeter() const {
 }
 
 double TMapObj::Square() const {
-    if (!d->has || d->h.obj.local != kit::LOCAL_SQUARE)
+    if (!d->has || d->h.object().local != kit::LOCAL_SQUARE)
         return 0;
     // The outline's area less the holes'.
     double total = 0;
-    for (size_t i = 0; i < d->h.obj.subjects.size(); ++i) {
-        const auto &p = d->h.obj.subjects[i].points;
+    for (size_t i = 0; i < d->h.object().subjects.size(); ++i) {
+        const auto &p = d->h.object().subjects[i].points;
         double a = 0;
         for (size_t k = 0, j = p.size() - 1; k < p.size(); j = k++)
             a += p[j].x * p[k].y - p[k].x * p[j].y;
@@ -283,13 +296,16 @@ double TMapObj::Square() const {
 void TMapObj::Center() {
     if (!d->has || !view_)
         return;
-    const kit::Frame f = d->h.obj.frame();
+    const kit::Frame f = d->h.object().frame();
     if (f.valid)
         view_->SetViewScaleAbout((f.x1 + f.x2) / 2, (f.y1 + f.y2) / 2, view_->ViewScale());
 }
 
 kit::MapObject *TMapObj::Object() const {
-    return d->has ? &d->h.obj : nullptr;
+    return d->has ? &d->h.object() : nullptr;
+}
+const kit::ObjectHandle *TMapObj::held() const {
+    return d->has ? &d->h : nullptr;
 }
 HOBJ TMapObj::Handle() const {
     return d->has ? d->h.handle() : nullptr;
@@ -302,13 +318,13 @@ void TMapObj::redrawView() {
 // --- semantics and metric ------------------------------------------------------------------------
 
 int TMapSemantic::Count() const {
-    const kit::MapObject *o = obj_->Object();
-    return o ? int(o->semantics.size()) : 0;
+    const kit::ObjectHandle *h = obj_->held();
+    return h ? int(h->semanticCount()) : 0;
 }
 
 int TMapSemantic::Code(int index) const {
-    const kit::MapObject *o = obj_->Object();
-    return o && index >= 1 && index <= Count() ? o->semantics[size_t(index - 1)].code : 0;
+    const kit::ObjectHandle *h = obj_->held();
+    return h && index >= 1 && index <= Count() ? h->semantic(size_t(index - 1)).code : 0;
 }
 
 QString TMapSemantic::Name(int index) const {
@@ -318,10 +334,11 @@ QString TMapSemantic::Name(int index) const {
 }
 
 QString TMapSemantic::Value(int index) const {
-    const kit::MapObject *o = obj_->Object();
-    if (!o || index < 1 || index > Count())
+    const kit::ObjectHandle *h = obj_->held();
+    if (!h || index < 1 || index > Count())
         return {};
-    return QString::fromStdString(o->semantics[size_t(index - 1)].value).left(kMaxSemanticChars);
+    const std::string_view v = h->semantic(size_t(index - 1)).value;
+    return QString::fromUtf8(v.data(), qsizetype(v.size())).left(kMaxSemanticChars);
 }
 
 QString TMapSemantic::ValueByCode(int code) const {
@@ -329,11 +346,12 @@ QString TMapSemantic::ValueByCode(int code) const {
 }
 
 int TMapSemantic::IndexOf(int code) const {
-    const kit::MapObject *o = obj_->Object();
-    if (!o)
+    const kit::ObjectHandle *h = obj_->held();
+    if (!h)
         return 0;
-    for (size_t i = 0; i < o->semantics.size(); ++i)
-        if (o->semantics[i].code == code)
+    const size_t n = h->semanticCount();
+    for (size_t i = 0; i < n; ++i)
+        if (h->semantic(i).code == code)
             return int(i) + 1;
     return 0;
 }
@@ -362,24 +380,27 @@ int TMapMetric::SubjectCount() const {
     return o ? int(o->subjects.size()) : 0;
 }
 
+// The points of a subject of the working copy (made now when the object is held in place: a walk
+// along a line reads every point, which the copy gives fastest); nullptr without them.
+static const std::vector<kit::PointD> *subjectPoints(TMapObj *obj, int subject) {
+    const kit::MapObject *o = obj->Object();
+    return o && subject >= 0 && size_t(subject) < o->subjects.size() ? &o->subjects[size_t(subject)].points
+                                                                     : nullptr;
+}
+
 int TMapMetric::PointCount(int subject) const {
-    const kit::MapObject *o = obj_->Object();
-    return o && subject >= 0 && subject < SubjectCount() ? int(o->subjects[size_t(subject)].points.size())
-                                                         : 0;
+    const std::vector<kit::PointD> *points = subjectPoints(obj_, subject);
+    return points ? int(points->size()) : 0;
 }
 
 double TMapMetric::X(int point, int subject) const {
-    const kit::MapObject *o = obj_->Object();
-    if (!o || point < 1 || point > PointCount(subject))
-        return 0;
-    return o->subjects[size_t(subject)].points[size_t(point - 1)].x;
+    const std::vector<kit::PointD> *points = subjectPoints(obj_, subject);
+    return points && point >= 1 && size_t(point) <= points->size() ? (*points)[size_t(point - 1)].x : 0;
 }
 
 double TMapMetric::Y(int point, int subject) const {
-    const kit::MapObject *o = obj_->Object();
-    if (!o || point < 1 || point > PointCount(subject))
-        return 0;
-    return o->subjects[size_t(subject)].points[size_t(point - 1)].y;
+    const std::vector<kit::PointD> *points = subjectPoints(obj_, subject);
+    return points && point >= 1 && size_t(point) <= points->size() ? (*points)[size_t(point - 1)].y : 0;
 }
 
 bool TMapMetric::Append(double x, double y, int subject) {
@@ -460,7 +481,7 @@ bool TMapFind::loadCurrent(bool found) {
     if (!found || !d->search.object())
         return false;
     if (obj_)
-        obj_->Load(d->search.site(), d->search.object().toObject());
+        obj_->Load(d->search.site(), d->search.object());
     return true;
 }
 

@@ -23,6 +23,8 @@
 namespace kit {
 struct MapObject;
 class MapDocument;
+class ObjectRef;
+struct ObjectHandle;
 } // namespace kit
 
 class TMapView;
@@ -116,6 +118,9 @@ public:
     void Clear(); // holds nothing afterwards
     // Loads a copy of an object of site `site` (the component works on the copy until commit).
     bool Load(int site, const kit::MapObject &obj);
+    // Holds a stored object of site `site`; the copy is made when the object is first changed or
+    // anything beyond its key and semantics is read.
+    bool Load(int site, const kit::ObjectRef &stored);
 
     // The object under the window point within `radius` pixels, over the main map and every shown
     // site; with several there, the user chooses in the dialogs library's list. false: none picked.
@@ -153,6 +158,10 @@ public:
 
 private:
     void redrawView();
+    bool loaded(); // marks an object held and shows it
+    // The handle, for reading the object as it is held (in place or as the working copy); nullptr
+    // without an object.
+    const kit::ObjectHandle *held() const;
     struct Impl;
     std::unique_ptr<Impl> d;
     TMapView *view_ = nullptr;

@@ -146,11 +146,23 @@ QVariant bindableValue(const QVariant &value) {
     }
 }
 
-// Prepares and runs a statement with its parameters bound by name. Raises on any failure.
-void runStatement(QSqlQuery &query, const QString &sql, TParameters *parameters, const QString &file) {
+// The engine's statement behind a query of the SQLite driver; nullptr for another driver.
+sqlite3_stmt *statementOf(const QSqlQuery &query) {
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
+        return *static_cast<sqlite3_stmt *const *>(handle.constData());
+    return nullptr;
+}
+
+// Prepares a statement for a forward walk. Raises when the text cannot be prepared.
+void prepareStatement(QSqlQuery &query, const QString &sql, const QString &file) {
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw EDatabaseError(errorText(query.lastError(), file));
+}
+
+// Runs a prepared statement with its parameters bound by name. Raises on any failure.
+void runPrepared(QSqlQuery &query, const QString &sql, TParameters *parameters, const QString &file) {
     if (parameters) {
         for (const QString &marker : parameterNames(sql)) {
             TParameter *p = parameters->FindParam(marker);
@@ -159,6 +171,12 @@ void runStatement(QSqlQuery &query, const QString &sql, TParameters *parameters,
     }
     if (!query.exec())
         throw EDatabaseError(errorText(query.lastError(), file));
+}
+
+// Prepares and runs a statement with its parameters bound by name. Raises on any failure.
+void runStatement(QSqlQuery &query, const QString &sql, TParameters *parameters, const QString &file) {
+    prepareStatement(query, sql, file);
+    runPrepared(query, sql, parameters, file);
 }
 
 bool isDateType(const QString &declared) {
@@ -309,6 +327,7 @@ void TADOConnection::Open() {
 void TADOConnection::Close() {
     for (TCustomADODataSet *ds : std::as_const(FDataSets))
         ds->Close();
+    FPrepared.clear(); // before the database goes: a statement must not outlive it
     if (!FOpen)
         return;
     FOpen = false;
@@ -360,6 +379,40 @@ void TADOConnection::GetFieldNames(const QString &tableName, QStringList &list) 
         throw EDatabaseError(errorText(query.lastError(), DataSourcePath()));
     while (query.next())
         list.append(query.value(0).toString());
+}
+
+void TADOConnection::BeginTrans() {
+    Open();
+    QSqlDatabase db = Database();
+    if (!db.transaction())
+        throw EDatabaseError(errorText(db.lastError(), DataSourcePath()));
+}
+
+void TADOConnection::CommitTrans() {
+    QSqlDatabase db = Database();
+    if (!db.commit())
+        throw EDatabaseError(errorText(db.lastError(), DataSourcePath()));
+}
+
+void TADOConnection::RollbackTrans() {
+    if (FOpen)
+        Database().rollback();
+}
+
+QSqlQuery &TADOConnection::prepared(const QString &sql, bool afresh) {
+    // A program runs a few dozen texts; one built from values (a caller's own SQL) would otherwise
+    // grow the list for ever.
+    constexpr qsizetype kMaxPrepared = 64;
+    auto at = FPrepared.find(sql);
+    if (at != FPrepared.end() && !afresh)
+        return *at;
+    if (at != FPrepared.end())
+        FPrepared.erase(at);
+    if (FPrepared.size() >= kMaxPrepared)
+        FPrepared.clear();
+    QSqlQuery query(Database());
+    prepareStatement(query, sql, DataSourcePath());
+    return *FPrepared.insert(sql, query);
 }
 
 void TADOConnection::attach(TCustomADODataSet *dataSet) {
@@ -558,17 +611,28 @@ void TCustomADODataSet::Open() {
     if (sql.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("CommandText does not return a result set"));
 
-    QSqlQuery query(FConnection->Database());
-    runStatement(query, sql, statementParameters(), FConnection->DataSourcePath());
+    QSqlQuery *kept = &FConnection->prepared(sql);
+    runPrepared(*kept, sql, statementParameters(), FConnection->DataSourcePath());
+    sqlite3_stmt *stmt = statementOf(*kept);
+    if (stmt && sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0) > 0) {
+        // The tables changed since the statement was first prepared: the engine prepared it anew,
+        // but the driver still counts the columns it had then. It is prepared and run afresh.
+        kept->finish();
+        kept = &FConnection->prepared(sql, true);
+        runPrepared(*kept, sql, statementParameters(), FConnection->DataSourcePath());
+        stmt = statementOf(*kept);
+    }
+    QSqlQuery &query = *kept;
+    // The kept statement lets go of the database however the reading ends.
+    struct Finish {
+        QSqlQuery &query;
+        ~Finish() { query.finish(); }
+    } finish{query};
     if (!query.isSelect())
         throw EDatabaseError(QStringLiteral("CommandText does not return a result set"));
 
     const QSqlRecord record = query.record();
     std::vector<std::unique_ptr<TField>> fields;
-    sqlite3_stmt *stmt = nullptr;
-    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
-        stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
     for (int i = 0; i < record.count(); ++i) {
         // The driver drops every '"' from the names it reports, so a column named with one would
         // not be found by its own name: the statement's own column names are taken where we have it.
@@ -591,7 +655,6 @@ void TCustomADODataSet::Open() {
     }
     if (query.lastError().isValid())
         throw EDatabaseError(errorText(query.lastError(), FConnection->DataSourcePath()));
-    query.finish();
 
     FFields = std::move(fields);
     FRows = std::move(rows);

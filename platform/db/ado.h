@@ -8,9 +8,11 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -48,6 +50,13 @@ public:
     bool Connected() const;
     void SetConnected(bool connected);
 
+    // A transaction on the open connection: what is read inside it is one state of the file, and the
+    // file is locked once for all of it rather than once a statement. Raises when it cannot begin or
+    // end (a transaction already under way, a commit refused); RollbackTrans never raises.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+
     // User tables in the database's order (never the engine's own "sqlite_" tables).
     void GetTableNames(QStringList &list, bool systemTables = false);
     // Columns of a table in their declared order; empty for a table that does not exist.
@@ -71,6 +80,10 @@ private:
     friend class TADOCommand;
     void attach(TCustomADODataSet *dataSet);
     void detach(TCustomADODataSet *dataSet);
+    // The statement for this text, prepared on first use (or anew when `afresh`) and kept while the
+    // connection is open: a data set opened once a record with new parameters does not parse its
+    // text again each time. Raises when the text cannot be prepared.
+    QSqlQuery &prepared(const QString &sql, bool afresh = false);
 
     QString FConnectionString;
     QString FSqlName; // this connection's unique Qt SQL connection name
@@ -79,6 +92,7 @@ private:
     // string's path looks at the disk.
     QString FOpenPath;
     QList<TCustomADODataSet *> FDataSets;
+    QHash<QString, QSqlQuery> FPrepared;
 };
 
 // One parameter of a statement: ":name" in the SQL text.

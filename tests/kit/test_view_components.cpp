@@ -223,6 +223,55 @@ private slots:
         QCOMPARE(hit.SiteNumber(), 1);
     }
 
+    // A hit is held in place until more than its key and semantics is asked of it; read after its
+    // map changed, it is what the map holds then.
+    void aHeldHitReadsAsItsMapHoldsIt() {
+        QCOMPARE(view->MapSites()->Append(fx->sitePath), 1);
+        kit::MapFile &main = view->Document()->main();
+        const kit::MapObject lake = main.objectByKey(fx->lakeKey).toObject();
+        TMapObj hit;
+        hit.SetMapView(view.get());
+        TMapFind find;
+        find.SetMapView(view.get());
+        find.SetMapObj(&hit);
+        find.Select()->Clear();
+        find.Select()->SetExcode(-1, 0, false);
+        find.Select()->SetExcode(31131001, kit::LOCAL_SQUARE, true);
+        find.SetActive(true);
+        QCOMPARE(hit.Key(), fx->lakeKey);
+
+        // Another object goes, so any ref into the map may be void: the hit is looked for again.
+        kit::MapObject extra = square(31131001, 5608000, 2813000, 500);
+        QVERIFY(main.commit(extra));
+        QVERIFY(main.remove(extra.key));
+        QCOMPARE(hit.Semantic()->ValueByCode(9), QStringLiteral("Озеро"));
+        QCOMPARE(hit.Metric()->PointCount(0), int(lake.subjects[0].points.size()));
+        QCOMPARE(hit.Metric()->Y(3, 0), lake.subjects[0].points[2].y);
+
+        // Changed through another holder before it is read: read as changed.
+        QVERIFY(find.Next());
+        QCOMPARE(hit.SiteNumber(), 1);
+        kit::MapFile *site = view->Document()->site(1);
+        kit::MapObject renamed = site->objectByKey(fx->siteLakeKey).toObject();
+        renamed.semantics = {kit::Semantic{9, "Став"}};
+        QVERIFY(site->commit(renamed));
+        QCOMPARE(hit.Semantic()->ValueByCode(9), QStringLiteral("Став"));
+
+        // Gone from its map: the key stays, nothing else.
+        QVERIFY(find.First());
+        QVERIFY(main.remove(fx->lakeKey));
+        QCOMPARE(hit.Key(), fx->lakeKey);
+        QCOMPARE(hit.Semantic()->Count(), 0);
+        QCOMPARE(hit.Metric()->PointCount(0), 0);
+
+        // Its map closed: nothing is read from it.
+        QVERIFY(find.First());
+        QCOMPARE(hit.SiteNumber(), 1);
+        view->MapSites()->Delete(fx->sitePath);
+        QCOMPARE(hit.Semantic()->Count(), 0);
+        QCOMPARE(hit.Metric()->PointCount(0), 0);
+    }
+
     // Around a point: the centre in picture pixels, the radius in pixels at the view's scale.
     void findAroundAPoint() {
         TMapObj hit;

@@ -391,6 +391,44 @@ private slots:
         QCOMPARE(writer.Execute(), 1);
     }
 
+    // A data set opened again runs its kept statement: with new parameters, inside a transaction,
+    // and after the table it reads gained a column. A transaction does not begin inside another;
+    // once it ends, another connection writes the file.
+    void keptStatementsAndTransactions() {
+        const QString path = folder.createDatabase(
+            QStringLiteral("DATA/kept.mdb"), {QStringLiteral("CREATE TABLE KelmSppr (KP TEXT, NMN TEXT)"),
+                                              QStringLiteral("INSERT INTO KelmSppr VALUES ('1', 'Млин')"),
+                                              QStringLiteral("INSERT INTO KelmSppr VALUES ('2', 'Завод')")});
+        TADOConnection a, b;
+        a.SetConnectionString(support::TempProgramFolder::connectionString(path));
+        b.SetConnectionString(support::TempProgramFolder::connectionString(path));
+        TADOQuery q;
+        q.SetConnection(&a);
+        q.SetSQL(QStringLiteral("SELECT * FROM KelmSppr WHERE KP = :KP"));
+        a.BeginTrans();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, a.BeginTrans());
+        for (const auto &[code, name] : {std::pair{"1", "Млин"}, std::pair{"2", "Завод"}, std::pair{"1", "Млин"}}) {
+            q.Parameters()->ParamByName(QStringLiteral("KP"))->Value = QString::fromUtf8(code);
+            q.Open();
+            QCOMPARE(q.FieldByName(QStringLiteral("NMN"))->AsString(), QString::fromUtf8(name));
+            q.Close();
+        }
+        a.RollbackTrans();
+
+        TADOCommand writer;
+        writer.SetConnection(&b);
+        writer.SetCommandText(QStringLiteral("ALTER TABLE KelmSppr ADD COLUMN Town TEXT DEFAULT 'Ясногай'"));
+        writer.Execute();
+        q.Open();
+        QCOMPARE(q.FieldCount(), 3);
+        QCOMPARE(q.FieldByName(QStringLiteral("Town"))->AsString(), QStringLiteral("Ясногай"));
+        q.Close();
+        a.Close();
+        a.Open(); // the kept statements went with the closed connection
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("NMN"))->AsString(), QStringLiteral("Млин"));
+    }
+
     void reconnectingToAnotherFile() {
         const QString other = folder.createDatabase(QStringLiteral("other/main_db8.mdb"),
                                                     {QStringLiteral("CREATE TABLE Only_here (a INTEGER)")});
