@@ -94,8 +94,10 @@ class TReadTransaction {
 public:
     explicit TReadTransaction(TADOConnection *connection) : FConnection(connection) {
         try {
-            FConnection->BeginTrans();
-            FOpen = true;
+            if (FConnection) {
+                FConnection->BeginTrans();
+                FOpen = true;
+            }
         } catch (const EDatabaseError &) {
         }
     }
@@ -131,9 +133,9 @@ TRiverWalk TRiverLine::Walk(double Target) const {
         return walk;
     // The walk visits points while Target > L and stops at the first where it no longer holds; the
     // lengths never fall, so that point is found by halving.
-    const size_t at = size_t(std::partition_point(FLengths.begin(), FLengths.end(),
-                                                  [Target](double L) { return Target > L; }) -
-                             FLengths.begin());
+    const size_t at = size_t(
+        std::partition_point(FLengths.begin(), FLengths.end(), [Target](double L) { return Target > L; }) -
+        FLengths.begin());
     walk.Reached = at < FPoints.size();
     const size_t b = walk.Reached ? at : FPoints.size() - 1;
     walk.B = FPoints[b];
@@ -296,8 +298,10 @@ TRiverWalk TGeoCodingWaterForm::FindRiverPoint(TMapObj *River, const QString &Di
         std::vector<TRiverPoint> points(size_t(metric->PointCount(0)));
         for (size_t i = 0; i < points.size(); ++i)
             points[i] = {metric->X(int(i) + 1, 0), metric->Y(int(i) + 1, 0)};
-        line = FRiverLines.emplace(std::make_pair(River->Key(), MouthFirst), TRiverLine(std::move(points), MouthFirst))
-                   .first;
+        line =
+            FRiverLines
+                .emplace(std::make_pair(River->Key(), MouthFirst), TRiverLine(std::move(points), MouthFirst))
+                .first;
     }
     return line->second.Walk(double(numbers::StrToInt(Distance)) * 1000.0 - Subtracted);
 }

@@ -451,10 +451,11 @@ bool MapFile::Impl::growExtent(const Frame &f) {
     return true;
 }
 
-MapFile::MapFile() : d(std::make_unique<Impl>()) {}
 namespace {
 std::atomic<uint64_t> refEpochCounter{0};
 } // namespace
+
+MapFile::MapFile() : d(std::make_unique<Impl>()) {}
 
 MapFile::~MapFile() {
     refEpochCounter.fetch_add(1, std::memory_order_relaxed);

@@ -23,6 +23,17 @@ private:
         return obj;
     }
 
+    // Walks the lakes of every site into `hit`.
+    void findLakes(TMapFind &find, TMapObj &hit) {
+        hit.SetMapView(view.get());
+        find.SetMapView(view.get());
+        find.SetMapObj(&hit);
+        find.Select()->Clear();
+        find.Select()->SetExcode(-1, 0, false);
+        find.Select()->SetExcode(31131001, kit::LOCAL_SQUARE, true);
+        find.SetActive(true);
+    }
+
 private slots:
     void init() {
         fx = std::make_unique<Fixture>();
@@ -200,14 +211,8 @@ private slots:
     void findWalksAndSurvivesDeletion() {
         QCOMPARE(view->MapSites()->Append(fx->sitePath), 1);
         TMapObj hit;
-        hit.SetMapView(view.get());
         TMapFind find;
-        find.SetMapView(view.get());
-        find.SetMapObj(&hit);
-        find.Select()->Clear();
-        find.Select()->SetExcode(-1, 0, false);
-        find.Select()->SetExcode(31131001, kit::LOCAL_SQUARE, true);
-        find.SetActive(true);
+        findLakes(find, hit);
         QVERIFY(!find.Eof());
         QCOMPARE(hit.SiteNumber(), 0);
         QCOMPARE(hit.Key(), fx->lakeKey);
@@ -230,14 +235,8 @@ private slots:
         kit::MapFile &main = view->Document()->main();
         const kit::MapObject lake = main.objectByKey(fx->lakeKey).toObject();
         TMapObj hit;
-        hit.SetMapView(view.get());
         TMapFind find;
-        find.SetMapView(view.get());
-        find.SetMapObj(&hit);
-        find.Select()->Clear();
-        find.Select()->SetExcode(-1, 0, false);
-        find.Select()->SetExcode(31131001, kit::LOCAL_SQUARE, true);
-        find.SetActive(true);
+        findLakes(find, hit);
         QCOMPARE(hit.Key(), fx->lakeKey);
 
         // Another object goes, so any ref into the map may be void: the hit is looked for again.

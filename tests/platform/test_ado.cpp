@@ -407,7 +407,8 @@ private slots:
         q.SetSQL(QStringLiteral("SELECT * FROM KelmSppr WHERE KP = :KP"));
         a.BeginTrans();
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, a.BeginTrans());
-        for (const auto &[code, name] : {std::pair{"1", "Млин"}, std::pair{"2", "Завод"}, std::pair{"1", "Млин"}}) {
+        for (const auto &[code, name] :
+             {std::pair{"1", "Млин"}, std::pair{"2", "Завод"}, std::pair{"1", "Млин"}}) {
             q.Parameters()->ParamByName(QStringLiteral("KP"))->Value = QString::fromUtf8(code);
             q.Open();
             QCOMPARE(q.FieldByName(QStringLiteral("NMN"))->AsString(), QString::fromUtf8(name));
