@@ -33,6 +33,7 @@ namespace {
 constexpr int kPlaneMetric = 0x7FFD7FFD;
 constexpr int kLineLocal = 0;
 constexpr int kPointLocal = 2;
+constexpr int kSemanticEqual = 2; // a select's semantic condition: exact text
 const QString kSettingsSection = QStringLiteral("Geocoding");
 const QString kSettingsFile = QStringLiteral("DATA\\KALDO.ini");
 
@@ -42,8 +43,10 @@ double distance(const TRiverPoint &a, const TRiverPoint &b) {
 }
 
 // Points the search context at the objects of one classifier code and localisation, on one site or
-// (site -1) on every site, and switches it on.
-void searchKind(TMapFind *find, int site, int code, int local) {
+// (site -1) on every site, and switches it on. With a semantic code, only the objects that carry
+// the text in a semantic of that code are walked (the maps' index of values names them).
+void searchKind(TMapFind *find, int site, int code, int local, int semantic = 0,
+                const QString &text = QString()) {
     find->SetActive(false);
     TMapSelect *select = find->Select();
     select->Clear();
@@ -54,6 +57,8 @@ void searchKind(TMapFind *find, int site, int code, int local) {
     }
     select->SetExcode(-1, -1, false);
     select->SetExcode(code, local, true);
+    if (semantic != 0)
+        select->AppendSemantic(semantic, kSemanticEqual, text);
     find->SetActive(true);
 }
 
@@ -80,8 +85,12 @@ bool isPointKind(TMapView *view, int code) {
     return known;
 }
 
-// Walks the hits until one whose semantic holds exactly the text; false at the end of the hits.
-bool seekSemanticValue(TMapFind *find, int semantic, const QString &text) {
+// The first object of one code and localisation whose (first) semantic of the code holds exactly
+// the text becomes the search context's current object; false when there is none. The search
+// names only the objects carrying the text in some semantic of that code, and the walk keeps the
+// first whose first one holds it.
+bool findBySemantic(TMapFind *find, int site, int code, int local, int semantic, const QString &text) {
+    searchKind(find, site, code, local, semantic, text);
     for (; !find->Eof(); find->Next())
         if (find->MapObj()->Semantic()->ValueByCode(semantic) == text)
             return true;
@@ -279,8 +288,7 @@ QString TGeoCodingWaterForm::GetEnterpriseName(const QString &EnterpriseCode) {
 
 bool TGeoCodingWaterForm::ObjectExists(const QString &Code, int ObjectCode) {
     TMapFind *find = MainDoor()->MapFind();
-    searchKind(find, -1, ObjectCode, kPointLocal);
-    return seekSemanticValue(find, FEnterpriseSemantic, Code);
+    return findBySemantic(find, -1, ObjectCode, kPointLocal, FEnterpriseSemantic, Code);
 }
 
 TRiverWalk TGeoCodingWaterForm::FindRiverPoint(TMapObj *River, const QString &Distance, double &Subtracted,
@@ -376,8 +384,7 @@ void TGeoCodingWaterForm::plot(const TPass &Pass, int Site, int PointCode, QChec
         for (rivers->First(); !rivers->Eof(); rivers->Next()) {
             const QString riverCode = rivers->FieldByName(QStringLiteral("CodeR"))->AsString();
             const QString riverName = rivers->FieldByName(QStringLiteral("Name"))->AsString();
-            searchKind(find, riverSite, FRiverCode, kLineLocal);
-            if (!seekSemanticValue(find, FRiverCodeSemantic, riverCode))
+            if (!findBySemantic(find, riverSite, FRiverCode, kLineLocal, FRiverCodeSemantic, riverCode))
                 continue;
             double subtracted = 0;
             bool mouthFirst = false;
