@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 #include <atomic>
 #include <cmath>
 
@@ -327,7 +329,7 @@ void TADOConnection::Open() {
 void TADOConnection::Close() {
     for (TCustomADODataSet *ds : std::as_const(FDataSets))
         ds->Close();
-    FPrepared.clear(); // before the database goes: a statement must not outlive it
+    endTransaction(); // before the database goes: a statement must not outlive it
     if (!FOpen)
         return;
     FOpen = false;
@@ -384,35 +386,61 @@ void TADOConnection::GetFieldNames(const QString &tableName, QStringList &list) 
 void TADOConnection::BeginTrans() {
     Open();
     QSqlDatabase db = Database();
-    if (!db.transaction())
-        throw EDatabaseError(errorText(db.lastError(), DataSourcePath()));
+    if (FInTransaction || !db.transaction())
+        throw EDatabaseError(FInTransaction ? QStringLiteral("A transaction is already under way")
+                                            : errorText(db.lastError(), DataSourcePath()));
+    // Reading now takes the file's state and its tables as they are: no other connection changes
+    // them until the transaction ends, so the statements it keeps read the columns they were
+    // prepared with.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QString failure = errorText(probe.lastError(), DataSourcePath());
+        probe = QSqlQuery();
+        db.rollback();
+        throw EDatabaseError(failure);
+    }
+    FInTransaction = true;
 }
 
 void TADOConnection::CommitTrans() {
     QSqlDatabase db = Database();
-    if (!db.commit())
+    const bool done = db.commit();
+    endTransaction();
+    if (!done)
         throw EDatabaseError(errorText(db.lastError(), DataSourcePath()));
 }
 
 void TADOConnection::RollbackTrans() {
     if (FOpen)
         Database().rollback();
+    endTransaction();
 }
 
-QSqlQuery &TADOConnection::prepared(const QString &sql, bool afresh) {
-    // A program runs a few dozen texts; one built from values (a caller's own SQL) would otherwise
-    // grow the list for ever.
+void TADOConnection::endTransaction() {
+    FInTransaction = false;
+    forgetPrepared();
+}
+
+QSqlQuery &TADOConnection::prepared(const QString &sql, std::optional<QSqlQuery> &fresh) {
+    if (!FInTransaction) {
+        prepareStatement(fresh.emplace(Database()), sql, DataSourcePath());
+        return *fresh;
+    }
+    // A pass runs a few texts; one built from values (a caller's own SQL) would otherwise grow the
+    // list for ever.
     constexpr qsizetype kMaxPrepared = 64;
     auto at = FPrepared.find(sql);
-    if (at != FPrepared.end() && !afresh)
-        return *at;
     if (at != FPrepared.end())
-        FPrepared.erase(at);
+        return *at;
     if (FPrepared.size() >= kMaxPrepared)
         FPrepared.clear();
     QSqlQuery query(Database());
     prepareStatement(query, sql, DataSourcePath());
     return *FPrepared.insert(sql, query);
+}
+
+void TADOConnection::forgetPrepared() {
+    FPrepared.clear();
 }
 
 void TADOConnection::attach(TCustomADODataSet *dataSet) {
@@ -611,25 +639,20 @@ void TCustomADODataSet::Open() {
     if (sql.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("CommandText does not return a result set"));
 
-    QSqlQuery *kept = &FConnection->prepared(sql);
-    runPrepared(*kept, sql, statementParameters(), FConnection->DataSourcePath());
-    sqlite3_stmt *stmt = statementOf(*kept);
-    if (stmt && sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0) > 0) {
-        // The tables changed since the statement was first prepared: the engine prepared it anew,
-        // but the driver still counts the columns it had then. It is prepared and run afresh.
-        kept->finish();
-        kept = &FConnection->prepared(sql, true);
-        runPrepared(*kept, sql, statementParameters(), FConnection->DataSourcePath());
-        stmt = statementOf(*kept);
-    }
-    QSqlQuery &query = *kept;
-    // The kept statement lets go of the database however the reading ends.
+    // Inside a transaction the statement is prepared once; outside one, anew each time.
+    std::optional<QSqlQuery> fresh;
+    QSqlQuery &query = FConnection->prepared(sql, fresh);
+    // A kept statement lets go of the database however the reading ends.
     struct Finish {
         QSqlQuery &query;
         ~Finish() { query.finish(); }
     } finish{query};
-    if (!query.isSelect())
+    runPrepared(query, sql, statementParameters(), FConnection->DataSourcePath());
+    if (!query.isSelect()) {
+        FConnection->forgetPrepared(); // what it did may have changed the tables
         throw EDatabaseError(QStringLiteral("CommandText does not return a result set"));
+    }
+    sqlite3_stmt *stmt = statementOf(query);
 
     const QSqlRecord record = query.record();
     std::vector<std::unique_ptr<TField>> fields;
@@ -790,6 +813,7 @@ int TADOQuery::ExecSQL() {
     if (!Connection())
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
     Connection()->Open();
+    Connection()->forgetPrepared(); // the statement may change the tables
     QSqlQuery query(Connection()->Database());
     runStatement(query, statementText(), Parameters(), Connection()->DataSourcePath());
     return query.numRowsAffected();
@@ -862,6 +886,7 @@ int TADOCommand::Execute() {
     if (!FConnection)
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
     FConnection->Open();
+    FConnection->forgetPrepared(); // the statement may change the tables
     QSqlQuery query(FConnection->Database());
     runStatement(query, FCommandText, Parameters(), FConnection->DataSourcePath());
     return query.numRowsAffected();

@@ -18,6 +18,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -50,9 +51,11 @@ public:
     bool Connected() const;
     void SetConnected(bool connected);
 
-    // A transaction on the open connection: what is read inside it is one state of the file, and the
-    // file is locked once for all of it rather than once a statement. Raises when it cannot begin or
-    // end (a transaction already under way, a commit refused); RollbackTrans never raises.
+    // A transaction on the open connection: what is read inside it is one state of the file, the
+    // file is locked once for all of it rather than once a statement, and a data set opened again
+    // and again (once a record, with new parameters) runs a statement prepared once. Raises when it
+    // cannot begin or end (a transaction already under way, a commit refused); RollbackTrans never
+    // raises.
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
@@ -77,13 +80,18 @@ public:
 
 private:
     friend class TCustomADODataSet;
+    friend class TADOQuery;
     friend class TADOCommand;
     void attach(TCustomADODataSet *dataSet);
     void detach(TCustomADODataSet *dataSet);
-    // The statement for this text, prepared on first use (or anew when `afresh`) and kept while the
-    // connection is open: a data set opened once a record with new parameters does not parse its
-    // text again each time. Raises when the text cannot be prepared.
-    QSqlQuery &prepared(const QString &sql, bool afresh = false);
+    // The statement for this text: inside a transaction the one prepared on its first use there,
+    // outside one `fresh`, prepared now. Inside a transaction no other connection changes the tables,
+    // so a kept statement reads the columns it was prepared with (the driver cannot follow a change
+    // of them); commands on this connection forget the kept ones. Raises when the text cannot be
+    // prepared.
+    QSqlQuery &prepared(const QString &sql, std::optional<QSqlQuery> &fresh);
+    void forgetPrepared();
+    void endTransaction();
 
     QString FConnectionString;
     QString FSqlName; // this connection's unique Qt SQL connection name
@@ -92,6 +100,7 @@ private:
     // string's path looks at the disk.
     QString FOpenPath;
     QList<TCustomADODataSet *> FDataSets;
+    bool FInTransaction = false;
     QHash<QString, QSqlQuery> FPrepared;
 };
 

@@ -391,9 +391,10 @@ private slots:
         QCOMPARE(writer.Execute(), 1);
     }
 
-    // A data set opened again runs its kept statement: with new parameters, inside a transaction,
-    // and after the table it reads gained a column. A transaction does not begin inside another;
-    // once it ends, another connection writes the file.
+    // Inside a transaction a data set opened again runs the statement kept from its first opening,
+    // with new parameters; a command on the connection that changes the table is read at once, and
+    // so is a change another connection made before the transaction began. A transaction does not
+    // begin inside another.
     void keptStatementsAndTransactions() {
         const QString path = folder.createDatabase(
             QStringLiteral("DATA/kept.mdb"), {QStringLiteral("CREATE TABLE KelmSppr (KP TEXT, NMN TEXT)"),
@@ -405,29 +406,37 @@ private slots:
         TADOQuery q;
         q.SetConnection(&a);
         q.SetSQL(QStringLiteral("SELECT * FROM KelmSppr WHERE KP = :KP"));
-        a.BeginTrans();
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, a.BeginTrans());
-        for (const auto &[code, name] :
-             {std::pair{"1", "Млин"}, std::pair{"2", "Завод"}, std::pair{"1", "Млин"}}) {
+        auto read = [&](const char *code, const QString &column) {
             q.Parameters()->ParamByName(QStringLiteral("KP"))->Value = QString::fromUtf8(code);
             q.Open();
-            QCOMPARE(q.FieldByName(QStringLiteral("NMN"))->AsString(), QString::fromUtf8(name));
+            const QString value =
+                q.FieldByName(column)->AsString() + QLatin1Char('/') + QString::number(q.FieldCount());
             q.Close();
-        }
-        a.RollbackTrans();
+            return value;
+        };
+        auto addColumn = [](TADOConnection &connection, const QString &column) {
+            TADOCommand command;
+            command.SetConnection(&connection);
+            command.SetCommandText(
+                QStringLiteral("ALTER TABLE KelmSppr ADD COLUMN %1 TEXT DEFAULT 'Ясногай'").arg(column));
+            command.Execute();
+        };
 
-        TADOCommand writer;
-        writer.SetConnection(&b);
-        writer.SetCommandText(QStringLiteral("ALTER TABLE KelmSppr ADD COLUMN Town TEXT DEFAULT 'Ясногай'"));
-        writer.Execute();
-        q.Open();
-        QCOMPARE(q.FieldCount(), 3);
-        QCOMPARE(q.FieldByName(QStringLiteral("Town"))->AsString(), QStringLiteral("Ясногай"));
-        q.Close();
-        a.Close();
-        a.Open(); // the kept statements went with the closed connection
-        q.Open();
-        QCOMPARE(q.FieldByName(QStringLiteral("NMN"))->AsString(), QStringLiteral("Млин"));
+        a.BeginTrans();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, a.BeginTrans());
+        QCOMPARE(read("1", QStringLiteral("NMN")), QStringLiteral("Млин/2"));
+        QCOMPARE(read("2", QStringLiteral("NMN")), QStringLiteral("Завод/2"));
+        addColumn(a, QStringLiteral("Town"));
+        QCOMPARE(read("1", QStringLiteral("Town")), QStringLiteral("Ясногай/3"));
+        a.RollbackTrans();
+        QCOMPARE(read("2", QStringLiteral("NMN")), QStringLiteral("Завод/2"));
+
+        addColumn(b, QStringLiteral("Region"));
+        a.BeginTrans();
+        QCOMPARE(read("1", QStringLiteral("Region")), QStringLiteral("Ясногай/3"));
+        QCOMPARE(read("2", QStringLiteral("NMN")), QStringLiteral("Завод/3"));
+        a.Close(); // ends the transaction and lets go of the kept statements
+        QCOMPARE(read("1", QStringLiteral("NMN")), QStringLiteral("Млин/3"));
     }
 
     void reconnectingToAnotherFile() {
