@@ -189,6 +189,7 @@ struct MapFile::Impl {
         SetExtent,
         Savepoint,
         Release,
+        UpdateSemantic,
         Count
     };
 
@@ -220,7 +221,7 @@ struct MapFile::Impl {
     int64_t storedNextKey();
     bool writeObject(const MapObject &obj);
     // The object's semantic rows only, for a change that leaves the rest of it as stored.
-    bool writeSemantics(const MapObject &obj);
+    bool writeSemantics(const MapObject &obj, ObjectRef stored);
     bool insertSemantics(const MapObject &obj);
     bool deleteRows(int64_t key);
     bool setMeta(const char *key, int64_t v) {
@@ -288,6 +289,8 @@ bool MapFile::Impl::openForWriting(const std::string &path) {
         "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = 'objects'",
         "SAVEPOINT kit_change",
         "RELEASE kit_change",
+        ids ? "UPDATE kit_semantics SET value = ? WHERE id = ?"
+            : "UPDATE kit_semantics SET value = ? WHERE fid = ? AND seq = ?",
     };
     st.clear();
     for (const char *s : sqls) {
@@ -354,9 +357,28 @@ bool sameButSemantics(const MapObject &a, const MapObject &b) {
 
 } // namespace
 
-bool MapFile::Impl::writeSemantics(const MapObject &o) {
+bool MapFile::Impl::writeSemantics(const MapObject &o, ObjectRef stored) {
     if (rowIds && !hasRowIds(o.key))
         return false;
+    // The same properties in the same places (a filling run's change of one value): only the rows
+    // whose values changed are written, each found by its id. A row that is not where the map keeps
+    // it (a file another program wrote) has all of the object's rows written anew.
+    const ObjectRef::Semantics was = stored.semantics();
+    bool sameCodes = rowIds && was.size() == o.semantics.size();
+    for (size_t i = 0; sameCodes && i < was.size(); ++i)
+        sameCodes = was[i].code == o.semantics[i].code;
+    if (sameCodes) {
+        bool updated = true;
+        for (size_t i = 0; updated && i < was.size(); ++i)
+            if (was[i].value != o.semantics[i].value)
+                updated = st[UpdateSemantic]
+                              .bind(1, o.semantics[i].value)
+                              .bind(2, o.key * kRowsPerObject + int64_t(i))
+                              .exec() &&
+                          sqlite3_changes(rw.handle()) == 1;
+        if (updated)
+            return true;
+    }
     const bool removed = rowIds ? st[DeleteSemantics]
                                       .bind(1, o.key * kRowsPerObject)
                                       .bind(2, o.key * kRowsPerObject + kRowsPerObject - 1)
@@ -1226,7 +1248,7 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
         // as they are.
         const ObjectRef stored = d->objects.find(o.key);
         if (stored && sameButSemantics(stored.toObject(), o))
-            ok = ok && d->writeSemantics(o);
+            ok = ok && d->writeSemantics(o, stored);
         else
             ok = ok && d->writeObject(o);
         grown.include(o.frame());

@@ -415,6 +415,53 @@ private slots:
         QVERIFY(QFile::remove(file));
     }
 
+    // A change of values alone writes the changed rows where they are; when a row is not where the
+    // map keeps it (another program took it away), the object's rows are written anew.
+    void changedValuesAreWrittenInTheirRows() {
+        const QString file = path("values.sit");
+        auto m = MapFile::create(file.toStdString(), "values", "", 50000);
+        QVERIFY(m);
+        MapObject o;
+        o.excode = 31440000;
+        o.subjects[0].points = {{5600000, 2800000}, {5600500, 2800800}};
+        o.semantics = {{9, "Ясна"}, {105, "1"}, {206, "3.5"}};
+        QVERIFY(m->commit(o));
+        const auto rows = [&](const char *change = nullptr) {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            if (change)
+                sqlite3_exec(db, change, nullptr, nullptr, nullptr);
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT id - fid * 131072, code, value FROM kit_semantics ORDER BY id", -1,
+                               &st, nullptr);
+            QStringList out;
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out << QStringLiteral("%1:%2:%3")
+                           .arg(sqlite3_column_int(st, 0))
+                           .arg(sqlite3_column_int(st, 1))
+                           .arg(
+                               QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2))));
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+            return out;
+        };
+        MapObject changed = m->objectByKey(o.key).toObject();
+        changed.semantics[1].value = "2";
+        QVERIFY(m->commit(changed));
+        QCOMPARE(rows(), (QStringList{QStringLiteral("0:9:Ясна"), QStringLiteral("1:105:2"),
+                                      QStringLiteral("2:206:3.5")}));
+
+        QCOMPARE(rows("DELETE FROM kit_semantics WHERE id % 131072 = 2").size(), 2);
+        changed.semantics[2].value = "4";
+        QVERIFY(m->commit(changed));
+        QCOMPARE(rows(), (QStringList{QStringLiteral("0:9:Ясна"), QStringLiteral("1:105:2"),
+                                      QStringLiteral("2:206:4")}));
+        m.reset();
+        auto again = MapFile::open(file.toStdString());
+        QVERIFY(again);
+        QCOMPARE(again->objectByKey(o.key).toObject().semantics[2].value, std::string("4"));
+    }
+
     // A run of changes in one batch reaches the file when the batch ends. When it cannot be stored
     // (writes past a file-size limit fail with EFBIG), at its end or when a change in its middle
     // spills to the file, the batch's end says so and the map in memory is again what the file
