@@ -88,9 +88,12 @@ bool isPointKind(TMapView *view, int code) {
 // The first object of one code and localisation whose (first) semantic of the code holds exactly
 // the text becomes the search context's current object; false when there is none. The search
 // names only the objects carrying the text in some semantic of that code, and the walk keeps the
-// first whose first one holds it.
+// first whose first one holds it. An empty text is also what an object without the semantic reads,
+// and a value is read cut to its first 255 characters: for those texts every object is walked.
 bool findBySemantic(TMapFind *find, int site, int code, int local, int semantic, const QString &text) {
-    searchKind(find, site, code, local, semantic, text);
+    constexpr qsizetype kValueChars = 255;
+    const bool indexed = !text.isEmpty() && text.size() < kValueChars;
+    searchKind(find, site, code, local, indexed ? semantic : 0, text);
     for (; !find->Eof(); find->Next())
         if (find->MapObj()->Semantic()->ValueByCode(semantic) == text)
             return true;
