@@ -368,15 +368,20 @@ bool MapFile::Impl::writeSemantics(const MapObject &o, ObjectRef stored) {
     for (size_t i = 0; sameCodes && i < was.size(); ++i)
         sameCodes = was[i].code == o.semantics[i].code;
     if (sameCodes) {
-        bool updated = true;
-        for (size_t i = 0; updated && i < was.size(); ++i)
-            if (was[i].value != o.semantics[i].value)
-                updated = st[UpdateSemantic]
-                              .bind(1, o.semantics[i].value)
-                              .bind(2, o.key * kRowsPerObject + int64_t(i))
-                              .exec() &&
-                          sqlite3_changes(rw.handle()) == 1;
-        if (updated)
+        bool inPlace = true;
+        for (size_t i = 0; inPlace && i < was.size(); ++i) {
+            if (was[i].value == o.semantics[i].value)
+                continue;
+            // A failed write ends the change here: nothing more is written on a transaction that
+            // may already be gone.
+            if (!st[UpdateSemantic]
+                     .bind(1, o.semantics[i].value)
+                     .bind(2, o.key * kRowsPerObject + int64_t(i))
+                     .exec())
+                return false;
+            inPlace = sqlite3_changes(rw.handle()) == 1;
+        }
+        if (inPlace)
             return true;
     }
     const bool removed = rowIds ? st[DeleteSemantics]
