@@ -104,8 +104,6 @@ public:
     const QList<QGraphicsSimpleTextItem *> &Marks() const { return FMarks; }
 
 private:
-    QBarCategoryAxis *categories() const { return categoryAxis(FSeries); }
-
     // The value marks' decimals: enough for three significant digits of the largest value, fewer when
     // the widest mark would not fit the bars' spacing.
     int markDecimals(const QList<qreal> &values, qreal spacing) const {
@@ -151,7 +149,7 @@ private:
 
     void Layout() {
         QBarSet *bars = FSeries->barSets().value(0);
-        QBarCategoryAxis *axis = categories();
+        QBarCategoryAxis *axis = categoryAxis(FSeries);
         const QStringList labels = axis ? axis->categories() : QStringList();
         const qsizetype count = bars ? std::min<qsizetype>(bars->count(), labels.size()) : 0;
         const QRectF plot = FChart->plotArea();
@@ -382,23 +380,24 @@ void ShowInfoChartMarks(QBarSeries *Series, bool Show) {
 namespace {
 
 // The visible ones of a chart's labels or marks.
-template <typename Which> QList<QGraphicsSimpleTextItem *> shownTexts(QBarSeries *Series, Which which) {
+QList<QGraphicsSimpleTextItem *> shownTexts(const QList<QGraphicsSimpleTextItem *> &texts) {
     QList<QGraphicsSimpleTextItem *> shown;
-    if (ChartTexts *texts = ChartTexts::of(Series))
-        for (QGraphicsSimpleTextItem *text : which(*texts))
-            if (text->isVisible())
-                shown << text;
+    for (QGraphicsSimpleTextItem *text : texts)
+        if (text->isVisible())
+            shown << text;
     return shown;
 }
 
 } // namespace
 
 QList<QGraphicsSimpleTextItem *> InfoChartShownLabels(QBarSeries *Series) {
-    return shownTexts(Series, [](ChartTexts &texts) { return texts.Labels(); });
+    const ChartTexts *texts = ChartTexts::of(Series);
+    return texts ? shownTexts(texts->Labels()) : QList<QGraphicsSimpleTextItem *>();
 }
 
 QList<QGraphicsSimpleTextItem *> InfoChartShownMarks(QBarSeries *Series) {
-    return shownTexts(Series, [](ChartTexts &texts) { return texts.Marks(); });
+    const ChartTexts *texts = ChartTexts::of(Series);
+    return texts ? shownTexts(texts->Marks()) : QList<QGraphicsSimpleTextItem *>();
 }
 
 bool InfoChartCanResize(int NewWidth, int NewHeight) {

@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
 #include <chrono>
@@ -442,10 +443,8 @@ bool TThematicDiagramsForm::GDKStringGridCanEditCell(int ARow, int ACol) const {
 void TThematicDiagramsForm::ShowRefusedPage(int page) {
     // The page is brought up to show what to correct; its grids keep the colours and limits the
     // user chose, which showing the page by hand would draw anew.
-    const bool before = FShowingRefusedPage;
-    FShowingRefusedPage = true;
+    const QScopedValueRollback showing(FShowingRefusedPage, true);
     ui->PageControl->setCurrentIndex(page);
-    FShowingRefusedPage = before;
 }
 
 void TThematicDiagramsForm::Refuse(int page, const char *message) {

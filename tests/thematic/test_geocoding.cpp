@@ -33,9 +33,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -103,28 +101,25 @@ private slots:
         FMapFolder = FFolder.filePath("Maps/200000/");
         // A table whose rows name districts by their record id: one district twice (the last row
         // wins), one id that no object carries.
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "geocoding-fixture");
-        db.setDatabaseName(FMapFolder + "DATA/main_db8.mdb");
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec("CREATE TABLE Fill_Test (Ident TEXT, Amount TEXT)"));
-        QVERIFY(
-            q.exec("INSERT INTO Fill_Test VALUES ('1', '1.5'), ('2', '2.0'), ('999', '9.9'), ('2', '3.25')"));
-        QVERIFY(q.exec("CREATE TABLE Empty_Test (Ident TEXT, Amount TEXT)"));
-        // Water classes by name and by code, once under plain names and once under a table and
-        // columns whose names hold quotes.
-        QVERIFY(q.exec("CREATE TABLE Water_Class (Ident TEXT, Class TEXT)"));
-        QVERIFY(q.exec("INSERT INTO Water_Class VALUES ('1', 'II — чиста'), ('2', '3')"));
-        QVERIFY(q.exec("CREATE TABLE \"Water \"\"Class\"\"\" (\"Ident \"\"id\"\"\" TEXT, "
-                       "\"Клас \"\"води\"\"\" TEXT)"));
-        QVERIFY(q.exec("INSERT INTO \"Water \"\"Class\"\"\" VALUES ('3', 'IV — забруднена'), ('4', '5')"));
-        // A run that stops at its second row: the id of that row is carried only by an object of a
-        // map whose file is gone.
-        QVERIFY(q.exec("CREATE TABLE Fill_Stop (Ident TEXT, Amount TEXT)"));
-        QVERIFY(q.exec("INSERT INTO Fill_Stop VALUES ('1', '7.5'), ('77777', '8.5'), ('2', '9.5')"));
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase("geocoding-fixture");
+        onMainDatabase([](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            QVERIFY(q.exec("CREATE TABLE Fill_Test (Ident TEXT, Amount TEXT)"));
+            QVERIFY(q.exec(
+                "INSERT INTO Fill_Test VALUES ('1', '1.5'), ('2', '2.0'), ('999', '9.9'), ('2', '3.25')"));
+            QVERIFY(q.exec("CREATE TABLE Empty_Test (Ident TEXT, Amount TEXT)"));
+            // Water classes by name and by code, once under plain names and once under a table and
+            // columns whose names hold quotes.
+            QVERIFY(q.exec("CREATE TABLE Water_Class (Ident TEXT, Class TEXT)"));
+            QVERIFY(q.exec("INSERT INTO Water_Class VALUES ('1', 'II — чиста'), ('2', '3')"));
+            QVERIFY(q.exec("CREATE TABLE \"Water \"\"Class\"\"\" (\"Ident \"\"id\"\"\" TEXT, "
+                           "\"Клас \"\"води\"\"\" TEXT)"));
+            QVERIFY(
+                q.exec("INSERT INTO \"Water \"\"Class\"\"\" VALUES ('3', 'IV — забруднена'), ('4', '5')"));
+            // A run that stops at its second row: the id of that row is carried only by an object of a
+            // map whose file is gone.
+            QVERIFY(q.exec("CREATE TABLE Fill_Stop (Ident TEXT, Amount TEXT)"));
+            QVERIFY(q.exec("INSERT INTO Fill_Stop VALUES ('1', '7.5'), ('77777', '8.5'), ('2', '9.5')"));
+        });
     }
     void init() {
         FRegistry = std::make_unique<support::RegistryRedirect>();
@@ -495,7 +490,7 @@ private slots:
         QVERIFY(QFileInfo(layer).size() > qint64(2 * kWriteLimit));
         QString text;
         {
-            const FileSizeLimit limit(kWriteLimit);
+            const support::FileSizeLimit limit(kWriteLimit);
             runPlotting();
             QFile file(log);
             QVERIFY(file.open(QIODevice::ReadOnly));
@@ -687,35 +682,38 @@ private:
         query.Open();
         return query.Eof() ? QString() : query.FieldByName("PRED")->AsString();
     }
-    // A table of `rows` rows naming the ids in turn, all with one value.
-    void fillTable(const QString &table, const QStringList &ids, int rows) {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "geocoding-table");
-        db.setDatabaseName(FMapFolder + "DATA/main_db8.mdb");
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QString("CREATE TABLE %1 (Ident TEXT, Amount TEXT)").arg(table)));
-        QVERIFY(db.transaction());
-        QVERIFY(q.prepare(QString("INSERT INTO %1 VALUES (?, '')").arg(table)));
-        for (int i = 0; i < rows; ++i) {
-            q.addBindValue(ids[i % ids.size()]);
-            QVERIFY(q.exec());
+    // Runs `work` on a connection of its own to the program's database, closed and let go after.
+    template <typename Work> void onMainDatabase(Work work) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "geocoding-table");
+            db.setDatabaseName(FMapFolder + "DATA/main_db8.mdb");
+            QVERIFY(db.open());
+            work(db);
+            db.close();
         }
-        QVERIFY(db.commit());
-        db.close();
-        db = QSqlDatabase();
         QSqlDatabase::removeDatabase("geocoding-table");
     }
+    // A table of `rows` rows naming the ids in turn, all with one value.
+    void fillTable(const QString &table, const QStringList &ids, int rows) {
+        onMainDatabase([&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QString("CREATE TABLE %1 (Ident TEXT, Amount TEXT)").arg(table)));
+            QVERIFY(db.transaction());
+            QVERIFY(q.prepare(QString("INSERT INTO %1 VALUES (?, '')").arg(table)));
+            for (int i = 0; i < rows; ++i) {
+                q.addBindValue(ids[i % ids.size()]);
+                QVERIFY(q.exec());
+            }
+            QVERIFY(db.commit());
+        });
+    }
     void setTableValue(const QString &table, const QString &value) {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "geocoding-table");
-        db.setDatabaseName(FMapFolder + "DATA/main_db8.mdb");
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.prepare(QString("UPDATE %1 SET Amount = ?").arg(table)));
-        q.addBindValue(value);
-        QVERIFY(q.exec());
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase("geocoding-table");
+        onMainDatabase([&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            QVERIFY(q.prepare(QString("UPDATE %1 SET Amount = ?").arg(table)));
+            q.addBindValue(value);
+            QVERIFY(q.exec());
+        });
     }
 
     // Objects of a kind on the discharges layer, as the screen shows them.
@@ -728,33 +726,12 @@ private:
         return count;
     }
     void renameTable(const QString &from, const QString &to) {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "geocoding-rename");
-        db.setDatabaseName(FMapFolder + "DATA/main_db8.mdb");
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QString("ALTER TABLE %1 RENAME TO %2").arg(from, to)));
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase("geocoding-rename");
+        onMainDatabase([&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QString("ALTER TABLE %1 RENAME TO %2").arg(from, to)));
+        });
     }
-    // A limit on the size of the files this process writes, lifted again when it goes; writes past
-    // it fail with EFBIG instead of the signal that would end the process.
-    struct FileSizeLimit {
-        explicit FileSizeLimit(rlim_t bytes) {
-            getrlimit(RLIMIT_FSIZE, &saved);
-            previous = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit = saved;
-            limit.rlim_cur = bytes;
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        ~FileSizeLimit() {
-            setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, previous);
-        }
-        rlimit saved{};
-        void (*previous)(int) = nullptr;
-    };
-    static constexpr rlim_t kWriteLimit = 64 * 1024;
+    static constexpr qint64 kWriteLimit = 64 * 1024;
 
     void runPlotting() {
         support::whenModalShown([](QWidget *modal) {
