@@ -291,14 +291,12 @@ long fillPeer(const std::vector<std::string> &maps,
                     sqlite3_bind_text(update.st, 1, value.c_str(), -1, SQLITE_TRANSIENT);
                     sqlite3_bind_int64(update.st, 2, it->second);
                     sqlite3_bind_int(update.st, 3, kDataSemantic);
-                    ok = sqlite3_step(update.st) == SQLITE_DONE;
-                    sqlite3_reset(update.st);
+                    ok = update.done();
                     if (ok && sqlite3_changes(db) == 0) {
                         sqlite3_bind_int64(append.st, 1, it->second);
                         sqlite3_bind_int(append.st, 2, kDataSemantic);
                         sqlite3_bind_text(append.st, 3, value.c_str(), -1, SQLITE_TRANSIENT);
-                        ok = sqlite3_step(append.st) == SQLITE_DONE;
-                        sqlite3_reset(append.st);
+                        ok = append.done();
                     }
                     ++updates;
                 }

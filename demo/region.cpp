@@ -277,8 +277,6 @@ Poly insideRun(const Poly &line, const Poly &region, bool keepEnd) {
     return Poly(line.begin() + long(bestA), line.begin() + long(bestB));
 }
 
-// A band along a line, as a closed outline; the line is smoothed first so that the band's edges
-// do not fold on the inner side of tight bends.
 // Where a side of a band runs along the inside of a bend narrower than the band, it folds back over
 // itself; the fold is cut off where the side crosses itself, so that the band's outline is a simple ring.
 Poly withoutFolds(const Poly &side) {
@@ -309,6 +307,8 @@ Poly withoutFolds(const Poly &side) {
     return out;
 }
 
+// A band along a line, as a closed outline; the line is smoothed first so that the band's edges
+// do not fold on the inner side of tight bends.
 Poly band(const Poly &line, const std::function<double(double)> &halfWidth, Rng &rng, int passes = 6) {
     Poly smooth = resample(line, passes ? 200 : 40);
     for (int pass = 0; pass < passes; ++pass) {

@@ -16,8 +16,6 @@
 
 #include <sqlite3.h>
 
-#include <optional>
-
 #include <atomic>
 #include <cmath>
 
@@ -234,7 +232,8 @@ QString TADOConnection::ConnectionStringValue(const QString &connectionString, c
             ++pos;
         QString value;
         const QChar quote = pos < n ? connectionString[pos] : QChar();
-        if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
+        const bool quoted = quote == QLatin1Char('"') || quote == QLatin1Char('\'');
+        if (quoted) {
             ++pos;
             while (pos < n) {
                 if (connectionString[pos] == quote) {
@@ -248,13 +247,11 @@ QString TADOConnection::ConnectionStringValue(const QString &connectionString, c
                 }
                 value += connectionString[pos++];
             }
-            const qsizetype end = connectionString.indexOf(QLatin1Char(';'), pos);
-            at = end < 0 ? n : end + 1;
-        } else {
-            const qsizetype end = connectionString.indexOf(QLatin1Char(';'), pos);
-            value = connectionString.mid(pos, (end < 0 ? n : end) - pos).trimmed();
-            at = end < 0 ? n : end + 1;
         }
+        const qsizetype end = connectionString.indexOf(QLatin1Char(';'), pos);
+        if (!quoted)
+            value = connectionString.mid(pos, (end < 0 ? n : end) - pos).trimmed();
+        at = end < 0 ? n : end + 1;
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     }

@@ -216,8 +216,8 @@ private slots:
 
 private:
     // The main map through a package with these settings (its nine layers drawn), Extra.sit attached
-    // after them, the town at the
-    // window centre at 1:100 000, the cursor outside the view (zooms go about the centre).
+    // after them, the town at the window centre at 1:100 000, the cursor outside the view (zooms go
+    // about the centre).
     void openPackageAt100000(const QByteArray &settings) {
         FProgram = std::make_unique<Program>();
         FProgram->folder.writeSettings(settings);
