@@ -399,14 +399,6 @@ void TADOConnection::BeginTrans() {
     FInTransaction = true;
 }
 
-void TADOConnection::CommitTrans() {
-    QSqlDatabase db = Database();
-    const bool done = db.commit();
-    endTransaction();
-    if (!done)
-        throw EDatabaseError(errorText(db.lastError(), DataSourcePath()));
-}
-
 void TADOConnection::RollbackTrans() {
     if (FOpen)
         Database().rollback();

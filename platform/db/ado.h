@@ -51,13 +51,12 @@ public:
     bool Connected() const;
     void SetConnected(bool connected);
 
-    // A transaction on the open connection: what is read inside it is one state of the file, the
-    // file is locked once for all of it rather than once a statement, and a data set opened again
-    // and again (once a record, with new parameters) runs a statement prepared once. Raises when it
-    // cannot begin or end (a transaction already under way, a commit refused); RollbackTrans never
-    // raises.
+    // A reading transaction on the open connection: what is read inside it is one state of the
+    // file, the file is locked once for all of it rather than once a statement, and a data set
+    // opened again and again (once a record, with new parameters) runs a statement prepared once.
+    // BeginTrans raises when it cannot begin (one already under way); RollbackTrans, which ends it,
+    // never raises.
     void BeginTrans();
-    void CommitTrans();
     void RollbackTrans();
 
     // User tables in the database's order (never the engine's own "sqlite_" tables).
