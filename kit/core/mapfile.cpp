@@ -224,6 +224,11 @@ struct MapFile::Impl {
     bool writeSemantics(const MapObject &obj, ObjectRef stored);
     bool insertSemantics(const MapObject &obj);
     bool deleteRows(int64_t key);
+    // The rows of one side table (DeleteSemantics, DeleteTexts or DeleteDrawing) that belong to the key.
+    bool deleteRowsOf(int table, int64_t key);
+    // Binds the first columns of a side-table row: its id (in a map with row ids), the key and the
+    // row's place in the object. Returns the first column after them.
+    int bindRowHead(sql::Statement &s, int64_t key, size_t place) const;
     bool setMeta(const char *key, int64_t v) {
         return st[SetMeta].bind(1, std::string(key)).bind(2, v).exec();
     }
@@ -321,15 +326,27 @@ int64_t MapFile::Impl::storedNextKey() {
     return k;
 }
 
-bool MapFile::Impl::deleteRows(int64_t key) {
+bool MapFile::Impl::deleteRowsOf(int table, int64_t key) {
     if (rowIds && hasRowIds(key)) {
-        const int64_t first = key * kRowsPerObject, last = first + kRowsPerObject - 1;
-        return st[DeleteSemantics].bind(1, first).bind(2, last).exec() &&
-               st[DeleteTexts].bind(1, first).bind(2, last).exec() &&
-               st[DeleteDrawing].bind(1, first).bind(2, last).exec();
+        const int64_t first = key * kRowsPerObject;
+        return st[table].bind(1, first).bind(2, first + kRowsPerObject - 1).exec();
     }
-    const int of = rowIds ? DeleteSemanticsOfKey : DeleteSemantics;
-    return st[of].bind(1, key).exec() && st[of + 1].bind(1, key).exec() && st[of + 2].bind(1, key).exec();
+    // The statements by key follow those by row id in the same order of tables.
+    const int byKey = rowIds ? table - DeleteSemantics + DeleteSemanticsOfKey : table;
+    return st[byKey].bind(1, key).exec();
+}
+
+bool MapFile::Impl::deleteRows(int64_t key) {
+    return deleteRowsOf(DeleteSemantics, key) && deleteRowsOf(DeleteTexts, key) &&
+           deleteRowsOf(DeleteDrawing, key);
+}
+
+int MapFile::Impl::bindRowHead(sql::Statement &s, int64_t key, size_t place) const {
+    int at = 1;
+    if (rowIds)
+        s.bind(at++, key * kRowsPerObject + int64_t(place));
+    s.bind(at, key).bind(at + 1, int64_t(place));
+    return at + 2;
 }
 
 namespace {
@@ -384,26 +401,14 @@ bool MapFile::Impl::writeSemantics(const MapObject &o, ObjectRef stored) {
         if (inPlace)
             return true;
     }
-    const bool removed = rowIds ? st[DeleteSemantics]
-                                      .bind(1, o.key * kRowsPerObject)
-                                      .bind(2, o.key * kRowsPerObject + kRowsPerObject - 1)
-                                      .exec()
-                                : st[DeleteSemantics].bind(1, o.key).exec();
-    return removed && insertSemantics(o);
+    return deleteRowsOf(DeleteSemantics, o.key) && insertSemantics(o);
 }
 
 bool MapFile::Impl::insertSemantics(const MapObject &o) {
     sql::Statement &s = st[InsertSemantic];
     for (size_t i = 0; i < o.semantics.size(); ++i) {
-        // Its id (in a map with row ids), the key, the row's place, then the semantic.
-        int at = 1;
-        if (rowIds)
-            s.bind(at++, o.key * kRowsPerObject + int64_t(i));
-        if (!s.bind(at, o.key)
-                 .bind(at + 1, int64_t(i))
-                 .bind(at + 2, o.semantics[i].code)
-                 .bind(at + 3, o.semantics[i].value)
-                 .exec())
+        const int at = bindRowHead(s, o.key, i);
+        if (!s.bind(at, o.semantics[i].code).bind(at + 1, o.semantics[i].value).exec())
             return false;
     }
     return true;
@@ -434,32 +439,24 @@ bool MapFile::Impl::writeObject(const MapObject &o) {
         ins.bindNull(9);
     if (!ins.exec() || !deleteRows(o.key))
         return false;
-    // The first columns of a row: its id (in a map with row ids), the key and the row's place.
-    const auto row = [&](int which, size_t place) -> sql::Statement & {
-        sql::Statement &s = st[which];
-        const int at = rowIds ? 2 : 1;
-        if (rowIds)
-            s.bind(1, o.key * kRowsPerObject + int64_t(place));
-        s.bind(at, o.key).bind(at + 1, int64_t(place));
-        return s;
-    };
-    const int next = rowIds ? 4 : 3; // the first column after them
     if (!insertSemantics(o))
         return false;
+    sql::Statement &text = st[InsertText];
     for (size_t i = 0; i < o.subjects.size(); ++i) {
         const auto &s = o.subjects[i];
         if (s.text.empty() && s.verticalAlign == 0)
             continue;
-        if (!row(InsertText, i).bind(next, s.text).bind(next + 1, s.verticalAlign).exec())
+        const int at = bindRowHead(text, o.key, i);
+        if (!text.bind(at, s.text).bind(at + 1, s.verticalAlign).exec())
             return false;
     }
+    sql::Statement &element = st[InsertDrawing];
     if (o.ownDrawing)
-        for (size_t i = 0; i < o.drawing.size(); ++i)
-            if (!row(InsertDrawing, i)
-                     .bind(next, o.drawing[i].code)
-                     .bind(next + 1, o.drawing[i].params)
-                     .exec())
+        for (size_t i = 0; i < o.drawing.size(); ++i) {
+            const int at = bindRowHead(element, o.key, i);
+            if (!element.bind(at, o.drawing[i].code).bind(at + 1, o.drawing[i].params).exec())
                 return false;
+        }
     return true;
 }
 
