@@ -729,7 +729,7 @@ struct MapFile::Piece {
     size_t file = 0;
     int64_t first = 0, last = 0;
     ObjectStore store;
-    std::vector<RValue> boxes; // record indexes of the piece's store
+    LargeArray<RValue> boxes; // record indexes of the piece's store
     std::vector<int> sheetCounts;
     std::vector<SemanticRun> semantics;         // the piece's part of the file's semantic index
     bool rowIds = false;                        // the file's side tables have row ids
@@ -745,11 +745,14 @@ constexpr uint64_t kKeysPerPiece = 16384;
 } // namespace
 
 bool MapFile::readPiece(const std::string &path, Piece &p) {
+    // What the piece reads is joined into its file's store and let go.
+    ShortLivedArrays shortLived;
     sql::Database db;
     if (!db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX))
         return false;
     db.exec("PRAGMA mmap_size = 1073741824");
     p.store.reserve(p.expectRecords, p.expectPoints);
+    p.boxes.reserve(p.expectRecords);
     const int sheets = int(p.sheetCounts.size());
     {
         sql::Statement st(db.handle(),
@@ -868,11 +871,12 @@ bool MapFile::takeObjects(const std::vector<Piece *> &pieces) {
 }
 
 void MapFile::takeIndex(const std::vector<Piece *> &pieces) {
+    ShortLivedArrays shortLived; // the boxes gathered, and what packing them sorts
     const std::vector<uint32_t> offsets = recordOffsets(pieces);
     size_t total = 0;
     for (const Piece *p : pieces)
         total += p->boxes.size();
-    std::vector<RValue> all;
+    LargeArray<RValue> all;
     all.reserve(total);
     for (size_t k = 0; k < pieces.size(); ++k) {
         Piece &p = *pieces[k];
@@ -880,12 +884,13 @@ void MapFile::takeIndex(const std::vector<Piece *> &pieces) {
             v.second += offsets[k];
             all.push_back(v);
         }
-        std::vector<RValue>().swap(p.boxes);
+        LargeArray<RValue>().swap(p.boxes);
         for (size_t s = 0; s < p.sheetCounts.size(); ++s)
             sheets_[s].objectCount += p.sheetCounts[s];
         d->nextKey = std::max(d->nextKey, p.nextKey);
     }
-    d->rtree = RTree(all.begin(), all.end()); // bulk loading packs the tree
+    // Bulk loading packs the tree.
+    d->rtree = RTree(all.begin(), all.end(), RTree::allocator_type(), LargeArrayAllocator<RValue>());
 }
 
 std::vector<uint32_t> MapFile::recordOffsets(const std::vector<Piece *> &pieces) {

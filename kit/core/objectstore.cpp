@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <unordered_set>
 
 #include <sys/mman.h>
 
@@ -36,6 +38,54 @@ void *allocateLarge(size_t bytes) {
 
 void freeLarge(void *p, size_t) {
     std::free(p);
+}
+
+namespace {
+
+thread_local int shortLivedScopes = 0;
+
+// The short-lived arrays made, by address: any thread may let one go.
+std::mutex shortLivedMutex;
+std::unordered_set<void *> shortLived;
+
+size_t wholeLargePages(size_t bytes) {
+    return (bytes + kLargeArray - 1) / kLargeArray * kLargeArray;
+}
+
+} // namespace
+
+ShortLivedArrays::ShortLivedArrays() {
+    ++shortLivedScopes;
+}
+
+ShortLivedArrays::~ShortLivedArrays() {
+    --shortLivedScopes;
+}
+
+void *allocateShortLived(size_t bytes) {
+    if (shortLivedScopes == 0 || bytes < kShortLivedArray || bytes >= kLargeArray)
+        return nullptr;
+    void *p = allocateLarge(wholeLargePages(bytes));
+    try {
+        std::lock_guard lock(shortLivedMutex);
+        shortLived.insert(p);
+    } catch (...) {
+        std::free(p);
+        throw;
+    }
+    return p;
+}
+
+bool freeShortLived(void *p, size_t bytes) {
+    if (bytes < kShortLivedArray)
+        return false;
+    {
+        std::lock_guard lock(shortLivedMutex);
+        if (shortLived.erase(p) == 0)
+            return false;
+    }
+    std::free(p);
+    return true;
 }
 
 std::vector<PointD> PointsRef::toVector() const {
@@ -137,7 +187,7 @@ bool ObjectStore::addChars(std::string_view s, uint32_t &begin) {
     if (!fits(chars_.size(), s.size()))
         return false;
     begin = uint32_t(chars_.size());
-    chars_.append(s);
+    chars_.insert(chars_.end(), s.begin(), s.end());
     return true;
 }
 
@@ -458,7 +508,7 @@ bool ObjectStore::join(std::vector<ObjectStore> &parts, std::vector<uint32_t> &r
             it.begin += bytesAt;
             out.drawing_.push_back(it);
         }
-        out.chars_.append(p.chars_);
+        out.chars_.insert(out.chars_.end(), p.chars_.begin(), p.chars_.end());
         out.bytes_.insert(out.bytes_.end(), p.bytes_.begin(), p.bytes_.end());
         out.live_ += p.live_;
         p = ObjectStore(); // each part let go as soon as it is copied

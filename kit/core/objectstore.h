@@ -60,21 +60,42 @@ void *allocateLarge(size_t bytes);
 void freeLarge(void *p, size_t bytes);
 constexpr size_t kLargeArray = size_t(2) << 20;
 
+// While a thread holds a ShortLivedArrays scope, its arrays of kShortLivedArray bytes up to a large
+// page take whole large pages of their own, the unused rest of the last one included. That is for a
+// loader's arrays, which are let go once the map is open: a fault on a small page costs as much as
+// clearing a few large pages, and a loader writes several megabytes of such arrays. Arrays made
+// outside a scope, and those kept, stay as they were. allocateShortLived gives null outside a scope
+// or for a smaller array; freeShortLived gives false for an array it did not make.
+class ShortLivedArrays {
+public:
+    ShortLivedArrays();
+    ~ShortLivedArrays();
+    ShortLivedArrays(const ShortLivedArrays &) = delete;
+    ShortLivedArrays &operator=(const ShortLivedArrays &) = delete;
+};
+constexpr size_t kShortLivedArray = size_t(256) << 10;
+void *allocateShortLived(size_t bytes);
+bool freeShortLived(void *p, size_t bytes);
+
 template <class T> struct LargeArrayAllocator {
     using value_type = T;
     LargeArrayAllocator() = default;
     template <class U> LargeArrayAllocator(const LargeArrayAllocator<U> &) {}
     T *allocate(size_t n) {
-        if (n * sizeof(T) < kLargeArray)
-            return std::allocator<T>().allocate(n);
         if (n > SIZE_MAX / sizeof(T))
             throw std::bad_array_new_length();
-        return static_cast<T *>(allocateLarge(n * sizeof(T)));
+        const size_t bytes = n * sizeof(T);
+        if (bytes >= kLargeArray)
+            return static_cast<T *>(allocateLarge(bytes));
+        if (void *p = allocateShortLived(bytes))
+            return static_cast<T *>(p);
+        return std::allocator<T>().allocate(n);
     }
     void deallocate(T *p, size_t n) {
-        if (n * sizeof(T) >= kLargeArray)
-            freeLarge(p, n * sizeof(T));
-        else
+        const size_t bytes = n * sizeof(T);
+        if (bytes >= kLargeArray)
+            freeLarge(p, bytes);
+        else if (!freeShortLived(p, bytes))
             std::allocator<T>().deallocate(p, n);
     }
     template <class U> bool operator==(const LargeArrayAllocator<U> &) const { return true; }
@@ -365,8 +386,8 @@ private:
     LargeArray<PointD> wide_;
     LargeArray<Item> semantics_;
     LargeArray<Item> drawing_;
-    std::string chars_;
-    std::vector<uint8_t> bytes_;
+    LargeArray<char> chars_;
+    LargeArray<uint8_t> bytes_;
     size_t live_ = 0;
     size_t deadRecords_ = 0;
     size_t garbage_ = 0; // bytes of arrays no live object uses

@@ -57,6 +57,7 @@ void paintInBands(QPainter &painter, const RenderRequest &request, std::vector<L
         }
     }
     if (!target) {
+        painter.fillRect(QRect(QPoint(0, 0), size), request.background);
         paintContent(painter, request, labels);
     } else {
         // Each band keeps the labels anchored in it, in drawing order.
@@ -79,6 +80,10 @@ void paintInBands(QPainter &painter, const RenderRequest &request, std::vector<L
             const QRect own = rows[size_t(i)];
             QImage img(bits + own.top() * bpl + own.left() * qsizetype(sizeof(QRgb)), own.width(),
                        own.height(), bpl, QImage::Format_RGB32);
+            // Each band clears its own rows: a new picture's memory is first touched on every
+            // thread at once.
+            if (target != &whole)
+                img.fill(request.background);
             QPainter bp(&img);
             RenderRequest band = request;
             band.area = own.translated(request.area.topLeft());

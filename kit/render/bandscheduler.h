@@ -10,7 +10,7 @@ class QPainter;
 
 namespace kit {
 
-// Draws the request's content (no background, no labels, no highlights) and hands back the labels
+// Draws the request's background and content (no labels, no highlights) and hands back the labels
 // anchored in its area, band after band.
 void paintInBands(QPainter &painter, const RenderRequest &request, std::vector<LabelRequest> &labels);
 

@@ -11,10 +11,11 @@
 namespace kit {
 
 void renderMap(QPainter &painter, const RenderRequest &request) {
-    if (request.drawMap)
-        painter.fillRect(QRect(QPoint(0, 0), request.area.size()), request.background);
-    if (!request.doc || request.area.isEmpty())
+    if (!request.doc || request.area.isEmpty()) {
+        if (request.drawMap)
+            painter.fillRect(QRect(QPoint(0, 0), request.area.size()), request.background);
         return;
+    }
     if (request.drawMap) {
         std::vector<LabelRequest> labels;
         paintInBands(painter, request, labels);

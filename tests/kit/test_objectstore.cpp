@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <thread>
 
 using namespace kit;
 
@@ -566,6 +567,46 @@ private slots:
             QVERIFY(m.commit(next));
             QCOMPARE(next.key, written[f].back().key + 1);
         }
+    }
+
+    // A loader's arrays, made on whole large pages while it reads, are let go by any thread: through
+    // a join on another thread, and by a store's destruction there. An array made outside the
+    // loader's scope and let go inside one goes back to the heap it came from (AddressSanitizer
+    // checks the pairing).
+    void shortLivedArraysAreLetGoAnywhere() {
+        constexpr int kObjects = 6000; // records and semantics beyond kShortLivedArray
+        std::vector<ObjectStore> parts(2);
+        for (int part = 0; part < 2; ++part) {
+            ShortLivedArrays scope;
+            FlatGeometry g;
+            for (int i = 0; i < kObjects; ++i) {
+                ObjectStore::Fields f;
+                f.key = 1 + part * kObjects + i;
+                g.clear();
+                g.points = {{double(i), 1.5}, {double(i) + 2, 3}};
+                ObjectRef ref;
+                QVERIFY(parts[size_t(part)].append(f, g, &ref));
+                QVERIFY(parts[size_t(part)].addSemantic(ref, 9, "ім'я " + std::to_string(f.key)));
+            }
+        }
+        ObjectStore joined;
+        std::vector<uint32_t> offsets;
+        bool ok = false;
+        std::thread([&] { ok = joined.join(parts, offsets); }).join();
+        QVERIFY(ok);
+        QCOMPARE(joined.size(), size_t(2 * kObjects));
+        for (int64_t key : {int64_t(1), int64_t(kObjects + 7), int64_t(2 * kObjects)}) {
+            const ObjectRef r = joined.find(key);
+            QVERIFY(r);
+            QCOMPARE(std::string(r.semantics()[0].value), "ім'я " + std::to_string(key));
+            QCOMPARE(r.subjects()[0].points[1].y, 3.0);
+        }
+        std::thread([store = std::move(joined)]() mutable { store = ObjectStore(); }).join();
+
+        LargeArray<char> made(kShortLivedArray + 1, 'x');
+        ShortLivedArrays scope;
+        made = LargeArray<char>(kShortLivedArray + 1, 'y');
+        QCOMPARE(made.back(), 'y');
     }
 };
 
