@@ -49,6 +49,7 @@
 #include <limits>
 #include <mutex>
 #include <map>
+#include <numeric>
 #include <optional>
 
 namespace bg = boost::geometry;
@@ -946,8 +947,14 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
             p.expectPoints = size_t(most);
         }
     }
+    // The largest pieces (by their share of their file's bytes) are read first, so that the
+    // threads end together on small ones rather than one waiting for another's last large piece.
+    std::vector<size_t> byWork(pieces.size());
+    std::iota(byWork.begin(), byWork.end(), size_t(0));
+    std::stable_sort(byWork.begin(), byWork.end(),
+                     [&](size_t a, size_t b) { return pieces[a].expectPoints > pieces[b].expectPoints; });
     runOnPool(int(pieces.size()), threads, [&](int i) {
-        Piece &p = pieces[size_t(i)];
+        Piece &p = pieces[byWork[size_t(i)]];
         try {
             p.ok = readPiece(maps[p.file]->path_, p);
             p.records = p.store.size();

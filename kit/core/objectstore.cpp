@@ -426,6 +426,12 @@ void ObjectStore::reserve(size_t records, size_t points) {
     order_.reserve(records);
     subjects_.reserve(records);
     grid_.reserve(2 * points);
+    // A loader of that many objects reads at least as many values: they start with room for a
+    // short-lived array's worth rather than growing through small pages.
+    if (records * sizeof(Record) >= kShortLivedArray) {
+        semantics_.reserve(kShortLivedArray / sizeof(Item));
+        chars_.reserve(kShortLivedArray);
+    }
 }
 
 void ObjectStore::shrink() {

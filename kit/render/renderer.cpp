@@ -6,6 +6,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace kit {
@@ -30,6 +32,32 @@ void renderMap(QPainter &painter, const RenderRequest &request) {
         }
     }
     paintHighlights(painter, request);
+}
+
+QImage newPicture(QSize size) {
+    const qsizetype bytes =
+        size.isEmpty() ? 0 : qsizetype(size.width()) * size.height() * qsizetype(sizeof(QRgb));
+    if (size_t(bytes) < kLargeArray || bytes / size.height() / qsizetype(sizeof(QRgb)) != size.width())
+        return QImage(size, QImage::Format_RGB32);
+    struct Block {
+        void *bits = nullptr;
+        size_t bytes = 0;
+        ~Block() { freeLarge(bits, bytes); }
+    };
+    auto block = std::make_unique<Block>();
+    try {
+        block->bits = allocateLarge(size_t(bytes));
+    } catch (const std::bad_alloc &) {
+        return QImage(); // a null picture, as Qt gives when there is no memory for one
+    }
+    block->bytes = size_t(bytes);
+    QImage img(
+        static_cast<uchar *>(block->bits), size.width(), size.height(),
+        size.width() * qsizetype(sizeof(QRgb)), QImage::Format_RGB32,
+        [](void *info) { delete static_cast<Block *>(info); }, block.get());
+    if (!img.isNull())
+        block.release(); // the picture lets it go
+    return img;
 }
 
 } // namespace kit

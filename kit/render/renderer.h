@@ -87,6 +87,10 @@ struct RenderRequest {
 // in order (areas, lines, points, texts within each), then the highlights.
 void renderMap(QPainter &painter, const RenderRequest &request);
 
+// A new picture of this size to draw a map on (its pixels not yet set). A picture of a few
+// megabytes is held on large pages, as the store's arrays are: drawing it first touches every row.
+QImage newPicture(QSize size);
+
 // Draws the labels (in placing order) anchored in `area` (pixels of the whole picture) that find
 // room, over a picture of that area: the painter's (0, 0) is the area's top-left.
 void placeLabels(QPainter &painter, std::vector<LabelRequest> &labels, const QRect &area, bool antialias);

@@ -504,7 +504,7 @@ void TMapView::updatePicture(const QRect &area) {
         std::inplace_merge(d->labels.begin(), d->labels.begin() + qsizetype(middle), d->labels.end());
     } else {
         if (d->base.size() != area.size())
-            d->base = QImage(area.size(), QImage::Format_RGB32);
+            d->base = kit::newPicture(area.size());
         d->labels.clear();
         r.labelsOut = &d->labels;
         QPainter bp(&d->base);
@@ -534,7 +534,7 @@ void TMapView::mouseMoveEvent(QMouseEvent *e) {
 QImage TMapView::grabPicture() {
     pictureGeometry();
     const QRect area(d->left, d->top, width(), height());
-    QImage img(area.size(), QImage::Format_RGB32);
+    QImage img = kit::newPicture(area.size());
     QPainter p(&img);
     kit::RenderRequest r = renderRequest(d->geometry, area, viewFilter_ ? &viewSelect_ : nullptr, true);
     r.background = palette().window().color();

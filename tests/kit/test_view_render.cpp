@@ -444,7 +444,8 @@ private slots:
 
     // A scroll moves the picture and draws only what comes into view, yet after any sequence of
     // steps the window equals the picture drawn whole at that place, labels, the wide river's round
-    // joins and the symbols cut by a strip's edge included. The large window is drawn in bands.
+    // joins and the symbols cut by a strip's edge included. The large window is drawn in bands, its
+    // picture (over 2 MB) on large pages.
     void scrolledPictureEqualsFullRedraw_data() {
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QList<QPoint>>("steps");
