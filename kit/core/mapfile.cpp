@@ -45,6 +45,7 @@
 #include <malloc.h>
 #endif
 #include <cmath>
+#include <condition_variable>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -953,36 +954,25 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
     std::iota(byWork.begin(), byWork.end(), size_t(0));
     std::stable_sort(byWork.begin(), byWork.end(),
                      [&](size_t a, size_t b) { return pieces[a].expectPoints > pieces[b].expectPoints; });
-    runOnPool(int(pieces.size()), threads, [&](int i) {
-        Piece &p = pieces[byWork[size_t(i)]];
-        try {
-            p.ok = readPiece(maps[p.file]->path_, p);
-            p.records = p.store.size();
-        } catch (...) {
-            p.ok = false;
-        }
-        if (!p.ok)
-            p.store = ObjectStore();
-    });
-    // The pieces of a file, in key order, become its store and, at the same time on another thread,
-    // its index: two tasks a file, the largest files first.
-    std::vector<std::vector<Piece *>> mine(files);
-    std::vector<size_t> weight(files, 0);
-    std::vector<bool> ok(files, true);
+    std::vector<std::vector<Piece *>> mine(files); // the pieces of each file, in key order
+    std::vector<size_t> left(files, 0);            // pieces of each file not read yet
+    std::vector<size_t> size(files, 0);            // the points a file may hold, as its pieces expect
     for (Piece &p : pieces) {
         mine[p.file].push_back(&p);
-        weight[p.file] += p.records;
-        ok[p.file] = ok[p.file] && p.ok;
+        ++left[p.file];
+        size[p.file] += p.expectPoints;
     }
-    std::vector<int> tasks; // file * 2 + (0: objects, 1: index)
-    for (size_t f = 0; f < files; ++f)
-        if (maps[f] && ok[f])
-            tasks.insert(tasks.end(), {int(2 * f), int(2 * f + 1)});
-    std::stable_sort(tasks.begin(), tasks.end(),
-                     [&](int a, int b) { return weight[size_t(a / 2)] > weight[size_t(b / 2)]; });
-    std::vector<uint8_t> taken(2 * files, 0); // per task: 1 done, 0 failed
-    runOnPool(int(tasks.size()), threads, [&](int i) {
-        const int t = tasks[size_t(i)];
+    // Once the last piece of a file is read, its pieces become its store and, at the same time on
+    // another thread, its index: two tasks a file, taken before any piece still to read, so that the
+    // largest file's are done while the smaller files are read.
+    std::vector<bool> ok(files, true);
+    std::vector<uint8_t> taken(2 * files, 0); // per task (file * 2 + 0: objects, 1: index): 1 done
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> ready; // tasks whose file is read, the next one (the largest file's) last
+    ready.reserve(2 * files);
+    size_t next = 0, reading = 0;
+    const auto take = [&](int t) {
         MapFile &m = *maps[size_t(t / 2)];
         try {
             if (t % 2 == 0) {
@@ -994,7 +984,53 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
         } catch (...) {
             taken[size_t(t)] = 0;
         }
-    });
+    };
+    const auto read = [&](Piece &p) {
+        try {
+            p.ok = readPiece(maps[p.file]->path_, p);
+            p.records = p.store.size();
+        } catch (...) {
+            p.ok = false;
+        }
+        if (!p.ok)
+            p.store = ObjectStore();
+    };
+    // Each thread takes a ready task, else the next piece, until nothing is left to read or take.
+    const auto work = [&](int) {
+        std::unique_lock hold(lock);
+        for (;;) {
+            changed.wait(hold, [&] { return !ready.empty() || next < byWork.size() || reading == 0; });
+            if (!ready.empty()) {
+                const int t = ready.back();
+                ready.pop_back();
+                hold.unlock();
+                take(t);
+                hold.lock();
+                continue;
+            }
+            if (next == byWork.size())
+                return; // nothing ready, nothing to read and nothing being read
+            Piece &p = pieces[byWork[next++]];
+            ++reading;
+            hold.unlock();
+            read(p);
+            hold.lock();
+            --reading;
+            ok[p.file] = ok[p.file] && p.ok;
+            if (--left[p.file] == 0 && ok[p.file]) {
+                // The largest file's tasks first, and of a file's two the index: it takes longer.
+                ready.insert(ready.end(), {int(2 * p.file), int(2 * p.file + 1)});
+                std::stable_sort(ready.begin(), ready.end(), [&](int a, int b) {
+                    return std::pair(size[size_t(a / 2)], a % 2) < std::pair(size[size_t(b / 2)], b % 2);
+                });
+            }
+            changed.notify_all();
+        }
+    };
+    // No more threads than there are pieces or tasks at once.
+    const int workers =
+        int(std::min<size_t>(size_t(std::max(threads, 1)), std::max(pieces.size(), 2 * files)));
+    runOnPool(workers, workers, work);
     for (size_t f = 0; f < files; ++f)
         if (!ok[f] || !taken[2 * f] || !taken[2 * f + 1])
             maps[f].reset();

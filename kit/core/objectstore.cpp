@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <unordered_set>
 
 #include <sys/mman.h>
 
@@ -42,14 +43,44 @@ void freeLarge(void *p, size_t) {
 
 namespace {
 
+// A thread's short-lived arrays are cut one after another from blocks of large pages, each block
+// mapped page by page as its arrays are first written: the arrays of one piece share their pages
+// instead of each taking pages of its own. A block is let go once the thread cuts no more from it
+// and its last array is let go, on whichever thread that is.
+struct Block {
+    char *begin = nullptr;
+    size_t size = 0;
+    size_t used = 0;     // cut so far, by the block's thread alone
+    size_t live = 0;     // arrays not yet let go (under blocksMutex)
+    bool cutting = true; // still its thread's block to cut from (under blocksMutex)
+};
+constexpr size_t kBlockSize = size_t(8) << 20;
+constexpr size_t kCutAlign = 64; // as a record is aligned
+
+std::mutex blocksMutex;
+std::map<uintptr_t, Block *> blocks; // by where each begins
 thread_local int shortLivedScopes = 0;
+thread_local Block *cutting = nullptr;
 
-// The short-lived arrays made, by address: any thread may let one go.
-std::mutex shortLivedMutex;
-std::unordered_set<void *> shortLived;
+void letGo(Block *b) {
+    freeLarge(b->begin, b->size);
+    delete b;
+}
 
-size_t wholeLargePages(size_t bytes) {
-    return (bytes + kLargeArray - 1) / kLargeArray * kLargeArray;
+// The thread cuts no more from its block; the block goes when nothing cut from it is left.
+void stopCutting() {
+    Block *done = nullptr;
+    if (cutting) {
+        std::lock_guard lock(blocksMutex);
+        cutting->cutting = false;
+        if (cutting->live == 0) {
+            blocks.erase(uintptr_t(cutting->begin));
+            done = cutting;
+        }
+    }
+    cutting = nullptr;
+    if (done)
+        letGo(done);
 }
 
 } // namespace
@@ -59,32 +90,55 @@ ShortLivedArrays::ShortLivedArrays() {
 }
 
 ShortLivedArrays::~ShortLivedArrays() {
-    --shortLivedScopes;
+    if (--shortLivedScopes == 0)
+        stopCutting();
 }
 
 void *allocateShortLived(size_t bytes) {
     if (shortLivedScopes == 0 || bytes < kShortLivedArray || bytes >= kLargeArray)
         return nullptr;
-    void *p = allocateLarge(wholeLargePages(bytes));
-    try {
-        std::lock_guard lock(shortLivedMutex);
-        shortLived.insert(p);
-    } catch (...) {
-        std::free(p);
-        throw;
+    const size_t need = (bytes + kCutAlign - 1) / kCutAlign * kCutAlign;
+    if (!cutting || cutting->size - cutting->used < need) {
+        auto fresh = std::make_unique<Block>();
+        fresh->size = kBlockSize;
+        fresh->begin = static_cast<char *>(allocateLarge(kBlockSize));
+        try {
+            std::lock_guard lock(blocksMutex);
+            blocks.emplace(uintptr_t(fresh->begin), fresh.get());
+        } catch (...) {
+            freeLarge(fresh->begin, fresh->size);
+            throw;
+        }
+        stopCutting();
+        cutting = fresh.release();
     }
+    void *p = cutting->begin + cutting->used;
+    cutting->used += need;
+    std::lock_guard lock(blocksMutex);
+    ++cutting->live;
     return p;
 }
 
 bool freeShortLived(void *p, size_t bytes) {
     if (bytes < kShortLivedArray)
         return false;
+    Block *done = nullptr;
     {
-        std::lock_guard lock(shortLivedMutex);
-        if (shortLived.erase(p) == 0)
+        std::lock_guard lock(blocksMutex);
+        auto it = blocks.upper_bound(uintptr_t(p));
+        if (it == blocks.begin())
             return false;
+        --it;
+        Block *b = it->second;
+        if (uintptr_t(p) >= it->first + b->size)
+            return false;
+        if (--b->live == 0 && !b->cutting) {
+            blocks.erase(it);
+            done = b;
+        }
     }
-    std::free(p);
+    if (done)
+        letGo(done);
     return true;
 }
 
@@ -426,12 +480,6 @@ void ObjectStore::reserve(size_t records, size_t points) {
     order_.reserve(records);
     subjects_.reserve(records);
     grid_.reserve(2 * points);
-    // A loader of that many objects reads at least as many values: they start with room for a
-    // short-lived array's worth rather than growing through small pages.
-    if (records * sizeof(Record) >= kShortLivedArray) {
-        semantics_.reserve(kShortLivedArray / sizeof(Item));
-        chars_.reserve(kShortLivedArray);
-    }
 }
 
 void ObjectStore::shrink() {

@@ -60,12 +60,13 @@ void *allocateLarge(size_t bytes);
 void freeLarge(void *p, size_t bytes);
 constexpr size_t kLargeArray = size_t(2) << 20;
 
-// While a thread holds a ShortLivedArrays scope, its arrays of kShortLivedArray bytes up to a large
-// page take whole large pages of their own, the unused rest of the last one included. That is for a
-// loader's arrays, which are let go once the map is open: a fault on a small page costs as much as
-// clearing a few large pages, and a loader writes several megabytes of such arrays. Arrays made
-// outside a scope, and those kept, stay as they were. allocateShortLived gives null outside a scope
-// or for a smaller array; freeShortLived gives false for an array it did not make.
+// While a thread holds a ShortLivedArrays scope, its arrays from kShortLivedArray bytes up to a large
+// page are cut one after another from blocks of large pages, instead of each taking small pages of
+// its own from the heap. That is for a loader's arrays, let go once the map is open: a fault on a
+// small page costs about as much as clearing a large one, and a loader writes several megabytes of
+// such arrays. A block is given back when its last array is let go, by any thread. Arrays made
+// outside a scope stay as they were. allocateShortLived gives null outside a scope or for an array
+// of another size; freeShortLived gives false for an array it did not make.
 class ShortLivedArrays {
 public:
     ShortLivedArrays();
@@ -73,7 +74,7 @@ public:
     ShortLivedArrays(const ShortLivedArrays &) = delete;
     ShortLivedArrays &operator=(const ShortLivedArrays &) = delete;
 };
-constexpr size_t kShortLivedArray = size_t(256) << 10;
+constexpr size_t kShortLivedArray = size_t(16) << 10;
 void *allocateShortLived(size_t bytes);
 bool freeShortLived(void *p, size_t bytes);
 

@@ -522,11 +522,12 @@ private slots:
 
     // Files whose keys lie far apart are read in several runs of keys at once, each on a connection
     // of its own, and joined: every object comes back whole, the index finds each by its own frame
-    // and new keys follow the largest.
+    // and new keys follow the largest. A file with a damaged run among them is not opened; the
+    // others are, whole.
     void runsOfKeysJoinWhole() {
         std::vector<std::string> paths;
         std::vector<std::vector<MapObject>> written;
-        for (int file = 0; file < 3; ++file) {
+        for (int file = 0; file < 4; ++file) {
             std::vector<MapObject> objects;
             for (int i = 0; i < 12; ++i) {
                 MapObject o = i % 3 == 1   ? textObject(0, 5400000 + i * 1000, 2300000)
@@ -548,9 +549,17 @@ private slots:
             paths.push_back(path.toStdString());
             written.push_back(objects);
         }
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(paths.back().c_str(), &db), SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(db, "UPDATE objects SET geom = x'00' WHERE fid = 120004", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        QCOMPARE(sqlite3_changes(db), 1);
+        sqlite3_close(db);
         auto maps = MapFile::openAll(paths, 4);
         QCOMPARE(maps.size(), paths.size());
-        for (size_t f = 0; f < paths.size(); ++f) {
+        QVERIFY(!maps.back());
+        for (size_t f = 0; f + 1 < paths.size(); ++f) {
             QVERIFY(maps[f]);
             MapFile &m = *maps[f];
             QCOMPARE(m.objectCount(), written[f].size());
