@@ -10,6 +10,22 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KIT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIT_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef KIT_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#define KIT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define KIT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define KIT_POISON(p, n) ((void)(p), (void)(n))
+#define KIT_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace kit {
 
 namespace {
@@ -62,7 +78,10 @@ std::map<uintptr_t, Block *> blocks; // by where each begins
 thread_local int shortLivedScopes = 0;
 thread_local Block *cutting = nullptr;
 
+// Under AddressSanitizer a block is poisoned but for the arrays cut from it and not let go, so
+// that a write past one array's end into the next is caught as on the heap.
 void letGo(Block *b) {
+    KIT_UNPOISON(b->begin, b->size);
     freeLarge(b->begin, b->size);
     delete b;
 }
@@ -102,10 +121,12 @@ void *allocateShortLived(size_t bytes) {
         auto fresh = std::make_unique<Block>();
         fresh->size = kBlockSize;
         fresh->begin = static_cast<char *>(allocateLarge(kBlockSize));
+        KIT_POISON(fresh->begin, fresh->size);
         try {
             std::lock_guard lock(blocksMutex);
             blocks.emplace(uintptr_t(fresh->begin), fresh.get());
         } catch (...) {
+            KIT_UNPOISON(fresh->begin, fresh->size);
             freeLarge(fresh->begin, fresh->size);
             throw;
         }
@@ -114,6 +135,7 @@ void *allocateShortLived(size_t bytes) {
     }
     void *p = cutting->begin + cutting->used;
     cutting->used += need;
+    KIT_UNPOISON(p, bytes);
     std::lock_guard lock(blocksMutex);
     ++cutting->live;
     return p;
@@ -132,6 +154,7 @@ bool freeShortLived(void *p, size_t bytes) {
         Block *b = it->second;
         if (uintptr_t(p) >= it->first + b->size)
             return false;
+        KIT_POISON(p, bytes);
         if (--b->live == 0 && !b->cutting) {
             blocks.erase(it);
             done = b;
