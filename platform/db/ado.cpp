@@ -432,6 +432,14 @@ void TADOConnection::forgetPrepared() {
     FPrepared.clear();
 }
 
+int TADOConnection::execute(const QString &sql, TParameters *parameters) {
+    Open();
+    forgetPrepared();
+    QSqlQuery query(Database());
+    runStatement(query, sql, parameters, DataSourcePath());
+    return query.numRowsAffected();
+}
+
 void TADOConnection::attach(TCustomADODataSet *dataSet) {
     if (!FDataSets.contains(dataSet))
         FDataSets.append(dataSet);
@@ -801,11 +809,7 @@ TParameters *TADOQuery::Parameters() {
 int TADOQuery::ExecSQL() {
     if (!Connection())
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
-    Connection()->Open();
-    Connection()->forgetPrepared(); // the statement may change the tables
-    QSqlQuery query(Connection()->Database());
-    runStatement(query, statementText(), Parameters(), Connection()->DataSourcePath());
-    return query.numRowsAffected();
+    return Connection()->execute(statementText(), Parameters());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -874,9 +878,5 @@ TParameters *TADOCommand::Parameters() {
 int TADOCommand::Execute() {
     if (!FConnection)
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
-    FConnection->Open();
-    FConnection->forgetPrepared(); // the statement may change the tables
-    QSqlQuery query(FConnection->Database());
-    runStatement(query, FCommandText, Parameters(), FConnection->DataSourcePath());
-    return query.numRowsAffected();
+    return FConnection->execute(FCommandText, Parameters());
 }

@@ -29,6 +29,7 @@ public:
 };
 
 class TCustomADODataSet;
+class TParameters;
 
 class TADOConnection : public QObject {
     Q_OBJECT
@@ -91,6 +92,9 @@ private:
     QSqlQuery &prepared(const QString &sql, std::optional<QSqlQuery> &fresh);
     void forgetPrepared();
     void endTransaction();
+    // Runs a statement that returns no rows (the kept statements are forgotten first: it may change
+    // the tables); the rows it changed.
+    int execute(const QString &sql, TParameters *parameters);
 
     QString FConnectionString;
     QString FSqlName; // this connection's unique Qt SQL connection name

@@ -51,6 +51,24 @@ bool execSql(const QString &path, const char *sql) {
     return ok;
 }
 
+// The rows a query of the file gives, each as its columns' texts joined by ':'.
+QStringList rowsOf(const QString &path, const char *sql) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    QStringList out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList columns;
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+        out << columns.join(QLatin1Char(':'));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
 // The keys of the objects carrying (code, value), found by reading every object.
 std::vector<int64_t> keysByReading(const MapFile &m, int code, const std::string &value) {
     std::vector<int64_t> keys;
@@ -370,19 +388,8 @@ private slots:
         o.ownDrawing = true;
         o.drawing = {{kDrawLine, {1, 2, 3, 0, 200, 0, 0, 0}}};
         QVERIFY(m->commit(o));
-        const auto geometry = [&] {
-            sqlite3 *db = nullptr;
-            sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(db, "SELECT hex(geom) FROM objects", -1, &st, nullptr);
-            QByteArray hex;
-            if (sqlite3_step(st) == SQLITE_ROW)
-                hex = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-            sqlite3_finalize(st);
-            sqlite3_close(db);
-            return hex;
-        };
-        const QByteArray before = geometry();
+        const auto geometry = [&] { return rowsOf(file, "SELECT hex(geom) FROM objects"); };
+        const QStringList before = geometry();
 
         MapObject changed = m->objectByKey(o.key).toObject();
         changed.semantics[1].value = "2";
@@ -426,24 +433,8 @@ private slots:
         o.subjects[0].points = {{5600000, 2800000}, {5600500, 2800800}};
         o.semantics = {{9, "Ясна"}, {105, "1"}, {206, "3.5"}};
         QVERIFY(m->commit(o));
-        const auto rows = [&](const char *change = nullptr) {
-            sqlite3 *db = nullptr;
-            sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            if (change)
-                sqlite3_exec(db, change, nullptr, nullptr, nullptr);
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(db, "SELECT id - fid * 131072, code, value FROM kit_semantics ORDER BY id", -1,
-                               &st, nullptr);
-            QStringList out;
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out << QStringLiteral("%1:%2:%3")
-                           .arg(sqlite3_column_int(st, 0))
-                           .arg(sqlite3_column_int(st, 1))
-                           .arg(
-                               QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2))));
-            sqlite3_finalize(st);
-            sqlite3_close(db);
-            return out;
+        const auto rows = [&] {
+            return rowsOf(file, "SELECT id - fid * 131072, code, value FROM kit_semantics ORDER BY id");
         };
         MapObject changed = m->objectByKey(o.key).toObject();
         changed.semantics[1].value = "2";
@@ -451,7 +442,8 @@ private slots:
         QCOMPARE(rows(), (QStringList{QStringLiteral("0:9:Ясна"), QStringLiteral("1:105:2"),
                                       QStringLiteral("2:206:3.5")}));
 
-        QCOMPARE(rows("DELETE FROM kit_semantics WHERE id % 131072 = 2").size(), 2);
+        QVERIFY(execSql(file, "DELETE FROM kit_semantics WHERE id % 131072 = 2"));
+        QCOMPARE(rows().size(), 2);
         changed.semantics[2].value = "4";
         QVERIFY(m->commit(changed));
         QCOMPARE(rows(), (QStringList{QStringLiteral("0:9:Ясна"), QStringLiteral("1:105:2"),
