@@ -46,6 +46,7 @@
 #endif
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -63,7 +64,8 @@ namespace {
 using BPoint = bg::model::point<double, 2, bg::cs::cartesian>;
 using BBox = bg::model::box<BPoint>;
 using RValue = std::pair<BBox, uint32_t>; // an object's frame and its record in the store
-using RTree = bgi::rtree<RValue, bgi::rstar<16>>;
+using RTree = bgi::rtree<RValue, bgi::rstar<16>, bgi::indexable<RValue>, bgi::equal_to<RValue>,
+                         NodeAllocator<RValue>>;
 
 constexpr const char *kFeatureTable = "objects";
 // The largest key is never given: the key after it could not be counted. Files holding it are refused
@@ -259,7 +261,8 @@ struct MapFile::Impl {
             if (f.valid)
                 boxes.emplace_back(toBox(f), o.index());
         });
-        rtree = RTree(boxes.begin(), boxes.end());
+        RTree packed(boxes.begin(), boxes.end());
+        rtree.swap(packed); // nodes and their arena together
         return true;
     }
 };
@@ -744,14 +747,82 @@ struct MapFile::Piece {
 namespace {
 // A file is read in runs of this many keys, so that a large file keeps every thread busy.
 constexpr uint64_t kKeysPerPiece = 16384;
+// Files up to this size are read into memory at once while they open; as far as a file is mapped
+// when it is read in place.
+constexpr int64_t kImageLimit = int64_t(1) << 30;
+constexpr qint64 kImageChunk = qint64(4) << 20;
 } // namespace
 
-bool MapFile::readPiece(const std::string &path, Piece &p) {
+// A file's bytes, read into memory at once while a read transaction keeps other programs from
+// writing the file: its pieces read them there, all of one version of the file. Read in place
+// instead, a file's pages are mapped one small page at a time, each costing a fault; read into
+// large pages they cost a copy.
+struct MapFile::Image {
+    sql::Database held; // the read transaction
+    uint8_t *bytes = nullptr;
+    size_t size = 0, reserved = 0;
+    std::atomic<bool> whole{true}; // every chunk read
+    Image() = default;
+    Image(const Image &) = delete;
+    Image &operator=(const Image &) = delete;
+    ~Image() {
+        if (bytes)
+            freeLarge(bytes, reserved);
+    }
+    // Reads the chunk at `offset`.
+    void read(const std::string &path, qint64 offset) {
+        QFile f(QString::fromStdString(path));
+        const qint64 want = std::min<qint64>(kImageChunk, qint64(size) - offset);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !f.seek(offset) ||
+            f.read(reinterpret_cast<char *>(bytes) + offset, want) != want)
+            whole = false;
+    }
+    // The bytes are a whole database in the rollback journal's form (with a write-ahead log, part
+    // of the file's content would be in the log).
+    bool usable() const {
+        static constexpr char kHeader[] = "SQLite format 3";
+        if (!whole || size < 100 || std::memcmp(bytes, kHeader, sizeof kHeader) != 0 || bytes[18] != 1 ||
+            bytes[19] != 1)
+            return false;
+        const uint32_t pageSize = bytes[16] << 8 | bytes[17];
+        const uint64_t pages = uint64_t(bytes[28]) << 24 | bytes[29] << 16 | bytes[30] << 8 | bytes[31];
+        return (pageSize == 1 ? 65536 : pageSize) * pages <= size;
+    }
+};
+
+std::unique_ptr<MapFile::Image> MapFile::holdImage(const std::string &path) {
+    const qint64 size = QFileInfo(QString::fromStdString(path)).size();
+    if (size < 100 || size > kImageLimit)
+        return nullptr;
+    auto image = std::make_unique<Image>();
+    // Nothing changes the file from here until the image is let go; its size is taken under the lock.
+    if (!image->held.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX) || !image->held.exec("BEGIN") ||
+        !image->held.exec("SELECT count(*) FROM sqlite_master"))
+        return nullptr;
+    image->size = size_t(QFileInfo(QString::fromStdString(path)).size());
+    // Whole large pages: one fault each.
+    image->reserved = (image->size + kLargeArray - 1) / kLargeArray * kLargeArray;
+    try {
+        image->bytes = static_cast<uint8_t *>(allocateLarge(image->reserved));
+    } catch (const std::bad_alloc &) {
+        return nullptr; // read in place
+    }
+    return image;
+}
+
+bool MapFile::readPiece(const std::string &path, const Image *image, Piece &p) {
     // What the piece reads is joined into its file's store and let go.
-    ShortLivedArrays shortLived;
+    BlockArrays blocks;
     sql::Database db;
-    if (!db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX))
+    if (image) {
+        // Read-only: SQLite neither writes nor frees the bytes.
+        if (!db.open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX) ||
+            sqlite3_deserialize(db.handle(), "main", image->bytes, sqlite3_int64(image->size),
+                                sqlite3_int64(image->size), SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+            return false;
+    } else if (!db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)) {
         return false;
+    }
     db.exec("PRAGMA mmap_size = 1073741824");
     p.store.reserve(p.expectRecords, p.expectPoints);
     p.boxes.reserve(p.expectRecords);
@@ -873,7 +944,7 @@ bool MapFile::takeObjects(const std::vector<Piece *> &pieces) {
 }
 
 void MapFile::takeIndex(const std::vector<Piece *> &pieces) {
-    ShortLivedArrays shortLived; // the boxes gathered, and what packing them sorts
+    BlockArrays blocks; // the boxes gathered, and what packing them sorts
     const std::vector<uint32_t> offsets = recordOffsets(pieces);
     size_t total = 0;
     for (const Piece *p : pieces)
@@ -891,8 +962,12 @@ void MapFile::takeIndex(const std::vector<Piece *> &pieces) {
             sheets_[s].objectCount += p.sheetCounts[s];
         d->nextKey = std::max(d->nextKey, p.nextKey);
     }
-    // Bulk loading packs the tree.
-    d->rtree = RTree(all.begin(), all.end(), RTree::allocator_type(), LargeArrayAllocator<RValue>());
+    // Bulk loading packs the tree, of about one node for every eight to sixteen values.
+    RTree::allocator_type nodes;
+    nodes.arena()->expect(all.size() / 8 + 1);
+    RTree packed(all.begin(), all.end(), nodes, LargeArrayAllocator<RValue>());
+    nodes.arena()->trim();
+    d->rtree.swap(packed); // nodes and their arena together
 }
 
 std::vector<uint32_t> MapFile::recordOffsets(const std::vector<Piece *> &pieces) {
@@ -916,13 +991,27 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
     std::vector<std::pair<int64_t, int64_t>> keys(files);
     // Each opening touches only its own file, so any thread may take any piece. A file whose
     // opening fails in any way (out of memory) is left unopened; a caller may try it once more alone.
+    std::vector<std::unique_ptr<Image>> images(files);
     runOnPool(int(files), threads, [&](int i) {
         try {
             maps[size_t(i)] = openHead(paths[size_t(i)], keys[size_t(i)].first, keys[size_t(i)].second);
+            if (maps[size_t(i)])
+                images[size_t(i)] = holdImage(paths[size_t(i)]);
         } catch (...) {
             maps[size_t(i)].reset();
+            images[size_t(i)].reset();
         }
     });
+    // The files' bytes, read in chunks on every thread; a file not read whole is read in place.
+    std::vector<std::pair<size_t, qint64>> chunks;
+    for (size_t f = 0; f < files; ++f)
+        for (qint64 at = 0; images[f] && at < qint64(images[f]->size); at += kImageChunk)
+            chunks.emplace_back(f, at);
+    runOnPool(int(chunks.size()), threads,
+              [&](int i) { images[chunks[size_t(i)].first]->read(paths[chunks[size_t(i)].first], chunks[size_t(i)].second); });
+    for (std::unique_ptr<Image> &image : images)
+        if (image && !image->usable())
+            image.reset();
     std::vector<Piece> pieces;
     for (size_t f = 0; f < files; ++f) {
         if (!maps[f])
@@ -987,7 +1076,7 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
     };
     const auto read = [&](Piece &p) {
         try {
-            p.ok = readPiece(maps[p.file]->path_, p);
+            p.ok = readPiece(maps[p.file]->path_, images[p.file].get(), p);
             p.records = p.store.size();
         } catch (...) {
             p.ok = false;
@@ -1025,6 +1114,13 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
                 });
             }
             changed.notify_all();
+            if (left[p.file] == 0 && images[p.file]) {
+                // The file is read: its bytes and its lock go.
+                std::unique_ptr<Image> done = std::move(images[p.file]);
+                hold.unlock();
+                done.reset();
+                hold.lock();
+            }
         }
     };
     // No more threads than there are pieces or tasks at once.
@@ -1244,7 +1340,8 @@ void MapFile::queryTexts(const Frame &area, const Classifier &rsc, int scale,
             if (f.valid)
                 boxes.emplace_back(toBox(f), o.index());
         });
-        d->texts = RTree(boxes.begin(), boxes.end());
+        RTree packed(boxes.begin(), boxes.end());
+        d->texts.swap(packed);
         d->textsDirty = false;
         d->textsRsc = &rsc;
         d->textsScale = scale;

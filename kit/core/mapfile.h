@@ -114,9 +114,12 @@ private:
     void undoBatch();
     // Opening: the description, sheets and key range of a file (the objects are read in pieces).
     static std::unique_ptr<MapFile> openHead(const std::string &path, int64_t &firstKey, int64_t &lastKey);
-    // One run of keys of a file being opened, read by one thread.
+    // One run of keys of a file being opened, read by one thread, from the file or from its bytes
+    // read at once (an Image).
     struct Piece;
-    static bool readPiece(const std::string &path, Piece &p);
+    struct Image;
+    static std::unique_ptr<Image> holdImage(const std::string &path);
+    static bool readPiece(const std::string &path, const Image *image, Piece &p);
     // Takes the pieces' objects, in key order, as the map's own; and apart from that (on another
     // thread) their frames as its index.
     bool takeObjects(const std::vector<Piece *> &pieces);

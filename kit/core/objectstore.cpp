@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <sys/mman.h>
 
@@ -35,6 +36,12 @@ constexpr size_t kMaxIndex = std::numeric_limits<uint32_t>::max();
 constexpr double kGridLimit = 1e12;
 constexpr int64_t kStepLimit = std::numeric_limits<int32_t>::max();
 
+constexpr size_t kSmallPage = 4096;
+
+constexpr uintptr_t roundUp(uintptr_t v, size_t to) {
+    return (v + to - 1) / to * to;
+}
+
 bool fits(size_t have, size_t more) {
     return more <= kMaxIndex && have <= kMaxIndex - more;
 }
@@ -42,27 +49,36 @@ bool fits(size_t have, size_t more) {
 } // namespace
 
 void *allocateLarge(size_t bytes) {
-    // Aligned to a large page, so that every whole large page of it can be one; the tail beyond the
-    // last whole one stays on small pages rather than holding memory nothing uses.
-    void *p = nullptr;
-    if (posix_memalign(&p, kLargeArray, bytes) != 0)
+    const size_t length = roundUp(bytes, kSmallPage);
+    if (length < bytes || length > SIZE_MAX - kLargeArray)
         throw std::bad_alloc();
+    // Mapped apart from the heap and aligned to a large page, so that every whole large page of it
+    // can be one; the tail beyond the last whole one stays on small pages rather than holding memory
+    // nothing uses. (Large pages asked for inside the heap would stay asked for once the array is let
+    // go, for whatever small things the heap puts there next.)
+    void *m = mmap(nullptr, length + kLargeArray, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t from = uintptr_t(m), at = roundUp(from, kLargeArray), end = from + length + kLargeArray;
+    if (at > from)
+        munmap(m, at - from);
+    munmap(reinterpret_cast<void *>(at + length), end - (at + length));
 #ifdef MADV_HUGEPAGE
-    madvise(p, bytes, MADV_HUGEPAGE); // advice only: without large pages it is mapped as usual
+    madvise(reinterpret_cast<void *>(at), length, MADV_HUGEPAGE); // advice only: without them it is mapped as usual
 #endif
-    return p;
+    return reinterpret_cast<void *>(at);
 }
 
-void freeLarge(void *p, size_t) {
-    std::free(p);
+void freeLarge(void *p, size_t bytes) {
+    if (p)
+        munmap(p, roundUp(bytes, kSmallPage));
 }
 
 namespace {
 
-// A thread's short-lived arrays are cut one after another from blocks of large pages, each block
-// mapped page by page as its arrays are first written: the arrays of one piece share their pages
-// instead of each taking pages of its own. A block is let go once the thread cuts no more from it
-// and its last array is let go, on whichever thread that is.
+// A thread's arrays are cut one after another from blocks of large pages, each block mapped page by
+// page as its arrays are first written. A block is let go once the thread cuts no more from it and
+// its last array is let go, on whichever thread that is.
 struct Block {
     char *begin = nullptr;
     size_t size = 0;
@@ -72,11 +88,23 @@ struct Block {
 };
 constexpr size_t kBlockSize = size_t(8) << 20;
 constexpr size_t kCutAlign = 64; // as a record is aligned
+constexpr size_t kNodeAlign = 16;
 
 std::mutex blocksMutex;
 std::map<uintptr_t, Block *> blocks; // by where each begins
-thread_local int shortLivedScopes = 0;
+thread_local int blockScopes = 0;
 thread_local Block *cutting = nullptr;
+thread_local size_t expected = 0; // the size of the next block, when a scope said what it needs
+
+// Gives the whole small pages of a part of a block back to the system, which maps them anew, cleared,
+// if they are written again.
+void giveBack(char *from, size_t bytes) {
+#ifdef MADV_DONTNEED
+    const uintptr_t begin = roundUp(uintptr_t(from), kSmallPage), end = uintptr_t(from) + bytes;
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+#endif
+}
 
 // Under AddressSanitizer a block is poisoned but for the arrays cut from it and not let go, so
 // that a write past one array's end into the next is caught as on the heap.
@@ -95,6 +123,10 @@ void stopCutting() {
         if (cutting->live == 0) {
             blocks.erase(uintptr_t(cutting->begin));
             done = cutting;
+        } else {
+            // The rest of the block is not cut from: the part of its last large page past the
+            // arrays goes back.
+            giveBack(cutting->begin + cutting->used, cutting->size - cutting->used);
         }
     }
     cutting = nullptr;
@@ -104,23 +136,32 @@ void stopCutting() {
 
 } // namespace
 
-ShortLivedArrays::ShortLivedArrays() {
-    ++shortLivedScopes;
-}
-
-ShortLivedArrays::~ShortLivedArrays() {
-    if (--shortLivedScopes == 0)
+BlockArrays::BlockArrays(size_t expect) : apart_(expect > 0) {
+    ++blockScopes;
+    if (apart_) {
         stopCutting();
+        expected = expect;
+    }
 }
 
-void *allocateShortLived(size_t bytes) {
-    if (shortLivedScopes == 0 || bytes < kShortLivedArray || bytes >= kLargeArray)
+BlockArrays::~BlockArrays() {
+    if (--blockScopes == 0 || apart_) {
+        stopCutting();
+        expected = 0;
+    }
+}
+
+void *allocateInBlock(size_t bytes) {
+    if (blockScopes == 0 || bytes < kBlockArray || bytes > SIZE_MAX / 2)
         return nullptr;
-    const size_t need = (bytes + kCutAlign - 1) / kCutAlign * kCutAlign;
+    const size_t need = roundUp(bytes, kCutAlign);
     if (!cutting || cutting->size - cutting->used < need) {
+        // An array larger than a block takes a block of its own, and what follows is cut from
+        // its last page.
         auto fresh = std::make_unique<Block>();
-        fresh->size = kBlockSize;
-        fresh->begin = static_cast<char *>(allocateLarge(kBlockSize));
+        fresh->size = std::max({kBlockSize, size_t(roundUp(expected, kLargeArray)), size_t(roundUp(need, kLargeArray))});
+        fresh->begin = static_cast<char *>(allocateLarge(fresh->size));
+        expected = 0;
         KIT_POISON(fresh->begin, fresh->size);
         try {
             std::lock_guard lock(blocksMutex);
@@ -141,8 +182,8 @@ void *allocateShortLived(size_t bytes) {
     return p;
 }
 
-bool freeShortLived(void *p, size_t bytes) {
-    if (bytes < kShortLivedArray)
+bool freeInBlock(void *p, size_t bytes) {
+    if (bytes < kBlockArray)
         return false;
     Block *done = nullptr;
     {
@@ -158,11 +199,80 @@ bool freeShortLived(void *p, size_t bytes) {
         if (--b->live == 0 && !b->cutting) {
             blocks.erase(it);
             done = b;
+        } else {
+            // Nothing else is cut from the large pages wholly inside the array: they go back now.
+            const uintptr_t from = roundUp(uintptr_t(p), kLargeArray);
+            const uintptr_t to = (uintptr_t(p) + bytes) / kLargeArray * kLargeArray;
+            if (to > from)
+                giveBack(reinterpret_cast<char *>(from), to - from);
         }
     }
     if (done)
         letGo(done);
     return true;
+}
+
+NodeArena::~NodeArena() {
+    for (const Chunk &c : chunks_) {
+        KIT_UNPOISON(c.begin, c.size);
+        if (c.size >= kLargeArray)
+            freeLarge(c.begin, c.size);
+        else
+            std::free(c.begin);
+    }
+}
+
+void *NodeArena::take(size_t bytes) {
+    bytes = roundUp(std::max(bytes, sizeof(void *)), kNodeAlign);
+    for (auto &[size, head] : free_) {
+        if (size == bytes && head) {
+            void *p = head;
+            KIT_UNPOISON(p, bytes);
+            head = *static_cast<void **>(p);
+            return p;
+        }
+    }
+    if (left_ < bytes) {
+        // The expected nodes in one chunk, on large pages when they fill one; else chunks of growing
+        // size, each on the heap until they reach a large page.
+        size_t size = std::max({next_, expected_ * bytes, bytes});
+        if (size >= kLargeArray)
+            size = roundUp(size, kLargeArray);
+        void *c = size >= kLargeArray ? allocateLarge(size) : std::malloc(size);
+        if (!c)
+            throw std::bad_alloc();
+        try {
+            chunks_.push_back({static_cast<char *>(c), size});
+        } catch (...) {
+            size >= kLargeArray ? freeLarge(c, size) : std::free(c);
+            throw;
+        }
+        KIT_POISON(c, size);
+        at_ = static_cast<char *>(c);
+        left_ = size;
+        expected_ = 0;
+        next_ = std::min(2 * next_, kLargeArray);
+    }
+    void *p = at_;
+    at_ += bytes;
+    left_ -= bytes;
+    KIT_UNPOISON(p, bytes);
+    return p;
+}
+
+void NodeArena::give(void *p, size_t bytes) {
+    bytes = roundUp(std::max(bytes, sizeof(void *)), kNodeAlign);
+    auto it = std::find_if(free_.begin(), free_.end(), [&](const auto &f) { return f.first == bytes; });
+    if (it == free_.end())
+        it = free_.insert(free_.end(), {bytes, nullptr}); // a node size not met before: a rare growth
+    *static_cast<void **>(p) = it->second;
+    it->second = p;
+    KIT_POISON(p, bytes);
+}
+
+void NodeArena::trim() {
+    if (left_ > 0 && !chunks_.empty() && chunks_.back().size >= kLargeArray)
+        giveBack(at_, left_);
 }
 
 std::vector<PointD> PointsRef::toVector() const {
@@ -540,6 +650,15 @@ bool ObjectStore::join(std::vector<ObjectStore> &parts, std::vector<uint32_t> &r
     for (size_t n : {records, subjects, grid, wide, semantics, drawing, chars, bytes})
         if (n > kMaxIndex)
             return false;
+    // A large store's arrays are kept together on large pages of their own.
+    const auto bytesOf = [](size_t n, size_t each) { return roundUp(n * each, kCutAlign); };
+    const size_t together = bytesOf(records, sizeof(Record)) + bytesOf(records, sizeof(uint32_t)) +
+                            bytesOf(subjects, sizeof(SubjectRec)) + bytesOf(2 * grid, sizeof(int32_t)) +
+                            bytesOf(wide, sizeof(PointD)) + bytesOf(semantics, sizeof(Item)) +
+                            bytesOf(drawing, sizeof(Item)) + bytesOf(chars, 1) + bytesOf(bytes, 1);
+    std::optional<BlockArrays> kept;
+    if (together >= kLargeArray)
+        kept.emplace(together);
     ObjectStore out;
     out.records_.reserve(records);
     out.order_.reserve(records);

@@ -60,23 +60,28 @@ void *allocateLarge(size_t bytes);
 void freeLarge(void *p, size_t bytes);
 constexpr size_t kLargeArray = size_t(2) << 20;
 
-// While a thread holds a ShortLivedArrays scope, its arrays from kShortLivedArray bytes up to a large
-// page are cut one after another from blocks of large pages, instead of each taking small pages of
-// its own from the heap. That is for a loader's arrays, let go once the map is open: a fault on a
-// small page costs about as much as clearing a large one, and a loader writes several megabytes of
-// such arrays. A block is given back when its last array is let go, by any thread. Arrays made
-// outside a scope stay as they were. allocateShortLived gives null outside a scope or for an array
-// of another size; freeShortLived gives false for an array it did not make.
-class ShortLivedArrays {
+// While a thread holds a BlockArrays scope, its arrays of kBlockArray bytes and more are cut one after
+// another from blocks of large pages, instead of each taking pages of its own: a fault on a small page
+// costs about as much as clearing a large one, and opening a map writes tens of megabytes of arrays.
+// `expect`, when known, is what the scope's arrays take in all: they are then cut from one block of
+// that size, apart from the arrays cut before the scope, so that arrays kept together share their
+// pages with nothing else. A block is given back when its last array is let go, by any thread; the
+// large pages wholly inside an array let go before that are given back at once. Arrays made outside
+// a scope stay as they were. allocateInBlock gives null outside a scope or for a smaller array;
+// freeInBlock gives false for an array it did not make.
+class BlockArrays {
 public:
-    ShortLivedArrays();
-    ~ShortLivedArrays();
-    ShortLivedArrays(const ShortLivedArrays &) = delete;
-    ShortLivedArrays &operator=(const ShortLivedArrays &) = delete;
+    explicit BlockArrays(size_t expect = 0);
+    ~BlockArrays();
+    BlockArrays(const BlockArrays &) = delete;
+    BlockArrays &operator=(const BlockArrays &) = delete;
+
+private:
+    bool apart_;
 };
-constexpr size_t kShortLivedArray = size_t(16) << 10;
-void *allocateShortLived(size_t bytes);
-bool freeShortLived(void *p, size_t bytes);
+constexpr size_t kBlockArray = size_t(16) << 10;
+void *allocateInBlock(size_t bytes);
+bool freeInBlock(void *p, size_t bytes);
 
 template <class T> struct LargeArrayAllocator {
     using value_type = T;
@@ -86,22 +91,79 @@ template <class T> struct LargeArrayAllocator {
         if (n > SIZE_MAX / sizeof(T))
             throw std::bad_array_new_length();
         const size_t bytes = n * sizeof(T);
+        if (void *p = allocateInBlock(bytes))
+            return static_cast<T *>(p);
         if (bytes >= kLargeArray)
             return static_cast<T *>(allocateLarge(bytes));
-        if (void *p = allocateShortLived(bytes))
-            return static_cast<T *>(p);
         return std::allocator<T>().allocate(n);
     }
     void deallocate(T *p, size_t n) {
         const size_t bytes = n * sizeof(T);
+        if (freeInBlock(p, bytes))
+            return;
         if (bytes >= kLargeArray)
             freeLarge(p, bytes);
-        else if (!freeShortLived(p, bytes))
+        else
             std::allocator<T>().deallocate(p, n);
     }
     template <class U> bool operator==(const LargeArrayAllocator<U> &) const { return true; }
 };
 template <class T> using LargeArray = std::vector<T, LargeArrayAllocator<T>>;
+
+// The nodes of an object index, cut one after another from chunks the index holds and reused when let
+// go, instead of each taking memory of its own from the heap: a large map's index has tens of
+// thousands of nodes, written while the map opens. Told before a bulk load how many nodes to expect,
+// the arena cuts them from one chunk on large pages; trim() then gives back what the load left unused.
+// An arena serves one index, changed by one thread at a time.
+class NodeArena {
+public:
+    NodeArena() = default;
+    ~NodeArena();
+    NodeArena(const NodeArena &) = delete;
+    NodeArena &operator=(const NodeArena &) = delete;
+
+    void *take(size_t bytes);
+    void give(void *p, size_t bytes);
+    void expect(size_t nodes) { expected_ = nodes; }
+    void trim();
+
+private:
+    struct Chunk {
+        char *begin;
+        size_t size;
+    };
+    std::vector<Chunk> chunks_;
+    char *at_ = nullptr;
+    size_t left_ = 0;
+    std::vector<std::pair<size_t, void *>> free_; // by size: the nodes let go, linked through themselves
+    size_t expected_ = 0, next_ = size_t(64) << 10;
+};
+
+// Allocates an index's nodes from the arena its index holds (a copied index gets an arena of its own).
+template <class T> class NodeAllocator {
+public:
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::false_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    NodeAllocator() : arena_(std::make_shared<NodeArena>()) {}
+    template <class U> NodeAllocator(const NodeAllocator<U> &o) noexcept : arena_(o.arena()) {}
+    T *allocate(size_t n) {
+        return n == 1 ? static_cast<T *>(arena_->take(sizeof(T))) : std::allocator<T>().allocate(n);
+    }
+    void deallocate(T *p, size_t n) {
+        if (n == 1)
+            arena_->give(p, sizeof(T));
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    NodeAllocator select_on_container_copy_construction() const { return NodeAllocator(); }
+    const std::shared_ptr<NodeArena> &arena() const { return arena_; }
+    template <class U> bool operator==(const NodeAllocator<U> &o) const { return arena_ == o.arena(); }
+
+private:
+    std::shared_ptr<NodeArena> arena_;
+};
 
 // Iterates a range that has size() and operator[] returning by value.
 template <class Range> class IndexIterator {

@@ -52,7 +52,7 @@ void SemanticRunBuilder::close() {
         run.starts[b] += run.starts[b - 1];
     run.offsets.resize(pending_.size());
     run.tags.resize(pending_.size());
-    std::vector<uint32_t> at(run.starts.begin(), run.starts.end() - 1);
+    LargeArray<uint32_t> at(run.starts.begin(), run.starts.end() - 1);
     for (const uint64_t e : pending_) {
         const uint32_t i = at[(e >> 32) & (buckets - 1)]++;
         run.offsets[i] = uint32_t(e);
@@ -63,7 +63,7 @@ void SemanticRunBuilder::close() {
 
 std::vector<SemanticRun> SemanticRunBuilder::finish() {
     close();
-    std::vector<uint64_t>().swap(pending_);
+    LargeArray<uint64_t>().swap(pending_);
     return std::move(runs_);
 }
 

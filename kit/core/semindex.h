@@ -10,6 +10,8 @@
 // again), until there are so many of them that the index is made anew.
 #pragma once
 
+#include "objectstore.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,7 +42,7 @@ public:
 private:
     void close();
     int64_t base_ = 0;
-    std::vector<uint64_t> pending_; // hash << 32 | offset, in the order met
+    LargeArray<uint64_t> pending_; // hash << 32 | offset, in the order met
     std::vector<SemanticRun> runs_;
 };
 

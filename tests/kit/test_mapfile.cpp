@@ -206,6 +206,27 @@ private slots:
         QCOMPARE(f.y2, 2803500.0);
     }
 
+    // A file another program keeps in write-ahead-log form opens with what its log holds: the file's
+    // bytes alone lack the changes not yet written back into it.
+    void changesStillInTheLogAreRead() {
+        const QString file = makeMap("logged.sit");
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+        sqlite3_wal_autocheckpoint(other, 0);
+        QCOMPARE(sqlite3_exec(other, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "UPDATE objects SET excode = 4321 WHERE fid = 2", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QVERIFY(QFileInfo(file + "-wal").size() > 0);
+        auto m = MapFile::open(file.toStdString());
+        sqlite3_close(other);
+        QVERIFY(m);
+        QCOMPARE(m->objectCount(), size_t(3));
+        const std::optional<MapObject> lake = whole(m->objectByKey(2));
+        QVERIFY(lake);
+        QCOMPARE(lake->excode, 4321);
+        QCOMPARE(lake->subjects.size(), size_t(2));
+    }
+
     // Keys are never given twice: not after a delete, not after reopening, not to a second
     // instance of the same file.
     void keysStayUnique() {

@@ -18,6 +18,9 @@
 #include <map>
 #include <thread>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace kit;
 
 namespace {
@@ -578,15 +581,16 @@ private slots:
         }
     }
 
-    // A loader's arrays, made on whole large pages while it reads, are let go by any thread: through
-    // a join on another thread, and by a store's destruction there. An array made outside the
-    // loader's scope and let go inside one goes back to the heap it came from (AddressSanitizer
-    // checks the pairing).
-    void shortLivedArraysAreLetGoAnywhere() {
-        constexpr int kObjects = 6000; // records and semantics beyond kShortLivedArray
+    // Arrays cut from blocks of large pages are let go by any thread: a loader's through a join on
+    // another thread, the joined store's (kept together in a block of their own) by its destruction
+    // on a third. An array made outside a scope and let go inside one goes back to the heap it came
+    // from (AddressSanitizer checks the pairing), and the large pages of an array let go while its
+    // block lives go back at once.
+    void blockArraysAreLetGoAnywhere() {
+        constexpr int kObjects = 20000; // the joined arrays beyond a large page
         std::vector<ObjectStore> parts(2);
         for (int part = 0; part < 2; ++part) {
-            ShortLivedArrays scope;
+            BlockArrays scope;
             FlatGeometry g;
             for (int i = 0; i < kObjects; ++i) {
                 ObjectStore::Fields f;
@@ -612,10 +616,18 @@ private slots:
         }
         std::thread([store = std::move(joined)]() mutable { store = ObjectStore(); }).join();
 
-        LargeArray<char> made(kShortLivedArray + 1, 'x');
-        ShortLivedArrays scope;
-        made = LargeArray<char>(kShortLivedArray + 1, 'y');
+        LargeArray<char> made(kBlockArray + 1, 'x');
+        BlockArrays scope;
+        made = LargeArray<char>(kBlockArray + 1, 'y');
         QCOMPARE(made.back(), 'y');
+
+        auto large = std::make_unique<LargeArray<char>>(3 * kLargeArray, 'l');
+        const uintptr_t from = (uintptr_t(large->data()) + kLargeArray - 1) / kLargeArray * kLargeArray;
+        large.reset();
+        std::vector<unsigned char> resident(kLargeArray / size_t(sysconf(_SC_PAGESIZE)));
+        QCOMPARE(mincore(reinterpret_cast<void *>(from), kLargeArray, resident.data()), 0);
+        QVERIFY(std::none_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+        QCOMPARE(made.back(), 'y'); // its block lives on
     }
 };
 
