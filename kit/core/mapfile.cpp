@@ -64,8 +64,8 @@ namespace {
 using BPoint = bg::model::point<double, 2, bg::cs::cartesian>;
 using BBox = bg::model::box<BPoint>;
 using RValue = std::pair<BBox, uint32_t>; // an object's frame and its record in the store
-using RTree = bgi::rtree<RValue, bgi::rstar<16>, bgi::indexable<RValue>, bgi::equal_to<RValue>,
-                         NodeAllocator<RValue>>;
+using RTree =
+    bgi::rtree<RValue, bgi::rstar<16>, bgi::indexable<RValue>, bgi::equal_to<RValue>, NodeAllocator<RValue>>;
 
 constexpr const char *kFeatureTable = "objects";
 // The largest key is never given: the key after it could not be counted. Files holding it are refused
@@ -747,8 +747,8 @@ struct MapFile::Piece {
 namespace {
 // A file is read in runs of this many keys, so that a large file keeps every thread busy.
 constexpr uint64_t kKeysPerPiece = 16384;
-// Files up to this size are read into memory at once while they open; as far as a file is mapped
-// when it is read in place.
+// Files up to this size (as much of a file as is mapped when it is read in place) are read into
+// memory at once while they open, in chunks of kImageChunk.
 constexpr int64_t kImageLimit = int64_t(1) << 30;
 constexpr qint64 kImageChunk = qint64(4) << 20;
 } // namespace
@@ -1007,8 +1007,10 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
     for (size_t f = 0; f < files; ++f)
         for (qint64 at = 0; images[f] && at < qint64(images[f]->size); at += kImageChunk)
             chunks.emplace_back(f, at);
-    runOnPool(int(chunks.size()), threads,
-              [&](int i) { images[chunks[size_t(i)].first]->read(paths[chunks[size_t(i)].first], chunks[size_t(i)].second); });
+    runOnPool(int(chunks.size()), threads, [&](int i) {
+        const auto [f, at] = chunks[size_t(i)];
+        images[f]->read(paths[f], at);
+    });
     for (std::unique_ptr<Image> &image : images)
         if (image && !image->usable())
             image.reset();
@@ -1056,11 +1058,19 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
     // largest file's are done while the smaller files are read.
     std::vector<bool> ok(files, true);
     std::vector<uint8_t> taken(2 * files, 0); // per task (file * 2 + 0: objects, 1: index): 1 done
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<int> ready; // tasks whose file is read, the next one (the largest file's) last
+    // What the threads change as they go lies on the heap, apart from the calling thread's stack.
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<int> ready; // tasks whose file is read, the next one (the largest file's) last
+        size_t next = 0, reading = 0;
+    };
+    const auto shared = std::make_unique<Shared>();
+    std::mutex &lock = shared->lock;
+    std::condition_variable &changed = shared->changed;
+    std::vector<int> &ready = shared->ready;
+    size_t &next = shared->next, &reading = shared->reading;
     ready.reserve(2 * files);
-    size_t next = 0, reading = 0;
     const auto take = [&](int t) {
         MapFile &m = *maps[size_t(t / 2)];
         try {

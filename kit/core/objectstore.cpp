@@ -64,7 +64,8 @@ void *allocateLarge(size_t bytes) {
         munmap(m, at - from);
     munmap(reinterpret_cast<void *>(at + length), end - (at + length));
 #ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void *>(at), length, MADV_HUGEPAGE); // advice only: without them it is mapped as usual
+    madvise(reinterpret_cast<void *>(at), length,
+            MADV_HUGEPAGE); // advice only: without them it is mapped as usual
 #endif
     return reinterpret_cast<void *>(at);
 }
@@ -159,7 +160,8 @@ void *allocateInBlock(size_t bytes) {
         // An array larger than a block takes a block of its own, and what follows is cut from
         // its last page.
         auto fresh = std::make_unique<Block>();
-        fresh->size = std::max({kBlockSize, size_t(roundUp(expected, kLargeArray)), size_t(roundUp(need, kLargeArray))});
+        fresh->size = std::max(
+            {kBlockSize, size_t(roundUp(expected, kLargeArray)), size_t(roundUp(need, kLargeArray))});
         fresh->begin = static_cast<char *>(allocateLarge(fresh->size));
         expected = 0;
         KIT_POISON(fresh->begin, fresh->size);

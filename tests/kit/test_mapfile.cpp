@@ -214,8 +214,9 @@ private slots:
         QCOMPARE(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
         sqlite3_wal_autocheckpoint(other, 0);
         QCOMPARE(sqlite3_exec(other, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "UPDATE objects SET excode = 4321 WHERE fid = 2", nullptr, nullptr, nullptr),
-                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(other, "UPDATE objects SET excode = 4321 WHERE fid = 2", nullptr, nullptr, nullptr),
+            SQLITE_OK);
         QVERIFY(QFileInfo(file + "-wal").size() > 0);
         auto m = MapFile::open(file.toStdString());
         sqlite3_close(other);
