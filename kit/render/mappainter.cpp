@@ -3,7 +3,6 @@
 #include "images.h"
 #include "raster.h"
 #include "kit/core/document.h"
-#include "kit/core/objectstore.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -909,8 +908,8 @@ private:
     QPolygonF poly_, fill_, cut_, run_;
     std::vector<QPolygonF> rings_;
     QPainterPath path_;
-    LargeArray<uint32_t> found_;
-    LargeArray<Item> items_, sorted_;
+    std::vector<uint32_t> found_;
+    std::vector<Item> items_, sorted_;
     std::vector<size_t> starts_;
     std::vector<LabelRequest> *labels_;
     QRect ownRect_;
@@ -927,10 +926,6 @@ void paintContent(QPainter &painter, const RenderRequest &request, std::vector<L
     painter.setRenderHint(QPainter::Antialiasing, request.antialias);
     painter.setRenderHint(QPainter::TextAntialiasing, request.antialias);
     painter.setClipRect(QRect(QPoint(0, 0), request.area.size()));
-    // The lists of a picture of many objects lie on large pages.
-    std::optional<BlockArrays> lists;
-    if (qint64(request.area.width()) * request.area.height() >= 256 * 1024)
-        lists.emplace();
     Painter p(painter, request, &labels, ownRect);
     // Matrices and rasters lie over the main map, whose areas cover the whole ground, and under the
     // user maps.

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -34,6 +36,36 @@ void renderMap(QPainter &painter, const RenderRequest &request) {
     paintHighlights(painter, request);
 }
 
+namespace {
+
+// The bits of the last picture let go, up to a screen's worth, kept for the next picture of the
+// same size: a window redrawn again and again takes the same memory, already mapped, as it did
+// when pictures came from the heap.
+constexpr size_t kSpareLimit = size_t(16) << 20;
+std::mutex spareMutex;
+void *spareBits = nullptr;
+size_t spareBytes = 0;
+
+void *takePictureBits(size_t bytes) {
+    {
+        std::lock_guard lock(spareMutex);
+        if (spareBits && spareBytes == bytes)
+            return std::exchange(spareBits, nullptr);
+    }
+    return allocateLarge(bytes);
+}
+
+void letGoPictureBits(void *bits, size_t bytes) {
+    if (bytes <= kSpareLimit) {
+        std::lock_guard lock(spareMutex);
+        std::swap(bits, spareBits);
+        std::swap(bytes, spareBytes);
+    }
+    freeLarge(bits, bytes); // the one kept before, or this one when it is too large to keep
+}
+
+} // namespace
+
 QImage newPicture(QSize size) {
     const qsizetype bytes =
         size.isEmpty() ? 0 : qsizetype(size.width()) * size.height() * qsizetype(sizeof(QRgb));
@@ -42,11 +74,14 @@ QImage newPicture(QSize size) {
     struct Block {
         void *bits = nullptr;
         size_t bytes = 0;
-        ~Block() { freeLarge(bits, bytes); }
+        ~Block() {
+            if (bits)
+                letGoPictureBits(bits, bytes);
+        }
     };
     auto block = std::make_unique<Block>();
     try {
-        block->bits = allocateLarge(size_t(bytes));
+        block->bits = takePictureBits(size_t(bytes));
     } catch (const std::bad_alloc &) {
         return QImage(); // a null picture, as Qt gives when there is no memory for one
     }
