@@ -64,8 +64,8 @@ void *allocateLarge(size_t bytes) {
         munmap(m, at - from);
     munmap(reinterpret_cast<void *>(at + length), end - (at + length));
 #ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void *>(at), length,
-            MADV_HUGEPAGE); // advice only: without them it is mapped as usual
+    // Advice only: without large pages it is mapped as usual.
+    madvise(reinterpret_cast<void *>(at), length, MADV_HUGEPAGE);
 #endif
     return reinterpret_cast<void *>(at);
 }
@@ -265,8 +265,15 @@ void *NodeArena::take(size_t bytes) {
 void NodeArena::give(void *p, size_t bytes) {
     bytes = roundUp(std::max(bytes, sizeof(void *)), kNodeAlign);
     auto it = std::find_if(free_.begin(), free_.end(), [&](const auto &f) { return f.first == bytes; });
-    if (it == free_.end())
-        it = free_.insert(free_.end(), {bytes, nullptr}); // a node size not met before: a rare growth
+    if (it == free_.end()) {
+        // A node size not met before. Without memory to note it, the node stays unused until the
+        // arena goes: letting go must not fail.
+        try {
+            it = free_.insert(free_.end(), {bytes, nullptr});
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+    }
     *static_cast<void **>(p) = it->second;
     it->second = p;
     KIT_POISON(p, bytes);
