@@ -95,7 +95,9 @@ std::mutex blocksMutex;
 std::map<uintptr_t, Block *> blocks; // by where each begins
 thread_local int blockScopes = 0;
 thread_local Block *cutting = nullptr;
-thread_local size_t expected = 0; // the size of the next block, when a scope said what it needs
+// The size of the next block, when a scope said what its arrays need; the smallest array cut.
+thread_local size_t expected = 0;
+thread_local size_t leastInBlock = kBlockArray;
 
 // Gives the whole small pages of a part of a block back to the system, which maps them anew, cleared,
 // if they are written again.
@@ -137,8 +139,9 @@ void stopCutting() {
 
 } // namespace
 
-BlockArrays::BlockArrays(size_t expect) : apart_(expect > 0) {
+BlockArrays::BlockArrays(size_t expect, size_t least) : apart_(expect > 0), outerLeast_(leastInBlock) {
     ++blockScopes;
+    leastInBlock = std::max(least, kBlockArray);
     if (apart_) {
         stopCutting();
         expected = expect;
@@ -146,6 +149,7 @@ BlockArrays::BlockArrays(size_t expect) : apart_(expect > 0) {
 }
 
 BlockArrays::~BlockArrays() {
+    leastInBlock = outerLeast_;
     if (--blockScopes == 0 || apart_) {
         stopCutting();
         expected = 0;
@@ -153,7 +157,7 @@ BlockArrays::~BlockArrays() {
 }
 
 void *allocateInBlock(size_t bytes) {
-    if (blockScopes == 0 || bytes < kBlockArray || bytes > SIZE_MAX / 2)
+    if (blockScopes == 0 || bytes < leastInBlock || bytes > SIZE_MAX / 2)
         return nullptr;
     const size_t need = roundUp(bytes, kCutAlign);
     if (!cutting || cutting->size - cutting->used < need) {

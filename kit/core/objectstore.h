@@ -66,18 +66,20 @@ constexpr size_t kLargeArray = size_t(2) << 20;
 // `expect`, when known, is what the scope's arrays take in all: they are then cut from one block of
 // that size, apart from the arrays cut before the scope, so that arrays kept together share their
 // pages with nothing else. A block is given back when its last array is let go, by any thread; the
-// large pages wholly inside an array let go before that are given back at once. Arrays made outside
-// a scope stay as they were. allocateInBlock gives null outside a scope or for a smaller array;
-// freeInBlock gives false for an array it did not make.
+// large pages wholly inside an array let go before that are given back at once. `least` raises the
+// size below which a scope's arrays come from the heap, as arrays made outside a scope do.
+// allocateInBlock gives null outside a scope or for a smaller array; freeInBlock gives false for an
+// array it did not make.
 class BlockArrays {
 public:
-    explicit BlockArrays(size_t expect = 0);
+    explicit BlockArrays(size_t expect = 0, size_t least = 0);
     ~BlockArrays();
     BlockArrays(const BlockArrays &) = delete;
     BlockArrays &operator=(const BlockArrays &) = delete;
 
 private:
     bool apart_;
+    size_t outerLeast_;
 };
 constexpr size_t kBlockArray = size_t(16) << 10;
 void *allocateInBlock(size_t bytes);

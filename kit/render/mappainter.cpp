@@ -3,6 +3,7 @@
 #include "images.h"
 #include "raster.h"
 #include "kit/core/document.h"
+#include "kit/core/objectstore.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -908,8 +909,8 @@ private:
     QPolygonF poly_, fill_, cut_, run_;
     std::vector<QPolygonF> rings_;
     QPainterPath path_;
-    std::vector<uint32_t> found_;
-    std::vector<Item> items_, sorted_;
+    LargeArray<uint32_t> found_;
+    LargeArray<Item> items_, sorted_;
     std::vector<size_t> starts_;
     std::vector<LabelRequest> *labels_;
     QRect ownRect_;
@@ -926,6 +927,9 @@ void paintContent(QPainter &painter, const RenderRequest &request, std::vector<L
     painter.setRenderHint(QPainter::Antialiasing, request.antialias);
     painter.setRenderHint(QPainter::TextAntialiasing, request.antialias);
     painter.setClipRect(QRect(QPoint(0, 0), request.area.size()));
+    // The lists of a picture of the whole of a large map run to megabytes: those lie on large pages,
+    // the smaller ones of closer pictures come from the heap, which has them at hand.
+    BlockArrays lists(0, size_t(1) << 20);
     Painter p(painter, request, &labels, ownRect);
     // Matrices and rasters lie over the main map, whose areas cover the whole ground, and under the
     // user maps.
