@@ -665,10 +665,10 @@ bool rollBackHotJournal(const std::string &path) {
 
 } // namespace
 
-std::unique_ptr<MapFile> MapFile::openHead(const std::string &path, int64_t &firstKey, int64_t &lastKey) {
+std::unique_ptr<MapFile> MapFile::openHead(const std::string &path, int64_t &firstKey, int64_t &lastKey,
+                                           sql::Database &db) {
     if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile())
         return nullptr;
-    sql::Database db;
     // Read-only and without creating: a wrong file must stay exactly as it was. The connection is
     // this call's alone (files open on several threads at once), so SQLite need not lock it on
     // every row and column read.
@@ -680,7 +680,8 @@ std::unique_ptr<MapFile> MapFile::openHead(const std::string &path, int64_t &fir
         if (!rollBackHotJournal(path) || !db.open(path, SQLITE_OPEN_READONLY))
             return nullptr;
     }
-    if (!hasMapTables(db))
+    // From here on no other program changes the file until the caller lets the connection go.
+    if (!db.exec("BEGIN") || !db.exec("SELECT 1 FROM sqlite_master") || !hasMapTables(db))
         return nullptr;
 
     std::unique_ptr<MapFile> m(new MapFile());
@@ -760,15 +761,17 @@ constexpr qint64 kImageChunk = qint64(4) << 20;
 struct MapFile::Image {
     sql::Database held; // the read transaction
     uint8_t *bytes = nullptr;
-    size_t size = 0, reserved = 0;
+    size_t size = 0;
     std::atomic<bool> whole{true}; // every chunk read
     Image() = default;
     Image(const Image &) = delete;
     Image &operator=(const Image &) = delete;
     ~Image() {
         if (bytes)
-            freeLarge(bytes, reserved);
+            freeLarge(bytes, reserved());
     }
+    // Whole large pages: one fault each.
+    size_t reserved() const { return (size + kLargeArray - 1) / kLargeArray * kLargeArray; }
     // Reads the chunk at `offset`.
     void read(const std::string &path, qint64 offset) {
         QFile f(QString::fromStdString(path));
@@ -790,23 +793,19 @@ struct MapFile::Image {
     }
 };
 
-std::unique_ptr<MapFile::Image> MapFile::holdImage(const std::string &path) {
+std::unique_ptr<MapFile::Image> MapFile::holdImage(const std::string &path, sql::Database &held) {
+    // The size is taken under the read transaction `held` keeps open.
     const qint64 size = QFileInfo(QString::fromStdString(path)).size();
     if (size < 100 || size > kImageLimit)
         return nullptr;
     auto image = std::make_unique<Image>();
-    // Nothing changes the file from here until the image is let go; its size is taken under the lock.
-    if (!image->held.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX) || !image->held.exec("BEGIN") ||
-        !image->held.exec("SELECT count(*) FROM sqlite_master"))
-        return nullptr;
-    image->size = size_t(QFileInfo(QString::fromStdString(path)).size());
-    // Whole large pages: one fault each.
-    image->reserved = (image->size + kLargeArray - 1) / kLargeArray * kLargeArray;
+    image->size = size_t(size);
     try {
-        image->bytes = static_cast<uint8_t *>(allocateLarge(image->reserved));
+        image->bytes = static_cast<uint8_t *>(allocateLarge(image->reserved()));
     } catch (const std::bad_alloc &) {
         return nullptr; // read in place
     }
+    image->held = std::move(held);
     return image;
 }
 
@@ -994,9 +993,10 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
     std::vector<std::unique_ptr<Image>> images(files);
     runOnPool(int(files), threads, [&](int i) {
         try {
-            maps[size_t(i)] = openHead(paths[size_t(i)], keys[size_t(i)].first, keys[size_t(i)].second);
+            sql::Database held;
+            maps[size_t(i)] = openHead(paths[size_t(i)], keys[size_t(i)].first, keys[size_t(i)].second, held);
             if (maps[size_t(i)])
-                images[size_t(i)] = holdImage(paths[size_t(i)]);
+                images[size_t(i)] = holdImage(paths[size_t(i)], held);
         } catch (...) {
             maps[size_t(i)].reset();
             images[size_t(i)].reset();

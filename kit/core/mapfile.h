@@ -12,6 +12,10 @@
 
 namespace kit {
 
+namespace sql {
+class Database;
+} // namespace sql
+
 struct Sheet {
     std::string name;
     int objectCount = 0;
@@ -112,13 +116,15 @@ private:
     void dropRefs();
     // Returns the objects in memory to what they were before a batch that could not be stored.
     void undoBatch();
-    // Opening: the description, sheets and key range of a file (the objects are read in pieces).
-    static std::unique_ptr<MapFile> openHead(const std::string &path, int64_t &firstKey, int64_t &lastKey);
+    // Opening: the description, sheets and key range of a file (the objects are read in pieces), read
+    // in a read transaction that `db` keeps open afterwards.
+    static std::unique_ptr<MapFile> openHead(const std::string &path, int64_t &firstKey, int64_t &lastKey,
+                                             sql::Database &db);
     // One run of keys of a file being opened, read by one thread, from the file or from its bytes
     // read at once (an Image).
     struct Piece;
     struct Image;
-    static std::unique_ptr<Image> holdImage(const std::string &path);
+    static std::unique_ptr<Image> holdImage(const std::string &path, sql::Database &held);
     static bool readPiece(const std::string &path, const Image *image, Piece &p);
     // Takes the pieces' objects, in key order, as the map's own; and apart from that (on another
     // thread) their frames as its index.

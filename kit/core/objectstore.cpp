@@ -218,13 +218,29 @@ bool freeInBlock(void *p, size_t bytes) {
     return true;
 }
 
+namespace {
+
+// A chunk of large pages when it fills one, else from the heap.
+void *takeChunk(size_t size) {
+    void *c = size >= kLargeArray ? allocateLarge(size) : std::malloc(size);
+    if (!c)
+        throw std::bad_alloc();
+    return c;
+}
+
+void freeChunk(void *c, size_t size) {
+    if (size >= kLargeArray)
+        freeLarge(c, size);
+    else
+        std::free(c);
+}
+
+} // namespace
+
 NodeArena::~NodeArena() {
     for (const Chunk &c : chunks_) {
         KIT_UNPOISON(c.begin, c.size);
-        if (c.size >= kLargeArray)
-            freeLarge(c.begin, c.size);
-        else
-            std::free(c.begin);
+        freeChunk(c.begin, c.size);
     }
 }
 
@@ -244,13 +260,11 @@ void *NodeArena::take(size_t bytes) {
         size_t size = std::max({next_, expected_ * bytes, bytes});
         if (size >= kLargeArray)
             size = roundUp(size, kLargeArray);
-        void *c = size >= kLargeArray ? allocateLarge(size) : std::malloc(size);
-        if (!c)
-            throw std::bad_alloc();
+        void *c = takeChunk(size);
         try {
             chunks_.push_back({static_cast<char *>(c), size});
         } catch (...) {
-            size >= kLargeArray ? freeLarge(c, size) : std::free(c);
+            freeChunk(c, size);
             throw;
         }
         KIT_POISON(c, size);

@@ -57,6 +57,15 @@ public:
     ~Database() { close(); }
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
+    Database(Database &&o) noexcept : db_(o.db_) { o.db_ = nullptr; }
+    Database &operator=(Database &&o) noexcept {
+        if (this != &o) {
+            close();
+            db_ = o.db_;
+            o.db_ = nullptr;
+        }
+        return *this;
+    }
 
     // flags: SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE [| SQLITE_OPEN_CREATE].
     bool open(const std::string &path, int flags);
