@@ -748,81 +748,35 @@ struct MapFile::Piece {
 namespace {
 // A file is read in runs of this many keys, so that a large file keeps every thread busy.
 constexpr uint64_t kKeysPerPiece = 16384;
-// Files up to this size (as much of a file as is mapped when it is read in place) are read into
-// memory at once while they open, in chunks of kImageChunk.
-constexpr int64_t kImageLimit = int64_t(1) << 30;
-constexpr qint64 kImageChunk = qint64(4) << 20;
 } // namespace
 
-// A file's bytes, read into memory at once while a read transaction keeps other programs from
-// writing the file: its pieces read them there, all of one version of the file. Read in place
-// instead, a file's pages are mapped one small page at a time, each costing a fault; read into
-// large pages they cost a copy.
-struct MapFile::Image {
-    sql::Database held; // the read transaction
-    uint8_t *bytes = nullptr;
-    size_t size = 0;
-    std::atomic<bool> whole{true}; // every chunk read
-    Image() = default;
-    Image(const Image &) = delete;
-    Image &operator=(const Image &) = delete;
-    ~Image() {
-        if (bytes)
-            freeLarge(bytes, reserved());
-    }
-    // Whole large pages: one fault each.
-    size_t reserved() const { return (size + kLargeArray - 1) / kLargeArray * kLargeArray; }
-    // Reads the chunk at `offset`.
-    void read(const std::string &path, qint64 offset) {
-        QFile f(QString::fromStdString(path));
-        const qint64 want = std::min<qint64>(kImageChunk, qint64(size) - offset);
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !f.seek(offset) ||
-            f.read(reinterpret_cast<char *>(bytes) + offset, want) != want)
-            whole = false;
-    }
-    // The bytes are a whole database in the rollback journal's form (with a write-ahead log, part
-    // of the file's content would be in the log).
-    bool usable() const {
-        static constexpr char kHeader[] = "SQLite format 3";
-        if (!whole || size < 100 || std::memcmp(bytes, kHeader, sizeof kHeader) != 0 || bytes[18] != 1 ||
-            bytes[19] != 1)
-            return false;
-        const uint32_t pageSize = bytes[16] << 8 | bytes[17];
-        const uint64_t pages = uint64_t(bytes[28]) << 24 | bytes[29] << 16 | bytes[30] << 8 | bytes[31];
-        return (pageSize == 1 ? 65536 : pageSize) * pages <= size;
-    }
+// A file is read under the read transaction `held` keeps open from its head until its last piece is
+// read: its pieces read it as guests of that transaction, all of one version of the file, and a
+// writer waiting for the transaction to end keeps none of them waiting. A file in write-ahead-log
+// form is read in place instead: part of its content is in the log, which a guest does not read.
+struct MapFile::Hold {
+    sql::Database held;
 };
 
-std::unique_ptr<MapFile::Image> MapFile::holdImage(const std::string &path, sql::Database &held) {
-    // The size is taken under the read transaction `held` keeps open.
-    const qint64 size = QFileInfo(QString::fromStdString(path)).size();
-    if (size < 100 || size > kImageLimit)
-        return nullptr;
-    auto image = std::make_unique<Image>();
-    image->size = size_t(size);
-    try {
-        image->bytes = static_cast<uint8_t *>(allocateLarge(image->reserved()));
-    } catch (const std::bad_alloc &) {
-        return nullptr; // read in place
+std::unique_ptr<MapFile::Hold> MapFile::holdFile(sql::Database &held) {
+    {
+        sql::Statement st(held.handle(), "PRAGMA journal_mode");
+        if (st.step() != SQLITE_ROW || st.text(0) == "wal")
+            return nullptr;
     }
-    image->held = std::move(held);
-    return image;
+    auto hold = std::make_unique<Hold>();
+    hold->held = std::move(held);
+    return hold;
 }
 
-bool MapFile::readPiece(const std::string &path, const Image *image, Piece &p) {
+bool MapFile::readPiece(const std::string &path, const Hold *hold, Piece &p) {
     // What the piece reads is joined into its file's store and let go.
     BlockArrays blocks;
     sql::Database db;
-    if (image) {
-        // Read-only: SQLite neither writes nor frees the bytes.
-        if (!db.open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX) ||
-            sqlite3_deserialize(db.handle(), "main", image->bytes, sqlite3_int64(image->size),
-                                sqlite3_int64(image->size), SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
-            return false;
-    } else if (!db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)) {
+    if (!db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, hold ? sql::guestVfs() : nullptr))
         return false;
-    }
-    db.exec("PRAGMA mmap_size = 1073741824");
+    // A guest reads most pages once, through its window, and keeps few; in place, the file is mapped.
+    db.exec(hold ? "PRAGMA temp_store = MEMORY; PRAGMA cache_size = 32" : "PRAGMA mmap_size = 1073741824");
     p.store.reserve(p.expectRecords, p.expectPoints);
     p.boxes.reserve(p.expectRecords);
     const int sheets = int(p.sheetCounts.size());
@@ -990,30 +944,18 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
     std::vector<std::pair<int64_t, int64_t>> keys(files);
     // Each opening touches only its own file, so any thread may take any piece. A file whose
     // opening fails in any way (out of memory) is left unopened; a caller may try it once more alone.
-    std::vector<std::unique_ptr<Image>> images(files);
+    std::vector<std::unique_ptr<Hold>> holds(files);
     runOnPool(int(files), threads, [&](int i) {
         try {
             sql::Database held;
             maps[size_t(i)] = openHead(paths[size_t(i)], keys[size_t(i)].first, keys[size_t(i)].second, held);
             if (maps[size_t(i)])
-                images[size_t(i)] = holdImage(paths[size_t(i)], held);
+                holds[size_t(i)] = holdFile(held);
         } catch (...) {
             maps[size_t(i)].reset();
-            images[size_t(i)].reset();
+            holds[size_t(i)].reset();
         }
     });
-    // The files' bytes, read in chunks on every thread; a file not read whole is read in place.
-    std::vector<std::pair<size_t, qint64>> chunks;
-    for (size_t f = 0; f < files; ++f)
-        for (qint64 at = 0; images[f] && at < qint64(images[f]->size); at += kImageChunk)
-            chunks.emplace_back(f, at);
-    runOnPool(int(chunks.size()), threads, [&](int i) {
-        const auto [f, at] = chunks[size_t(i)];
-        images[f]->read(paths[f], at);
-    });
-    for (std::unique_ptr<Image> &image : images)
-        if (image && !image->usable())
-            image.reset();
     std::vector<Piece> pieces;
     for (size_t f = 0; f < files; ++f) {
         if (!maps[f])
@@ -1086,7 +1028,7 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
     };
     const auto read = [&](Piece &p) {
         try {
-            p.ok = readPiece(maps[p.file]->path_, images[p.file].get(), p);
+            p.ok = readPiece(maps[p.file]->path_, holds[p.file].get(), p);
             p.records = p.store.size();
         } catch (...) {
             p.ok = false;
@@ -1124,9 +1066,9 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
                 });
             }
             changed.notify_all();
-            if (left[p.file] == 0 && images[p.file]) {
-                // The file is read: its bytes and its lock go.
-                std::unique_ptr<Image> done = std::move(images[p.file]);
+            if (left[p.file] == 0 && holds[p.file]) {
+                // The file is read: its lock goes.
+                std::unique_ptr<Hold> done = std::move(holds[p.file]);
                 hold.unlock();
                 done.reset();
                 hold.lock();

@@ -120,12 +120,12 @@ private:
     // in a read transaction that `db` keeps open afterwards.
     static std::unique_ptr<MapFile> openHead(const std::string &path, int64_t &firstKey, int64_t &lastKey,
                                              sql::Database &db);
-    // One run of keys of a file being opened, read by one thread, from the file or from its bytes
-    // read at once (an Image).
+    // One run of keys of a file being opened, read by one thread on a connection of its own: as a
+    // guest of the read transaction the file's Hold keeps open, or else in place.
     struct Piece;
-    struct Image;
-    static std::unique_ptr<Image> holdImage(const std::string &path, sql::Database &held);
-    static bool readPiece(const std::string &path, const Image *image, Piece &p);
+    struct Hold;
+    static std::unique_ptr<Hold> holdFile(sql::Database &held);
+    static bool readPiece(const std::string &path, const Hold *hold, Piece &p);
     // Takes the pieces' objects, in key order, as the map's own; and apart from that (on another
     // thread) their frames as its index.
     bool takeObjects(const std::vector<Piece *> &pieces);

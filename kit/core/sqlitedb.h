@@ -67,8 +67,9 @@ public:
         return *this;
     }
 
-    // flags: SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE [| SQLITE_OPEN_CREATE].
-    bool open(const std::string &path, int flags);
+    // flags: SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE [| SQLITE_OPEN_CREATE]; vfs: the name of
+    // the VFS to open the file with (the default one when null).
+    bool open(const std::string &path, int flags, const char *vfs = nullptr);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     sqlite3 *handle() const { return db_; }
@@ -80,5 +81,13 @@ public:
 private:
     sqlite3 *db_ = nullptr;
 };
+
+// The VFS of a connection that reads a file while another connection of this process holds a read
+// transaction on it, and only then. It takes no locks of its own: a writer waiting for that
+// transaction to end does not keep it from reading, and it sees the version of the file that the
+// transaction sees. It reads the file a window at a time, a few system calls for many pages, into
+// memory it keeps reusing. It never writes, and opens no file but the database: a connection
+// through it keeps its temporary files in memory (PRAGMA temp_store = MEMORY).
+const char *guestVfs();
 
 } // namespace kit::sql

@@ -1,6 +1,7 @@
 // Map files and map documents: what is written comes back, bad files are refused without being
 // touched, and the document's site rules.
 #include "kit/core/document.h"
+#include "kit/core/sqlitedb.h"
 #include "support/gdalread.h"
 #include "support/objects.h"
 #include "support/support.h"
@@ -226,6 +227,48 @@ private slots:
         QVERIFY(lake);
         QCOMPARE(lake->excode, 4321);
         QCOMPARE(lake->subjects.size(), size_t(2));
+    }
+
+    // A file's pieces read it as guests of the read transaction its head began: a writer waiting for
+    // that transaction to end (which turns new readers away meanwhile) keeps none of them waiting,
+    // and they read the version the transaction sees. A guest only reads.
+    void guestsReadUnderTheHeldTransaction() {
+        const QString file = makeMap("guests.sit");
+        const std::string path = file.toStdString();
+        const char *lakeKind = "SELECT excode FROM objects WHERE fid = 2";
+        sql::Database held;
+        QVERIFY(held.open(path, SQLITE_OPEN_READONLY) && held.exec("BEGIN"));
+        int before = 0;
+        {
+            sql::Statement st(held.handle(), lakeKind);
+            QCOMPARE(st.step(), SQLITE_ROW);
+            before = st.integer(0);
+        }
+        sqlite3 *writer = nullptr;
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &writer), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(writer, "BEGIN IMMEDIATE; UPDATE objects SET excode = 4321 WHERE fid = 2",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_BUSY);
+        {
+            sql::Database reader;
+            QVERIFY(reader.open(path, SQLITE_OPEN_READONLY));
+            sqlite3_busy_timeout(reader.handle(), 0);
+            QVERIFY(!reader.exec("SELECT 1 FROM sqlite_master")); // turned away by the waiting writer
+            sql::Database guest;
+            QVERIFY(guest.open(path, SQLITE_OPEN_READONLY, sql::guestVfs()));
+            sql::Statement st(guest.handle(), lakeKind);
+            QCOMPARE(st.step(), SQLITE_ROW);
+            QCOMPARE(st.integer(0), before);
+            sql::Database writing;
+            QVERIFY(!writing.open(path, SQLITE_OPEN_READWRITE, sql::guestVfs()));
+        }
+        held.close();
+        QCOMPARE(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(writer);
+        auto m = MapFile::open(path);
+        QVERIFY(m);
+        QCOMPARE(m->objectByKey(2).excode(), 4321);
     }
 
     // Keys are never given twice: not after a delete, not after reopening, not to a second
