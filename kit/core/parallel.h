@@ -8,6 +8,7 @@
 #include <atomic>
 #include <exception>
 #include <latch>
+#include <memory>
 #include <mutex>
 
 #if defined(__SANITIZE_THREAD__)
@@ -49,7 +50,7 @@ public:
     }
 
 private:
-    const Take &take_;
+    const Take take_; // a copy: the pool thread reads nothing of the caller's own frame
     std::latch &done_;
 };
 } // namespace detail
@@ -59,28 +60,34 @@ private:
 // Called from inside a piece, it works on the calling thread alone: pool threads waiting for helpers
 // that only pool threads could run would wait for ever.
 template <typename Work> void runOnPool(int count, int threads, const Work &work) {
-    std::atomic<int> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    const auto take = [&] {
-        try {
-            for (int i; (i = next.fetch_add(1)) < count;)
-                work(i);
-        } catch (...) {
-            next = count;
-            const std::lock_guard<std::mutex> hold(failureLock);
-            if (!failure)
-                failure = std::current_exception();
-        }
+    // What the threads share lies on the heap: the calling thread's stack is used again by its next
+    // calls while a pool thread may still be finishing its share of this one.
+    struct Shared {
+        std::atomic<int> next{0};
+        std::exception_ptr failure;
+        std::mutex failureLock;
+        std::latch done;
+        explicit Shared(int helpers) : done(helpers) {}
     };
     const int helpers = detail::inPoolWork ? 0 : std::max(0, std::min(threads, count) - 1);
-    std::latch done(helpers);
+    const auto shared = std::make_unique<Shared>(helpers);
+    const auto take = [s = shared.get(), &work, count] {
+        try {
+            for (int i; (i = s->next.fetch_add(1)) < count;)
+                work(i);
+        } catch (...) {
+            s->next = count;
+            const std::lock_guard<std::mutex> hold(s->failureLock);
+            if (!s->failure)
+                s->failure = std::current_exception();
+        }
+    };
     for (int k = 0; k < helpers; ++k)
-        QThreadPool::globalInstance()->start(new detail::PoolShare<decltype(take)>(take, done));
+        QThreadPool::globalInstance()->start(new detail::PoolShare<decltype(take)>(take, shared->done));
     take(); // the calling thread takes its share
-    done.wait();
-    if (failure)
-        std::rethrow_exception(failure);
+    shared->done.wait();
+    if (shared->failure)
+        std::rethrow_exception(shared->failure);
 }
 
 } // namespace kit
