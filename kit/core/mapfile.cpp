@@ -46,7 +46,6 @@
 #endif
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -1000,19 +999,11 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
     // largest file's are done while the smaller files are read.
     std::vector<bool> ok(files, true);
     std::vector<uint8_t> taken(2 * files, 0); // per task (file * 2 + 0: objects, 1: index): 1 done
-    // What the threads change as they go lies on the heap, apart from the calling thread's stack.
-    struct Shared {
-        std::mutex lock;
-        std::condition_variable changed;
-        std::vector<int> ready; // tasks whose file is read, the next one (the largest file's) last
-        size_t next = 0, reading = 0;
-    };
-    const auto shared = std::make_unique<Shared>();
-    std::mutex &lock = shared->lock;
-    std::condition_variable &changed = shared->changed;
-    std::vector<int> &ready = shared->ready;
-    size_t &next = shared->next, &reading = shared->reading;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> ready; // tasks whose file is read, the next one (the largest file's) last
     ready.reserve(2 * files);
+    size_t next = 0, reading = 0;
     const auto take = [&](int t) {
         MapFile &m = *maps[size_t(t / 2)];
         try {
