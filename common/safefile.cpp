@@ -110,15 +110,13 @@ bool SafeFile::commit() {
             fail(errno);
         fd_ = -1;
     }
-    if (!failed_ &&
-        ::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(target_).constData()) != 0)
-        fail(errno);
+    if (!failed_ && !replace(temporary_, target_, &error_))
+        failed_ = true;
     if (failed_) {
         cancel();
         return false;
     }
     temporary_.clear();
-    syncFolder(QFileInfo(target_).absolutePath());
     return true;
 }
 
@@ -131,6 +129,16 @@ void SafeFile::cancel() {
         ::unlink(QFile::encodeName(temporary_).constData());
         temporary_.clear();
     }
+}
+
+bool replace(const QString &finished, const QString &fileName, QString *error) {
+    if (::rename(QFile::encodeName(finished).constData(), QFile::encodeName(fileName).constData()) != 0) {
+        if (error)
+            *error = systemText(errno);
+        return false;
+    }
+    syncFolder(QFileInfo(fileName).absolutePath());
+    return true;
 }
 
 bool writeFile(const QString &fileName, const QByteArray &bytes, QString *error) {

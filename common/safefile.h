@@ -46,6 +46,12 @@ private:
     QString error_;
 };
 
+// Puts a finished file (its writer synced it to disk) under another name in the same folder in one
+// step: a file under that name is replaced whole, never removed first, and the folder's entry is
+// synced. false, with *error set to the system's description, when the rename failed: both files are
+// then as they were.
+bool replace(const QString &finished, const QString &fileName, QString *error = nullptr);
+
 // The whole content at once. false, with *error set to the system's description, when the file
 // could not be replaced; the old file is then untouched.
 bool writeFile(const QString &fileName, const QByteArray &bytes, QString *error = nullptr);

@@ -69,9 +69,18 @@ private:
 };
 ObjectHandle *objectOf(HOBJ obj); // nullptr for a handle that is not live
 
-// The kit's own texts in the language chosen by mapSetMapAccessLanguage (UTF-8).
-enum class KitText { IncorrectVersion, CannotLoadLibrary, CannotFindProcedure };
+// The kit's own texts in the language chosen by mapSetMapAccessLanguage (UTF-8). A text that names
+// a file has it in the place of %1.
+enum class KitText {
+    IncorrectVersion,
+    CannotLoadLibrary,
+    CannotFindProcedure,
+    MapBusyWriting,   // a change waits for another program that holds the map
+    MapBusyOpening,   // an opening gave up waiting for another program
+    RowsWithoutObject // rows of the map's tables that belong to no object (%2: how many)
+};
 std::string kitText(KitText text);
+std::string kitText(KitText text, const std::string &file, const std::string &count = {});
 
 // Hands a message of the kit to the program's hook (standard error without one).
 void kitReport(const std::string &text);

@@ -327,8 +327,27 @@ std::string kitText(KitText text) {
         return en ? "Cannot load the library" : "Невозможно загрузить библиотеку";
     case KitText::CannotFindProcedure:
         return en ? "Cannot find the procedure in the library" : "Невозможно найти процедуру в библиотеке";
+    case KitText::MapBusyWriting:
+        return en ? "The map %1 is held by another program. The changes wait until it lets the map go."
+                  : "Карта %1 занята другой программой. Изменения ждут, пока она освободит карту.";
+    case KitText::MapBusyOpening:
+        return en ? "The map %1 cannot be opened: another program is writing it. Try again later."
+                  : "Карта %1 не может быть открыта: её записывает другая программа. Повторите позже.";
+    case KitText::RowsWithoutObject:
+        return en ? "The map %1 holds %2 rows of properties, texts or drawing that belong to no object of "
+                    "the map. They stay in the file and are not shown."
+                  : "В карте %1 есть строки семантик, подписей или знаков без объекта карты (%2). Они "
+                    "остаются в файле и не показываются.";
     }
     return {};
+}
+
+std::string kitText(KitText text, const std::string &file, const std::string &count) {
+    std::string s = kitText(text);
+    for (const auto &[mark, value] : {std::pair<std::string, std::string>{"%1", file}, {"%2", count}})
+        if (const size_t at = s.find(mark); at != std::string::npos)
+            s.replace(at, mark.size(), value);
+    return s;
 }
 
 KITMESSAGEHOOK messageHook = nullptr;

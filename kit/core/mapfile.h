@@ -27,12 +27,17 @@ class MapFile {
 public:
     ~MapFile();
 
-    // Opens an existing map file; nullptr when it is not a readable map (the file is left untouched).
+    // Opens an existing map file; nullptr when it is not a readable map (the file is left untouched)
+    // or when another program kept it busy for too long (the kit reports that through its message
+    // hook). Whatever another program does to the file meanwhile (commits, a replacement by rename),
+    // the map holds one version of one file.
     static std::unique_ptr<MapFile> open(const std::string &path);
     // Opens several at once on at most `threads` threads, a large file read in runs of keys by
-    // several of them; each map in the place of its path, nullptr for one that is not a readable map.
+    // several of them; each map in the place of its path, nullptr for one that could not be opened.
+    // Call it on the thread that may show the kit's messages.
     static std::vector<std::unique_ptr<MapFile>> openAll(const std::vector<std::string> &paths, int threads);
-    // Creates (replacing an existing file) an empty map file.
+    // Creates an empty map file. An existing file is replaced in one step: whatever happens meanwhile,
+    // the name holds either the old file or the new one.
     static std::unique_ptr<MapFile> create(const std::string &path, const std::string &name,
                                            const std::string &classifierPath, int scale,
                                            const std::array<uint8_t, 32> &projection = {});
@@ -90,7 +95,8 @@ public:
     // A run of changes written to disk together: between the two calls (they nest) every change is
     // still all or nothing, but the disk is synced once, when the last batch ends. false when the
     // file cannot be written (begin) or the run could not be stored (end: the objects in memory are
-    // then again what the file holds).
+    // then again what the file holds). Another program that holds the file for a while (a reader,
+    // a writer) is waited for, at the start and at the end alike, and the kit says so should it last.
     bool beginBatch();
     bool endBatch();
 
@@ -107,35 +113,27 @@ public:
     const Info &info() const { return info_; }
     bool setInfo(const Info &info);
 
+    // Rows of the side tables that name no object of the map (another program removed the object
+    // and left its rows): kept in the file, not shown. Counted when the map opened.
+    size_t unplacedRows() const { return unplacedRows_; }
+
     struct Impl;
 
 private:
+    friend class MapOpening; // opening: mapopen.cpp and mapread.cpp
     MapFile();
     void refreshFrames() const;
     // Every ref into the store may be void from now on.
     void dropRefs();
-    // Returns the objects in memory to what they were before a batch that could not be stored.
-    void undoBatch();
-    // Opening: the description, sheets and key range of a file (the objects are read in pieces), read
-    // in a read transaction that `db` keeps open afterwards.
-    static std::unique_ptr<MapFile> openHead(const std::string &path, int64_t &firstKey, int64_t &lastKey,
-                                             sql::Database &db);
-    // One run of keys of a file being opened, read by one thread on a connection of its own: as a
-    // guest of the read transaction the file's Hold keeps open, or else in place.
-    struct Piece;
-    struct Hold;
-    static std::unique_ptr<Hold> holdFile(sql::Database &held);
-    static bool readPiece(const std::string &path, const Hold *hold, Piece &p);
-    // Takes the pieces' objects, in key order, as the map's own; and apart from that (on another
-    // thread) their frames as its index.
-    bool takeObjects(const std::vector<Piece *> &pieces);
-    void takeIndex(const std::vector<Piece *> &pieces);
-    static std::vector<uint32_t> recordOffsets(const std::vector<Piece *> &pieces);
+    // The memory of a batch that ended is let go; when it could not be stored, the objects in memory
+    // return to what the file holds.
+    void endBatchState(bool stored);
     std::string path_, name_, classifierPath_;
     int scale_ = 0;
     std::array<uint8_t, 32> projection_{};
     Info info_;
     uint64_t removals_ = 0;
+    size_t unplacedRows_ = 0;
     std::vector<Sheet> sheets_;
     std::unique_ptr<Impl> d;
     mutable std::unique_ptr<class SemanticIndex> semanticIndex_;

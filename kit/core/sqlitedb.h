@@ -3,7 +3,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,19 +77,20 @@ public:
     sqlite3 *handle() const { return db_; }
 
     bool exec(const char *sql);
+    // Runs a statement that must wait its turn for the file (BEGIN IMMEDIATE, COMMIT, a first read),
+    // trying it again while another connection holds the file, for `patience` in all. SQLite keeps
+    // the transaction of a COMMIT that found the file busy, so nothing is lost while it waits.
+    // `longWait`, when given, is called once should the wait pass a few seconds. false on any other
+    // failure, or when the file is still held at the end (busy() tells which).
+    bool execWaiting(const char *sql, std::chrono::milliseconds patience,
+                     const std::function<void()> &longWait = {});
+    // The last statement failed because another connection held the file.
+    bool busy() const { return db_ && (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY; }
     bool hasTable(const char *name);
     bool hasColumns(const char *table, const std::vector<const char *> &columns);
 
 private:
     sqlite3 *db_ = nullptr;
 };
-
-// The VFS of a connection that reads a file while another connection of this process holds a read
-// transaction on it, and only then. It takes no locks of its own: a writer waiting for that
-// transaction to end does not keep it from reading, and it sees the version of the file that the
-// transaction sees. It reads the file a window at a time, a few system calls for many pages, into
-// memory it keeps reusing. It never writes, and opens no file but the database: a connection
-// through it keeps its temporary files in memory (PRAGMA temp_store = MEMORY).
-const char *guestVfs();
 
 } // namespace kit::sql

@@ -36,6 +36,18 @@ MapObject batchObject(int batch, int index) {
     return o;
 }
 
+// The child: makes the map anew, one object in it, until it is killed, printing a line for each.
+int createMap(const char *path) {
+    for (int round = 0;; ++round) {
+        auto map = MapFile::create(path, "made " + std::to_string(round), "", 100000);
+        MapObject o = batchObject(round, 0);
+        if (!map || !map->commit(o))
+            return 3;
+        std::printf("%d\n", round);
+        std::fflush(stdout);
+    }
+}
+
 // The child: commits batches until it is killed, printing the number of each confirmed batch.
 int writeMap(const char *path) {
     auto map = MapFile::open(path);
@@ -171,6 +183,38 @@ private slots:
         QVERIFY(QFileInfo(file + "-journal").size() > 0);
     }
 
+    // A map made anew over an existing one: its name holds a whole map, the old or the new one, at
+    // every moment of the making and wherever the maker is killed.
+    void makingAMapAnewLeavesOneOfThem() {
+        const QString file = tmp.filePath("made-anew.sit");
+        {
+            auto map = MapFile::create(file.toStdString(), "old", "", 100000);
+            MapObject o = batchObject(0, 0);
+            QVERIFY(map && map->commit(o));
+        }
+        QRandomGenerator rng(37);
+        for (int run = 0; run < 8; ++run) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {"--create-map", file});
+            QVERIFY(child.waitForStarted());
+            int missing = 0, looks = 0;
+            const qint64 until = QDateTime::currentMSecsSinceEpoch() + rng.bounded(300, 900);
+            while (QDateTime::currentMSecsSinceEpoch() < until && child.state() == QProcess::Running) {
+                missing += !QFileInfo::exists(file);
+                ++looks;
+            }
+            child.kill();
+            QVERIFY(child.waitForFinished());
+            QVERIFY2(child.readAllStandardOutput().contains('\n'), "the child made the map anew");
+            QVERIFY2(
+                missing == 0,
+                qPrintable(QString("run %1: no map in %2 of %3 looks").arg(run).arg(missing).arg(looks)));
+            auto map = MapFile::open(file.toStdString());
+            QVERIFY2(map, qPrintable(QString("run %1: a whole map after the kill").arg(run)));
+            QVERIFY(map->objectCount() <= 1);
+        }
+    }
+
     // What a killed creation left beside the target is cleared by the next creation.
     void strayCreationFilesAreCleared() {
         const QString file = tmp.filePath("made.sit");
@@ -224,6 +268,8 @@ int cutCommit(const char *path) {
 int main(int argc, char **argv) {
     if (argc == 3 && QByteArray(argv[1]) == "--cut-commit")
         return cutCommit(argv[2]);
+    if (argc == 3 && QByteArray(argv[1]) == "--create-map")
+        return createMap(argv[2]);
     if (argc == 3 && QByteArray(argv[1]) == "--write-map")
         return writeMap(argv[2]);
     if (argc == 3 && QByteArray(argv[1]) == "--foreign-journal")

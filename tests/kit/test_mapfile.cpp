@@ -1,6 +1,7 @@
 // Map files and map documents: what is written comes back, bad files are refused without being
 // touched, and the document's site rules.
 #include "kit/core/document.h"
+#include "kit/core/guestvfs.h"
 #include "kit/core/sqlitedb.h"
 #include "support/gdalread.h"
 #include "support/objects.h"
@@ -15,11 +16,15 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <limits>
 #include <set>
+#include <semaphore>
 #include <sys/resource.h>
+#include <thread>
 #include <tuple>
 
 using namespace kit;
@@ -123,6 +128,55 @@ void writeClassifier(const QString &path) {
     rsc.semantics = {name, kind};
     QVERIFY(saveClassifier(rsc, path.toStdString()));
 }
+
+// While it lives, writes past the file's first page fail (EFBIG), as on a full disk.
+class LimitedWrites {
+public:
+    LimitedWrites() {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~LimitedWrites() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    LimitedWrites(const LimitedWrites &) = delete;
+    LimitedWrites &operator=(const LimitedWrites &) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+// Another connection that holds the file for a while in a thread of its own: a reader in its read
+// transaction, or a writer in its commit (every other connection is kept out then).
+class Holder {
+public:
+    Holder(const QString &file, bool writer, std::chrono::milliseconds time) {
+        thread_ = std::thread([this, file, writer, time] {
+            sqlite3 *db = nullptr;
+            sqlite3_open(file.toUtf8().constData(), &db);
+            const char *take = writer ? "BEGIN EXCLUSIVE; UPDATE kit_map SET value = value WHERE key = 'name'"
+                                      : "BEGIN; SELECT count(*) FROM objects";
+            held_ = sqlite3_exec(db, take, nullptr, nullptr, nullptr) == SQLITE_OK;
+            started_.release();
+            std::this_thread::sleep_for(time);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        });
+        started_.acquire();
+    }
+    ~Holder() { thread_.join(); }
+    bool held() const { return held_; }
+
+private:
+    std::thread thread_;
+    std::binary_semaphore started_{0};
+    bool held_ = false;
+};
 
 } // namespace
 
@@ -538,21 +592,14 @@ private slots:
             first.push_back(polygonWithHole(i * 1000, 0));
         QVERIFY(m->commitAll(first));
 
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        auto limitWrites = [&](bool on) {
-            rlimit limit = saved;
-            if (on)
-                limit.rlim_cur = 4096;
-            setrlimit(RLIMIT_FSIZE, &limit);
-        };
         QVERIFY(m->beginBatch());
         QVERIFY(m->remove(first[0].key));
         MapObject changed = first[1];
         changed.semantics.push_back({206, "changed"});
         QVERIFY(m->commit(changed));
-        limitWrites(failInTheMiddle);
+        std::optional<LimitedWrites> limited;
+        if (failInTheMiddle)
+            limited.emplace();
         // Long lines, more than the page cache holds, so that they spill to the file.
         int refused = 0;
         for (int i = 0; i < 60; ++i) {
@@ -563,10 +610,10 @@ private slots:
         }
         if (!failInTheMiddle)
             QCOMPARE(m->objectCount(), size_t(79)); // seen at once, before the batch ends
-        limitWrites(true);
+        if (!limited)
+            limited.emplace();
         const bool ended = m->endBatch();
-        limitWrites(false);
-        std::signal(SIGXFSZ, previous);
+        limited.reset();
         QVERIFY(!ended);
         QCOMPARE(refused > 0, failInTheMiddle);
 
@@ -579,6 +626,322 @@ private slots:
         QVERIFY(m->commit(after));
         QCOMPARE(after.key, int64_t(21));
         QCOMPARE(MapFile::open(file.toStdString())->objectCount(), size_t(21));
+    }
+
+    // A failed batch leaves nothing behind: memory, the texts' search and the next key are again what
+    // the file holds, and keys stay unique across reopening.
+    void aFailedBatchLeavesNothingBehind() {
+        Classifier rsc;
+        ClassifierKind label = makeKind(91200000, LOCAL_TITLE, "Підпис", 1);
+        label.style.textHeight = 5;
+        rsc.kinds = {label};
+        rsc.assignKindCodes();
+        const QString file = path("failed-batch.sit");
+        auto m = MapFile::create(file.toStdString(), "batch", "", 200000);
+        QVERIFY(m);
+        MapObject text;
+        text.excode = 91200000;
+        text.local = LOCAL_TITLE;
+        text.isText = true;
+        text.subjects[0].points = {{5600000, 2800000}};
+        text.subjects[0].text = "Підпис";
+        QVERIFY(m->commit(text));
+        const auto textsAt = [&](double x) {
+            std::vector<int64_t> keys;
+            m->queryTexts(Frame{x - 10, 2799990, x + 10, 2800010, true}, rsc, 200000,
+                          [&](ObjectRef o) { keys.push_back(o.key()); });
+            return keys;
+        };
+        const std::vector<int64_t> one{text.key}, none;
+        QCOMPARE(textsAt(5600000), one);
+
+        QVERIFY(m->beginBatch());
+        MapObject moved = text;
+        moved.subjects[0].points = {{5700000, 2800000}};
+        MapObject a = polygonWithHole(0, 0), b = polygonWithHole(0, 0);
+        QVERIFY(m->commit(a) && m->commit(b));
+        QCOMPARE(b.key, int64_t(3));
+        QVERIFY(m->commit(moved));
+        QCOMPARE(textsAt(5700000), one); // asked inside the batch, after its last change
+        {
+            LimitedWrites full;
+            QVERIFY(!m->endBatch());
+        }
+        QCOMPARE(textsAt(5600000), one);
+        QCOMPARE(textsAt(5700000), none);
+        QCOMPARE(m->keys(), std::vector<int64_t>{1});
+
+        // Keys the failed batch gave were never stored; the next ones are stored as next keys, so that
+        // none is given twice, also after a removal and reopening.
+        MapObject c = polygonWithHole(0, 0), d = polygonWithHole(0, 0);
+        QVERIFY(m->commit(c) && m->commit(d));
+        QCOMPARE(d.key, int64_t(3));
+        QVERIFY(m->remove(d.key));
+        m.reset();
+        auto again = MapFile::open(file.toStdString());
+        QVERIFY(again);
+        MapObject e = polygonWithHole(0, 0);
+        QVERIFY(again->commit(e));
+        QCOMPARE(e.key, int64_t(4));
+    }
+
+    // A reader that holds the map for a while (another program, a second view) keeps the end of a run
+    // waiting, not failing: the run is stored once the reader lets go.
+    void aCommitWaitsForAReader() {
+        const QString file = makeMap("reader.sit");
+        auto m = MapFile::open(file.toStdString());
+        QVERIFY(m);
+        QVERIFY(m->beginBatch());
+        for (int i = 0; i < 10; ++i) {
+            MapObject o = polygonWithHole(i * 1000, 0);
+            QVERIFY(m->commit(o));
+        }
+        MapObject single = polygonWithHole(0, 50000);
+        {
+            Holder reader(file, false, std::chrono::seconds(3));
+            QVERIFY(reader.held());
+            QVERIFY(m->endBatch());
+            QVERIFY(m->commit(single)); // a change of its own waits the same way
+        }
+        QCOMPARE(m->objectCount(), size_t(14));
+        QCOMPARE(MapFile::open(file.toStdString())->objectCount(), size_t(14));
+    }
+
+    // A map another program holds in its commit for some seconds opens once it lets go: a busy map
+    // is never taken for one that is not a map.
+    void anOpeningWaitsForAWriter() {
+        const QString file = makeMap("writer.sit");
+        Holder writer(file, true, std::chrono::seconds(5));
+        QVERIFY(writer.held());
+        auto m = MapFile::open(file.toStdString());
+        QVERIFY(m);
+        QCOMPARE(m->objectCount(), size_t(3));
+    }
+
+    // Rows other programs add to the side tables (GDAL, QGIS or sqlite3 give no id: SQLite gives the
+    // largest id and one, far from the home of the object they name) belong to the object their key
+    // names: the map opens with them, in their order, in one piece or in many; a change of another
+    // object keeps them, and a change of their own object writes them where they are. A row naming no
+    // object is kept in the file and counted.
+    void rowsOtherProgramsAdd_data() {
+        QTest::addColumn<int64_t>("lastKey");
+        QTest::newRow("keys 1, 2, 3: one piece") << int64_t(3);
+        QTest::newRow("keys 1, 2, 40000: many pieces") << int64_t(40000);
+    }
+    void rowsOtherProgramsAdd() {
+        QFETCH(int64_t, lastKey);
+        const QString file = path("added-rows.sit");
+        QFile::remove(file);
+        {
+            auto m = MapFile::create(file.toStdString(), "rows", "", 50000);
+            QVERIFY(m);
+            std::vector<MapObject> objs{polygonWithHole(0, 0), polygonWithHole(1000, 0),
+                                        polygonWithHole(2000, 0)};
+            objs[2].key = lastKey;
+            QVERIFY(m->commitAll(objs));
+        }
+        QVERIFY(execSql(file,
+                        "INSERT INTO kit_semantics (fid, seq, code, value) VALUES (1, 3, 777, 'додано');"
+                        "INSERT INTO kit_texts (fid, subject, text, valign) VALUES (1, 1, 'отвір', 0);"
+                        "INSERT INTO kit_semantics (fid, seq, code, value) VALUES (999, 0, 9, 'нічия')"));
+        const QStringList added = {QStringLiteral("1:777:додано")};
+        const auto rowsOf777 = [&] {
+            return rowsOf(file, "SELECT fid, code, value FROM kit_semantics WHERE code = 777");
+        };
+        auto m = MapFile::open(file.toStdString());
+        QVERIFY(m);
+        QCOMPARE(m->unplacedRows(), size_t(1));
+        const MapObject first = m->objectByKey(1).toObject();
+        QCOMPARE(first.semantics.size(), size_t(4));
+        QCOMPARE(first.semantics[3].code, 777);
+        QCOMPARE(first.semantics[3].value, std::string("додано"));
+        QCOMPARE(first.subjects[1].text, std::string("отвір"));
+        QCOMPARE(m->objectByKey(lastKey).toObject().semantics.size(), size_t(3));
+        QCOMPARE(m->keysWithSemantic(777, "додано"), std::vector<int64_t>{1});
+
+        // Another object moved and its values changed: object 1's rows stay.
+        MapObject last = m->objectByKey(lastKey).toObject();
+        last.subjects[0].points[0].x += 10;
+        QVERIFY(m->commit(last));
+        last.semantics[1].value = "18";
+        QVERIFY(m->commit(last));
+        QCOMPARE(rowsOf777(), added);
+        // Object 1's own values: the added row takes its new value, the others keep theirs.
+        MapObject changed = first;
+        changed.semantics[3].value = "змінено";
+        QVERIFY(m->commit(changed));
+        QCOMPARE(rowsOf777(), QStringList{QStringLiteral("1:777:змінено")});
+        m.reset();
+        auto again = MapFile::open(file.toStdString());
+        QVERIFY(again);
+        const auto texts = [](const std::vector<Semantic> &semantics) {
+            QStringList out;
+            for (const Semantic &x : semantics)
+                out << QString::number(x.code) + ':' + QString::fromStdString(x.value);
+            return out;
+        };
+        QCOMPARE(texts(again->objectByKey(1).toObject().semantics), texts(changed.semantics));
+        QCOMPARE(again->objectByKey(1).toObject().subjects[1].text, std::string("отвір"));
+        QCOMPARE(again->objectByKey(lastKey).toObject().semantics[1].value, std::string("18"));
+        QCOMPARE(rowsOf(file, "SELECT count(*) FROM kit_semantics WHERE fid = 999"), QStringList{"1"});
+    }
+
+    // A row another program took out of the middle of an object's rows: a change of a later value is
+    // written into that value's row, not into the one after the gap.
+    void aRowTakenOutOfTheMiddle() {
+        const QString file = path("gap.sit");
+        {
+            auto m = MapFile::create(file.toStdString(), "gap", "", 50000);
+            MapObject o = polygonWithHole(0, 0);
+            o.semantics = {{9, "a"}, {10, "b"}, {11, "c"}, {12, "d"}};
+            QVERIFY(m && m->commit(o));
+        }
+        QVERIFY(execSql(file, "DELETE FROM kit_semantics WHERE code = 10"));
+        auto m = MapFile::open(file.toStdString());
+        QVERIFY(m);
+        MapObject o = m->objectByKey(1).toObject();
+        QCOMPARE(o.semantics.size(), size_t(3));
+        o.semantics[2].value = "D"; // code 12, in the row of place 3
+        QVERIFY(m->commit(o));
+        QCOMPARE(rowsOf(file, "SELECT code, value FROM kit_semantics ORDER BY seq"),
+                 (QStringList{"9:a", "11:c", "12:D"}));
+    }
+
+    // A feature and a property appended through GDAL's API, as other GIS programs append them, read
+    // back whole; the map then takes the kit's changes as before.
+    void whatGdalAppendsIsRead() {
+        const QString file = makeMap("gdal-append.sit");
+        GDALAllRegister();
+        GDALDatasetH ds =
+            GDALOpenEx(file.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr);
+        QVERIFY(ds);
+        OGRLayerH objects = GDALDatasetGetLayerByName(ds, "objects");
+        OGRLayerH semantics = GDALDatasetGetLayerByName(ds, "kit_semantics");
+        QVERIFY(objects && semantics);
+        OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(objects));
+        for (const auto &[field, value] : {std::pair{"excode", 31440000},
+                                           {"local", 0},
+                                           {"metric_kind", 1},
+                                           {"sheet", 1},
+                                           {"halign", 0},
+                                           {"is_text", 0}})
+            OGR_F_SetFieldInteger(f, OGR_F_GetFieldIndex(f, field), value);
+        OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
+        OGR_G_AddPoint_2D(line, 2807000, 5607000); // x east, y north
+        OGR_G_AddPoint_2D(line, 2807500, 5607800);
+        OGR_F_SetGeometryDirectly(f, line);
+        QCOMPARE(OGR_L_CreateFeature(objects, f), OGRERR_NONE);
+        const GIntBig added = OGR_F_GetFID(f);
+        OGR_F_Destroy(f);
+        const auto addSemantic = [&](GIntBig key, int seq, int code, const char *value) {
+            OGRFeatureH s = OGR_F_Create(OGR_L_GetLayerDefn(semantics));
+            OGR_F_SetFieldInteger64(s, OGR_F_GetFieldIndex(s, "fid"), key);
+            OGR_F_SetFieldInteger(s, OGR_F_GetFieldIndex(s, "seq"), seq);
+            OGR_F_SetFieldInteger(s, OGR_F_GetFieldIndex(s, "code"), code);
+            OGR_F_SetFieldString(s, OGR_F_GetFieldIndex(s, "value"), value);
+            const OGRErr e = OGR_L_CreateFeature(semantics, s);
+            OGR_F_Destroy(s);
+            return e;
+        };
+        QCOMPARE(addSemantic(added, 0, 9, "Нова річка"), OGRERR_NONE);
+        QCOMPARE(addSemantic(1, 1, 340, "41"), OGRERR_NONE);
+        GDALClose(ds);
+
+        auto m = MapFile::open(file.toStdString());
+        QVERIFY(m);
+        QCOMPARE(m->objectCount(), size_t(4));
+        const std::optional<MapObject> river = whole(m->objectByKey(added));
+        QVERIFY(river);
+        QCOMPARE(river->excode, 31440000);
+        QCOMPARE(river->subjects[0].points.size(), size_t(2));
+        QCOMPARE(river->subjects[0].points[1].x, 5607800.0);
+        QCOMPARE(river->semantics.size(), size_t(1));
+        QCOMPARE(river->semantics[0].value, std::string("Нова річка"));
+        const MapObject first = m->objectByKey(1).toObject();
+        QCOMPARE(first.semantics.size(), size_t(2));
+        QCOMPARE(first.semantics[1].value, std::string("41"));
+        MapObject more = polygonWithHole(0, 0);
+        QVERIFY(m->commit(more));
+        QCOMPARE(more.key, added + 1);
+        QCOMPARE(MapFile::open(file.toStdString())->objectCount(), size_t(5));
+    }
+
+    // Whatever another program does to a map while it opens, the opening shows one commit of one
+    // file: a map replaced by rename (another program's safe save), a map in write-ahead-log form
+    // committed to. Every object of a version carries that version and all of its properties.
+    void oneVersionOfOneFile_data() {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("replaced by rename") << true;
+        QTest::newRow("write-ahead log committed to") << false;
+    }
+    void oneVersionOfOneFile() {
+        QFETCH(bool, replaced);
+        constexpr int kObjects = 40000;
+        const QString file = path(replaced ? "replaced.sit" : "wal.sit");
+        const auto makeVersion = [&](const QString &name, int version) {
+            auto m = MapFile::create(name.toStdString(), "versions", "", 50000);
+            std::vector<MapObject> objs;
+            for (int i = 0; i < kObjects; ++i) {
+                MapObject o;
+                o.subjects[0].points = {{5600000.0 + i, 2800000.0}, {5600000.0 + i, 2800010.0}};
+                o.semantics = {{1, std::to_string(version)}, {2, std::to_string(i)}};
+                objs.push_back(std::move(o));
+            }
+            return m && m->commitAll(objs);
+        };
+        QVERIFY(makeVersion(file, 0));
+        std::atomic<bool> stop{false};
+        std::atomic<int> versions{0};
+        std::thread other;
+        if (replaced) {
+            const QString a = path("version-a.sit"), b = path("version-b.sit");
+            QVERIFY(makeVersion(a, 1) && makeVersion(b, 2));
+            other = std::thread([&, a, b] {
+                for (int v = 0; !stop; ++v) {
+                    const QString next = file + ".next";
+                    QFile::remove(next);
+                    QFile::copy(v % 2 ? b : a, next);
+                    ::rename(next.toUtf8().constData(), file.toUtf8().constData());
+                    ++versions;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                }
+            });
+        } else {
+            QVERIFY(execSql(file, "PRAGMA journal_mode = WAL"));
+            other = std::thread([&] {
+                sqlite3 *db = nullptr;
+                sqlite3_open(file.toUtf8().constData(), &db);
+                sqlite3_busy_timeout(db, 5000);
+                for (int v = 1; !stop; ++v) {
+                    const std::string sql =
+                        "UPDATE kit_semantics SET value = '" + std::to_string(v) + "' WHERE code = 1";
+                    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                        ++versions;
+                }
+                sqlite3_close(db);
+            });
+        }
+        int mixed = 0, opened = 0;
+        for (int i = 0; i < 30; ++i) {
+            auto m = MapFile::open(file.toStdString());
+            if (!m)
+                continue;
+            ++opened;
+            std::set<std::string> seen;
+            bool whole = m->objectCount() == size_t(kObjects);
+            m->forEachObject([&](ObjectRef o) {
+                const auto s = o.semantics();
+                whole = whole && s.size() == 2;
+                if (s.size() > 0)
+                    seen.insert(std::string(s[0].value));
+            });
+            mixed += !whole || seen.size() != 1;
+        }
+        stop = true;
+        other.join();
+        QVERIFY(versions > 10);
+        QCOMPARE(opened, 30);
+        QCOMPARE(mixed, 0);
     }
 
     void createReplacesAnExistingFile() {

@@ -1,0 +1,95 @@
+// The layout of a map file: a GeoPackage with the kit's own tables beside the standard ones.
+//
+//   gpkg_spatial_ref_sys, gpkg_contents, gpkg_geometry_columns   the standard GeoPackage tables
+//   objects(fid = key, geom, excode, local, ...)                  the feature table, one row per object
+//   kit_semantics(id, fid, seq, code, value)                      ordered semantics of each object
+//   kit_texts(id, fid, subject, text, valign)                     texts of text objects
+//   kit_drawing(id, fid, seq, code, params)                       own drawing elements
+//   kit_map(key, value)                                           the map description
+//   kit_sheets(number, name)                                      the sheets
+//
+// The three side tables are registered as attribute tables, so that other GIS programs read each
+// object's semantics, texts and drawing by its key (fid). Every row belongs to the object its fid
+// names. The kit gives a row the id key times kRowsPerObject plus the row's place in the object (its
+// home): the rows lie in key order, as the reading in runs of keys wants them, and the row id is the
+// integer key that readers of attribute tables ask for. A row another program adds gets an id of
+// SQLite's choosing, anywhere; it is read all the same (see the opening). Maps written before had
+// these tables without row ids (keyed by fid and place, no id column) and a text at one point stored
+// as a line of one point; they open and are written in their own form.
+#pragma once
+
+#include "model.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace kit {
+
+namespace sql {
+class Database;
+} // namespace sql
+
+namespace layout {
+
+constexpr const char *kFeatureTable = "objects";
+constexpr int kFormatVersion = 1;
+
+// The largest key is never given: the key after it could not be counted. Files holding it are refused
+// and a commit that would need a key after it fails.
+constexpr int64_t kNoKey = std::numeric_limits<int64_t>::max();
+constexpr int64_t keyAfter(int64_t key) {
+    return key < kNoKey ? key + 1 : kNoKey;
+}
+
+// Texts on more subjects than this mark a damaged row rather than a real object.
+constexpr int kMaxSubjects = 100000;
+
+// Row ids of the side tables: key * kRowsPerObject + the row's place (more places than an object
+// has semantics, drawing elements or texted subjects). Keys further from zero than kMaxRowKey have no
+// row ids: a map with row ids refuses them.
+constexpr int kRowShift = 17;
+constexpr int64_t kRowsPerObject = int64_t(1) << kRowShift;
+constexpr int64_t kMaxRowKey = (std::numeric_limits<int64_t>::max() - kRowsPerObject + 1) / kRowsPerObject;
+constexpr bool hasRowIds(int64_t key) {
+    return key >= -kMaxRowKey && key <= kMaxRowKey;
+}
+constexpr int64_t homeRow(int64_t key, int64_t place) {
+    return key * kRowsPerObject + place;
+}
+// The key whose home holds a row id (rounded down for negative keys as well).
+constexpr int64_t keyOfRow(int64_t id) {
+    return id >> kRowShift;
+}
+constexpr int64_t placeOfRow(int64_t id) {
+    return id & (kRowsPerObject - 1);
+}
+
+// The statements that make an empty map: the standard tables and the kit's tables.
+extern const char *const kSchema;
+// The indexes of the side tables with row ids by key: a new map is made with them, and a map made
+// before them (or by another program) gets them at its first change. Deleting and rewriting an
+// object's rows goes by them.
+extern const char *const kKeyIndexes;
+
+// The description of a map as kit_map holds it.
+struct Description {
+    std::string name;
+    int scale = 0;
+    std::string classifier;
+    std::array<uint8_t, 32> projection{};
+    int coordinateSystem = 1;
+    int datum = 1;
+    Frame frame;
+    int64_t nextKey = 1;
+};
+// false when kit_map is not a map's description (no format, no scale) or cannot be read.
+bool readDescription(sql::Database &db, Description &out);
+// Does the file have the tables and columns of a map? (Their contents are checked while loading.)
+bool hasMapTables(sql::Database &db);
+// Do the side tables have row ids (else the earlier form)?
+bool hasRowIdColumns(sql::Database &db);
+
+} // namespace layout
+} // namespace kit

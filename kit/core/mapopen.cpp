@@ -1,0 +1,232 @@
+// Opening a map file: its head, read in the read transaction the whole opening keeps; a journal a
+// killed writer left; another program's commit waited out; a file replaced while it was read, read
+// anew. The objects themselves are read in mapread.cpp.
+#include "bridge.h"
+#include "maplayout.h"
+#include "mapfileimpl.h"
+#include "mapopening.h"
+#include "parallel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+namespace kit {
+
+using namespace layout;
+
+namespace {
+
+// How long an opening waits for another program's commit before it says the map is busy.
+constexpr std::chrono::seconds kOpenPatience{20};
+// How often a file replaced while it is read is read anew before the opening gives up.
+constexpr int kReadings = 5;
+
+// A writer killed in the middle of a commit leaves its rollback journal beside the file. Until that
+// journal is played back the file holds half a transaction, and a read-only connection may not play
+// it back, so it refuses every read. Any connection that may write rolls the journal back on its first
+// read, which is what every other reader of the file (GDAL, other GIS programs) does as well: the file
+// returns to its last confirmed commit. So that a file that is not our map is never written to, the
+// rollback is first done on a copy of the file and its journal, and the original is rolled back only
+// when the copy turns out to be a map.
+bool rollBackHotJournal(const std::string &path) {
+    const QString file = QString::fromStdString(path);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return false;
+    const QString copy = dir.filePath("map");
+    if (!QFile::copy(file, copy) || !QFile::copy(file + "-journal", copy + "-journal"))
+        return false;
+    {
+        sql::Database probe;
+        if (!probe.open(copy.toStdString(), SQLITE_OPEN_READWRITE) ||
+            !probe.exec("SELECT 1 FROM sqlite_master"))
+            return false;
+        probe.close();
+        if (!probe.open(copy.toStdString(), SQLITE_OPEN_READONLY) || !hasMapTables(probe))
+            return false;
+    }
+    sql::Database rw;
+    return rw.open(path, SQLITE_OPEN_READWRITE) && rw.exec("SELECT 1 FROM sqlite_master");
+}
+
+// Begins the read transaction the file is read under and takes its read lock, waiting while another
+// program commits. The connection is this opening's alone (files open on several threads at once),
+// so SQLite need not lock it on every row and column read.
+MapOpening::Failure beginReading(const std::string &path, sql::Database &db) {
+    // Read-only and without creating: a wrong file must stay exactly as it was.
+    const auto begin = [&] {
+        return db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX) && db.exec("BEGIN") &&
+               db.execWaiting("SELECT 1 FROM sqlite_master", kOpenPatience);
+    };
+    if (begin())
+        return MapOpening::Failure::None;
+    if (db.isOpen() && sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_ROLLBACK) {
+        db.close();
+        if (rollBackHotJournal(path) && begin())
+            return MapOpening::Failure::None;
+    }
+    const bool busy = db.busy();
+    db.close();
+    return busy ? MapOpening::Failure::Busy : MapOpening::Failure::NotAMap;
+}
+
+// The keys named by side rows whose ids lie outside the homes of the keys first..last.
+bool readRowsOutside(sql::Database &db, int64_t first, int64_t last, std::vector<int64_t> &keys) {
+    for (const char *table : {"kit_semantics", "kit_texts", "kit_drawing"}) {
+        // Each bound alone, so that SQLite reads the ends of the table by its row ids.
+        const std::pair<const char *, int64_t> sides[] = {
+            {" WHERE id < ?", homeRow(first, 0)}, {" WHERE id > ?", homeRow(last, kRowsPerObject - 1)}};
+        for (const auto &[where, bound] : sides) {
+            const std::string sql = std::string("SELECT fid FROM ") + table + where;
+            sql::Statement st(db.handle(), sql.c_str());
+            if (!st.ok())
+                return false;
+            st.bind(1, bound);
+            int rc;
+            while ((rc = st.step()) == SQLITE_ROW)
+                keys.push_back(st.int64(0));
+            if (rc != SQLITE_DONE)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void MapOpening::readHead(Head &head) {
+    head.map.reset();
+    head.held.close();
+    head.heldFile = nullptr;
+    head.rowsOutside.clear();
+    head.failure = Failure::NotAMap;
+    const std::string &path = head.path;
+    if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile())
+        return;
+    sql::Database &db = head.held;
+    // From here on no other program changes the file until the opening lets the connection go.
+    if ((head.failure = beginReading(path, db)) != Failure::None)
+        return;
+    head.failure = Failure::NotAMap;
+    if (!hasMapTables(db))
+        return;
+
+    std::unique_ptr<MapFile> m(new MapFile());
+    m->path_ = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+    MapFile::Impl &d = *m->d;
+    d.rowIds = hasRowIdColumns(db);
+    Description description;
+    if (!readDescription(db, description))
+        return;
+    m->name_ = description.name;
+    m->scale_ = description.scale;
+    m->classifierPath_ = description.classifier;
+    m->projection_ = description.projection;
+    m->info_ = MapFile::Info{description.coordinateSystem, description.datum};
+    d.declared = description.frame;
+    d.nextKey = description.nextKey;
+    {
+        sql::Statement st(db.handle(), "SELECT number, name FROM kit_sheets ORDER BY number");
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW)
+            m->sheets_.push_back(Sheet{st.text(1), 0});
+        if (rc != SQLITE_DONE)
+            return;
+        if (m->sheets_.empty())
+            m->sheets_.push_back(Sheet{m->name_, 0});
+    }
+    {
+        sql::Statement st(db.handle(), "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents "
+                                       "WHERE table_name = 'objects'");
+        const int rc = st.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return;
+        if (rc == SQLITE_ROW && !st.isNull(0)) {
+            d.contentsExtent.include(PointD{st.real(1), st.real(0)});
+            d.contentsExtent.include(PointD{st.real(3), st.real(2)});
+        }
+    }
+    head.firstKey = 1;
+    head.lastKey = 0;
+    // Each alone, so that SQLite takes them from the ends of the key order instead of a full scan.
+    const auto end = [&db](const char *sql, int64_t &key) {
+        sql::Statement st(db.handle(), sql);
+        if (st.step() != SQLITE_ROW)
+            return false;
+        if (!st.isNull(0))
+            key = st.int64(0);
+        return true;
+    };
+    if (!end("SELECT min(fid) FROM objects", head.firstKey) ||
+        !end("SELECT max(fid) FROM objects", head.lastKey))
+        return;
+    if (d.rowIds && hasRowIds(head.firstKey) && hasRowIds(head.lastKey) &&
+        !readRowsOutside(db, head.firstKey, head.lastKey, head.rowsOutside))
+        return;
+    {
+        sql::Statement st(db.handle(), "PRAGMA journal_mode");
+        if (st.step() != SQLITE_ROW)
+            return;
+        head.wal = st.text(0) == "wal";
+    }
+    if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &head.heldFile) != SQLITE_OK ||
+        !head.heldFile)
+        return;
+    head.map = std::move(m);
+    head.failure = Failure::None;
+}
+
+std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
+    auto all = openAll({path}, QThreadPool::globalInstance()->maxThreadCount());
+    return std::move(all.front());
+}
+
+std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::string> &paths, int threads) {
+    const size_t files = paths.size();
+    std::vector<MapOpening::Head> heads(files);
+    for (size_t f = 0; f < files; ++f) {
+        heads[f].path = paths[f];
+        heads[f].failure = MapOpening::Failure::Replaced; // not read yet
+    }
+    // A file replaced while it was read (another program's save) is read again, whole.
+    for (int reading = 0; reading < kReadings; ++reading) {
+        std::vector<MapOpening::Head *> toRead;
+        for (MapOpening::Head &h : heads)
+            if (h.failure == MapOpening::Failure::Replaced)
+                toRead.push_back(&h);
+        if (toRead.empty())
+            break;
+        // Each opening touches only its own file, so any thread may take any head. A file whose
+        // opening fails in any way (out of memory) is left unopened; a caller may try it once more
+        // alone.
+        runOnPool(int(toRead.size()), threads, [&](int i) {
+            try {
+                MapOpening::readHead(*toRead[size_t(i)]);
+            } catch (...) {
+                toRead[size_t(i)]->map.reset();
+                toRead[size_t(i)]->held.close();
+                toRead[size_t(i)]->failure = MapOpening::Failure::NotAMap;
+            }
+        });
+        MapOpening::readObjects(toRead, threads);
+    }
+    // Told here, on the caller's thread, where the program may show the kit's messages.
+    std::vector<std::unique_ptr<MapFile>> maps(files);
+    for (size_t f = 0; f < files; ++f) {
+        MapOpening::Head &h = heads[f];
+        h.held.close();
+        if (h.failure == MapOpening::Failure::Busy)
+            kitReport(kitText(KitText::MapBusyOpening, h.path));
+        if (h.failure != MapOpening::Failure::None)
+            continue;
+        if (h.map->unplacedRows_ > 0)
+            kitReport(
+                kitText(KitText::RowsWithoutObject, h.map->path_, std::to_string(h.map->unplacedRows_)));
+        maps[f] = std::move(h.map);
+    }
+    return maps;
+}
+
+} // namespace kit
