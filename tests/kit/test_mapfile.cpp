@@ -129,6 +129,27 @@ void writeClassifier(const QString &path) {
     QVERIFY(saveClassifier(rsc, path.toStdString()));
 }
 
+// A classifier with one kind of text, drawn in the given height (millimetres of the sheet).
+Classifier labelClassifier(double height) {
+    Classifier rsc;
+    ClassifierKind label = makeKind(91200000, LOCAL_TITLE, "Підпис", 1);
+    label.style.textHeight = height;
+    rsc.kinds = {label};
+    rsc.assignKindCodes();
+    return rsc;
+}
+
+// A text object of that kind at one point.
+MapObject textAt(double x, double y, const std::string &text) {
+    MapObject o;
+    o.excode = 91200000;
+    o.local = LOCAL_TITLE;
+    o.isText = true;
+    o.subjects[0].points = {{x, y}};
+    o.subjects[0].text = text;
+    return o;
+}
+
 // While it lives, writes past the file's first page fail (EFBIG), as on a full disk.
 class LimitedWrites {
 public:
@@ -421,20 +442,11 @@ private slots:
         QFETCH(bool, own);
         QFETCH(double, kindHeight);
         QFETCH(bool, found);
-        Classifier rsc;
-        ClassifierKind label = makeKind(91200000, LOCAL_TITLE, "Підпис", 1);
-        label.style.textHeight = kindHeight;
-        rsc.kinds = {label};
-        rsc.assignKindCodes();
+        const Classifier rsc = labelClassifier(kindHeight);
         auto m = MapFile::create(path("texts.sit").toStdString(), "Тексти", "", 200000);
         QVERIFY(m);
-        MapObject text;
-        text.excode = 91200000;
-        text.local = LOCAL_TITLE;
-        text.isText = true;
-        text.subjects[0].points = {{5600000, 2800000}};
         // About 70 mm of the sheet at 5 mm: 14 km of ground at 1:200 000.
-        text.subjects[0].text = "Довгий підпис уздовж річки";
+        MapObject text = textAt(5600000, 2800000, "Довгий підпис уздовж річки");
         if (own) {
             TextBlock block;
             block.height = 5000;
@@ -631,20 +643,11 @@ private slots:
     // A failed batch leaves nothing behind: memory, the texts' search and the next key are again what
     // the file holds, and keys stay unique across reopening.
     void aFailedBatchLeavesNothingBehind() {
-        Classifier rsc;
-        ClassifierKind label = makeKind(91200000, LOCAL_TITLE, "Підпис", 1);
-        label.style.textHeight = 5;
-        rsc.kinds = {label};
-        rsc.assignKindCodes();
+        const Classifier rsc = labelClassifier(5);
         const QString file = path("failed-batch.sit");
         auto m = MapFile::create(file.toStdString(), "batch", "", 200000);
         QVERIFY(m);
-        MapObject text;
-        text.excode = 91200000;
-        text.local = LOCAL_TITLE;
-        text.isText = true;
-        text.subjects[0].points = {{5600000, 2800000}};
-        text.subjects[0].text = "Підпис";
+        MapObject text = textAt(5600000, 2800000, "Підпис");
         QVERIFY(m->commit(text));
         const auto textsAt = [&](double x) {
             std::vector<int64_t> keys;
