@@ -68,5 +68,8 @@ double RoundToPrecision(double Value, int p) {
     // of steps by an inexact 0.1^p would leave bounds such as 1.8000000000000003, and a value
     // written exactly at a class bound would then land in the class below it.
     const double f = std::pow(10.0, p);
-    return std::trunc(Value * f + 0.5) / f;
+    // A negative value is rounded as its size is, so that -9.4 stays -9.4 and is not cut to -9.39
+    // (which would put it above a first class bound rounded from it).
+    const double size = std::trunc(std::fabs(Value) * f + 0.5) / f;
+    return Value < 0 && size != 0 ? -size : size;
 }

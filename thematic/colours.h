@@ -27,6 +27,6 @@ void RGBToHSL(int R, int G, int B, int &H, int &S, int &L);
 void HSLToRGB(int H, int S, int L, int &R, int &G, int &B);
 double HueToRGB(double V1, double V2, double VH);
 
-// Rounds to p decimals, halves going up for positive values and the fraction being cut for
-// negative ones (1.26 -> 1.3, -1.26 -> -1.2).
+// Rounds to p decimals, halves away from zero: a negative value as its size is (1.26 -> 1.3,
+// -1.26 -> -1.3, -1.25 -> -1.3).
 double RoundToPrecision(double Value, int p);

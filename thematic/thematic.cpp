@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -283,6 +284,15 @@ bool TThematicForm::Estimate() {
 
     grid->viewport()->update();
     return true;
+}
+
+int ThematicClass(const std::vector<double> &LowerBounds, const std::vector<double> &UpperBounds,
+                  double Value) {
+    const int n = int(std::min(LowerBounds.size(), UpperBounds.size()));
+    for (int k = 1; k <= n - 1; ++k)
+        if (LowerBounds[size_t(k - 1)] <= Value && Value < UpperBounds[size_t(k - 1)])
+            return k;
+    return n > 1 && Value < LowerBounds[0] ? 1 : n;
 }
 
 void TThematicForm::RangesStringGridDrawCell(QPainter *Canvas, int ACol, int ARow, const QRect &Rect) {

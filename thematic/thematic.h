@@ -98,6 +98,12 @@ private:
     TMapRsc *MapRsc;
 };
 
+// The class (1..n) of a value among the rounded bounds of n classes: the first class whose range
+// [lower, upper) holds it; a value below the first lower bound (rounding can lift that bound above
+// the smallest value) falls into the first class, one at or above the last upper bound into the last.
+int ThematicClass(const std::vector<double> &LowerBounds, const std::vector<double> &UpperBounds,
+                  double Value);
+
 // The classifier file a new user map is created with: a full name as it stands, else relative
 // to the folder of the program file, each leading ".." climbing one folder.
 QString ThematicClassifierPath(const QString &RscName, const QString &ProgramFile);

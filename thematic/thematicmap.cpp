@@ -67,7 +67,6 @@ void TThematicForm::WriteMap() {
     const int objectLabelHeight = numbers::StrToInt(ui->LegendObjectLabelHeightEdit->text());
     const int mainLabelHeight = numbers::StrToInt(ui->LegendMainLabelHeightEdit->text());
     const bool legend = ui->EnableLegendCheckBox->isChecked();
-    const int n = FClassCount;
 
     TUserMapWriter writer(FMapView, fileName);
     writer.Create(ThematicClassifierPath(MapRsc->FileName(), QCoreApplication::applicationFilePath()));
@@ -87,12 +86,7 @@ void TThematicForm::WriteMap() {
             if (object && !text.isEmpty()) {
                 const bool placed = GetLabelPoint(map, object, X, Y);
                 const double v = StrToFloatAnySeparator(text);
-                int k = n;
-                for (int c = 1; c <= n - 1; ++c)
-                    if (FLowerBounds[c - 1] <= v && v < FUpperBounds[c - 1]) {
-                        k = c;
-                        break;
-                    }
+                const int k = ThematicClass(FLowerBounds, FUpperBounds, v);
                 const TColor color = FColors[k - 1];
 
                 if (HOBJ copy = mapCreateCopyObjectAsNew(map, object)) {

@@ -165,10 +165,10 @@ void TestThematicForm::estimateBuildsClasses_data() {
                                << "2"
                                << "7" << QStringList{"1.26", "2.26", "1"} << QStringList{"1.26"}
                                << QStringList{"2.26"};
-    // Negative bounds: -1.26 at one decimal shows -1.2.
+    // Negative bounds are rounded as positive ones: -1.26 at one decimal shows -1.3.
     QTest::newRow("negative values") << 0 << 1 << "2"
                                      << "1"
-                                     << "7" << QStringList{"-1.26", "3", "2.13"} << QStringList{"-1.2", "0.9"}
+                                     << "7" << QStringList{"-1.26", "3", "2.13"} << QStringList{"-1.3", "0.9"}
                                      << QStringList{"0.9", "3"};
     // Choosing a name takes every object of its kind: the one pond.
     QTest::newRow("one kind") << 2 << 0 << "3"

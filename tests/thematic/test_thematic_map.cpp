@@ -151,7 +151,7 @@ void TestThematicMap::writesTheMap() {
     QCOMPARE(w.name, QString("ОФОРМЛЕНИЕ"));
 
     // Copies of the polygons with a value, painted by class; 1.26 lies below the first rounded
-    // lower bound (1.3) and 1.8 on the bound between the classes, so both take class 2.
+    // lower bound (1.3) and takes class 1, 1.8 lies on the bound between the classes and takes class 2.
     QMap<QString, TColor> fills;
     for (const auto &c : w.copies) {
         QVERIFY(c.ownDrawing);
@@ -161,7 +161,7 @@ void TestThematicMap::writesTheMap() {
         fills.insert(addedSemantic(c, 9), paramWord(c.drawing[0], 0));
     }
     const QMap<QString, TColor> expected{
-        {"1.26", kClass2}, {"2.26", kClass2}, {"1.8", kClass2}, {"1.5", kClass1}, {"1.7349", kClass1}};
+        {"1.26", kClass1}, {"2.26", kClass2}, {"1.8", kClass2}, {"1.5", kClass1}, {"1.7349", kClass1}};
     QCOMPARE(fills, expected);
 
     // Labels show the values rounded to one decimal, centred on each polygon's label point.
@@ -245,7 +245,7 @@ void TestThematicMap::labels_data() {
     QTest::addColumn<bool>("indexes");
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<int>("cells");
-    QTest::newRow("class numbers") << true << false << true << QStringList{"1", "1", "2", "2", "2"} << 2;
+    QTest::newRow("class numbers") << true << false << true << QStringList{"1", "1", "1", "2", "2"} << 2;
     // With the legend on and both switches off, the legend alone is drawn.
     QTest::newRow("no labels") << true << false << false << QStringList{} << 2;
     QTest::newRow("legend off") << false << false << false << QStringList{} << 0;

@@ -1,4 +1,4 @@
-// The thematic builders' pure routines: number reading, colour conversions and rounding.
+// The thematic builders' pure routines: number reading, colour conversions, rounding and classes.
 #include "thematic/thematic.h"
 #include "thematic/utils.h"
 
@@ -23,6 +23,8 @@ private slots:
     void composeWrapsComponents();
     void rounding_data();
     void rounding();
+    void classOfValue_data();
+    void classOfValue();
     void classifierPath_data();
     void classifierPath();
 };
@@ -146,22 +148,58 @@ void TestThematicRoutines::rounding_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("decimals");
     QTest::addColumn<double>("expected");
-    QTest::newRow("half up") << 1.26 << 1 << 1.3;
-    QTest::newRow("negative cut") << -1.26 << 1 << -1.2;
-    QTest::newRow("negative half") << -1.25 << 1 << -1.2;
-    QTest::newRow("two decimals") << 12.3456 << 2 << 12.35;
-    QTest::newRow("six decimals") << 0.1234565 << 6 << 0.123457;
-    QTest::newRow("upper bound") << 2.26 << 1 << 2.3;
-    QTest::newRow("whole") << 7.0 << 3 << 7.0;
+    QTest::addColumn<QString>("text");
+    QTest::newRow("half up") << 1.26 << 1 << 1.3 << "1.3";
+    // Negative values are rounded as their sizes are, never cut above themselves.
+    QTest::newRow("negative") << -1.26 << 1 << -1.3 << "-1.3";
+    QTest::newRow("negative half") << -1.25 << 1 << -1.3 << "-1.3";
+    QTest::newRow("negative, two decimals") << -9.4 << 2 << -9.4 << "-9.4";
+    QTest::newRow("negative, to nothing") << -0.04 << 1 << 0.0 << "0";
+    QTest::newRow("two decimals") << 12.3456 << 2 << 12.35 << "12.35";
+    QTest::newRow("six decimals") << 0.1234565 << 6 << 0.123457 << "0.123457";
+    QTest::newRow("upper bound") << 2.26 << 1 << 2.3 << "2.3";
+    QTest::newRow("whole") << 7.0 << 3 << 7.0 << "7";
 }
 
 void TestThematicRoutines::rounding() {
     QFETCH(double, value);
     QFETCH(int, decimals);
     QFETCH(double, expected);
+    QFETCH(QString, text);
     // Exact equality on purpose: a bound must be the double nearest its decimal text, so that a
     // value written exactly at a bound compares equal to it.
-    QCOMPARE(RoundToPrecision(value, decimals), expected);
+    const double rounded = RoundToPrecision(value, decimals);
+    QCOMPARE(rounded, expected);
+    QCOMPARE(numbers::FloatToStr(rounded), text);
+}
+
+void TestThematicRoutines::classOfValue_data() {
+    QTest::addColumn<QList<double>>("lower");
+    QTest::addColumn<QList<double>>("upper");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("expected");
+    // 1.26 .. 2.26 in two classes at one decimal: the first bound is rounded up above the minimum.
+    const QList<double> lower{1.3, 1.8}, upper{1.8, 2.3};
+    QTest::newRow("below the first bound") << lower << upper << 1.26 << 1;
+    QTest::newRow("on the first bound") << lower << upper << 1.3 << 1;
+    QTest::newRow("on an inner bound") << lower << upper << 1.8 << 2;
+    QTest::newRow("at the last bound") << lower << upper << 2.3 << 2;
+    QTest::newRow("above the last bound") << lower << upper << 2.31 << 2;
+    // Districts from -9.4 to 3.2 in five classes at two decimals.
+    const QList<double> from{-9.4, -6.88, -4.36, -1.84, 0.68}, to{-6.88, -4.36, -1.84, 0.68, 3.2};
+    QTest::newRow("negative minimum") << from << to << -9.4 << 1;
+    QTest::newRow("negative, inside") << from << to << -5.6 << 2;
+    QTest::newRow("negative, below the first bound") << from << to << -9.41 << 1;
+    QTest::newRow("maximum") << from << to << 3.2 << 5;
+    QTest::newRow("one class") << QList<double>{1.3} << QList<double>{2.3} << 1.26 << 1;
+}
+
+void TestThematicRoutines::classOfValue() {
+    QFETCH(QList<double>, lower);
+    QFETCH(QList<double>, upper);
+    QFETCH(double, value);
+    QFETCH(int, expected);
+    QCOMPARE(ThematicClass({lower.begin(), lower.end()}, {upper.begin(), upper.end()}, value), expected);
 }
 
 void TestThematicRoutines::classifierPath_data() {
