@@ -34,6 +34,26 @@ QString withSlash(QString folder) {
     return folder;
 }
 
+// Why a description that is a folder cannot go into the work folder: the work folder itself (the copy
+// would change nothing) or a folder that holds it (the copy would grow inside what it copies). '' for
+// any other description.
+QString folderRefusedAsDescription(const QString &description, const QString &workFolder) {
+    const QFileInfo source(desktop::ResolvePath(description));
+    if (!source.isDir())
+        return QString();
+    const QString from = source.canonicalFilePath();
+    const QString work = QFileInfo(workFolder).canonicalFilePath();
+    if (work.isEmpty())
+        return QString(); // no work folder: every copy into it fails and is told as such
+    if (from == work)
+        return QStringLiteral("%1: це сама тека роботи, тому опис не скопійовано.").arg(description);
+    const QString below = QDir(from).relativeFilePath(work);
+    if (below != QLatin1String("..") && !below.startsWith(QLatin1String("../")))
+        return QStringLiteral("%1: ця тека містить теку роботи, тому її не скопійовано в теку роботи.")
+            .arg(description);
+    return QString();
+}
+
 } // namespace
 
 TPrepareWorkForm::TPrepareWorkForm(QWidget *parent)
@@ -62,6 +82,8 @@ TPrepareWorkForm::TPrepareWorkForm(QWidget *parent)
                                    style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     connect(Edit3, &QComboBox::currentTextChanged, Edit3, &QWidget::setToolTip);
     Edit3->setCurrentIndex(0);
+    // The form description already chose the first entry, so the change above told nobody.
+    Edit3->setToolTip(Edit3->currentText());
 
     QAction *browse = AdvFileNameEdit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
                                                  QLineEdit::TrailingPosition);
@@ -154,7 +176,10 @@ QStringList TPrepareWorkForm::buildWorkFolder(const QString &P, const QString &W
     // The description: copied under its own name, then renamed "description.doc". A description
     // already there (an earlier run of the day) stays, and the fresh copy goes.
     const QString description = AdvFileNameEdit->text();
-    if (!description.isEmpty()) {
+    const QString refused = description.isEmpty() ? QString() : folderRefusedAsDescription(description, work);
+    if (!refused.isEmpty()) {
+        failed << refused;
+    } else if (!description.isEmpty()) {
         const QString name = QFileInfo(desktop::ResolvePath(description)).fileName();
         // Without a copy there is nothing to rename, and no name below the work folder to remove.
         if (copy(description, work, description)) {

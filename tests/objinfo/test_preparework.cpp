@@ -66,6 +66,11 @@ private slots:
     }
 
     void formAtStart() {
+        // As the program makes it: the first nomination chosen and whole on hover.
+        const TPrepareWorkForm fresh;
+        QCOMPARE(fresh.Edit3->currentIndex(), 0);
+        QCOMPARE(fresh.Edit3->toolTip(), fresh.Edit3->itemText(0));
+
         QCOMPARE(FForm->windowTitle(), QString("Підготовка роботи"));
         QCOMPARE(FForm->Edit3->count(), 3);
         QCOMPARE(FForm->Edit3->itemText(2), QString("Найкраща комп'ютерна реалізація"));
@@ -197,20 +202,29 @@ private slots:
         QVERIFY(QFile::exists(FWork + "Maps/200000/Info.sit"));
     }
 
-    // A description that is a folder holding the work folder ("/", or the program folder) would copy
-    // itself into itself without end: the copy is refused at once and told, nothing of it lands in
-    // the work folder, and the rest of the folder is built.
+    // A description that is the work folder itself, or a folder holding it ("/", the program folder),
+    // is not copied (the copy would change nothing, or never end), and the box says why; the rest of
+    // the folder is built.
     void descriptionFolderHoldingTheWorkFolder_data() {
         QTest::addColumn<QString>("description");
-        QTest::newRow("the root") << "/";
-        QTest::newRow("the program folder") << "%1";
+        QTest::addColumn<QString>("why");
+        QTest::newRow("the root") << "/"
+                                  << "ця тека містить теку роботи";
+        QTest::newRow("the program folder") << "%1"
+                                            << "ця тека містить теку роботи";
+        QTest::newRow("the work folder")
+            << "%1" + TPrepareWorkForm::WorkFolderName() << "це сама тека роботи";
     }
     void descriptionFolderHoldingTheWorkFolder() {
         QFETCH(QString, description);
+        QFETCH(QString, why);
+        QDir().mkpath(FWork);
         FForm->AdvFileNameEdit->setText(description.arg(FP));
         QTest::mouseClick(FForm->OKButton, Qt::LeftButton);
         QCOMPARE(FProgram->ui.messages.size(), 1);
         QCOMPARE(FProgram->ui.messages.first().icon, ui::iconError);
+        QVERIFY2(FProgram->ui.messages.first().text.contains(description.arg(FP) + ": " + why),
+                 qPrintable(FProgram->ui.messages.first().text));
         QCOMPARE(filesBelow(FWork),
                  QStringList({"Anketa.doc", "Maps/200000/Data/Admin_user.mdb", "Maps/200000/Info.sit",
                               "Materials/photo.jpg", "Materials/Фото/river.png"}));
