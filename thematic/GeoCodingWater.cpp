@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 TGeoCodingWaterForm *GeoCodingWaterForm = nullptr;
 
@@ -324,8 +325,6 @@ void TGeoCodingWaterForm::plot(const TPass &Pass, int Site, int PointCode, QChec
     if (Site == 0 || riverSite == 0)
         return;
     TMapFind *find = door->MapFind();
-    TMapObj *obj = door->MapObj();
-    TMapPoint *point = door->MapPoint();
 
     // "[OK]" follows an opening that succeeded; a table that cannot be opened leaves the line bare,
     // and the run's error follows it.
@@ -357,18 +356,69 @@ void TGeoCodingWaterForm::plot(const TPass &Pass, int Site, int PointCode, QChec
     for (; writing && !find->Eof(); find->Next())
         writing = find->MapObj()->Delete();
 
+    // A point is in the file only once the layer's change is stored: the pass's result lines wait
+    // for that, in their order, and the lines of points that were not stored are left out.
+    std::vector<THeldLine> held;
+    auto release = [&](bool stored) {
+        for (const THeldLine &line : std::exchange(held, {}))
+            if (stored || !line.Plotted)
+                writeLine(line.Text);
+    };
+    try {
+        if (writing)
+            writing = plotRecords(Pass, Site, PointCode, All->isChecked(), RiversOnly->isChecked(), held,
+                                  plotted, failed);
+    } catch (...) {
+        // The run stops here: what the pass committed is stored as it ends, and reported if it was.
+        const bool stored = writes.Finish().isEmpty();
+        try {
+            release(stored);
+        } catch (...) {
+        }
+        throw;
+    }
+    // The layer's changes are stored now; when they could not be, none of the pass's points is
+    // on the map.
+    const bool stored = writes.Finish().isEmpty();
+    release(stored);
+    if (!stored) {
+        failed += plotted;
+        plotted = 0;
+    }
+    const QString layerFile = writes.FileName(Site);
+    if (!writing || !stored)
+        writeLine(TMapRunWrites::FailureLogText(layerFile));
+    writeLine(QStringLiteral("Закрытие таблицы ") + QString::fromUtf8(Pass.closingTable) +
+              QStringLiteral("...[OK]"));
+    table->Close();
+    writeLine(QStringLiteral("--"));
+    writeLine(QString::fromUtf8(Pass.totalsLabel) + numbers::IntToStr(plotted + failed) +
+              QStringLiteral(" Нанесенных: ") + numbers::IntToStr(plotted));
+    if (!writing || !stored)
+        throw TRunError(TMapRunWrites::FailureText(layerFile), QString());
+}
+
+bool TGeoCodingWaterForm::plotRecords(const TPass &Pass, int Site, int PointCode, bool All, bool RiversOnly,
+                                      std::vector<THeldLine> &Held, int &Plotted, int &Failed) {
+    TMainDoor *door = MainDoor();
+    const int riverSite = door->GeocodingLayers().RiverSite;
+    TMapFind *find = door->MapFind();
+    TMapObj *obj = door->MapObj();
+    TMapPoint *point = door->MapPoint();
+    TADOTable *table = DM->ADOTable;
     FRiverLines.clear();
     TADOQuery *rivers = DM->ADOQuery;
+    bool writing = true;
     for (table->First(); writing && !table->Eof(); table->Next()) {
         ui->ProgressBar->setValue(ui->ProgressBar->value() + 1);
         door->Window()->repaint();
-        if (!All->isChecked()) {
+        if (!All) {
             const int kind = table->FieldByName(QString::fromUtf8(Pass.kindColumn))->AsInteger();
             if (Pass.predpFilter && table->FieldByName(QStringLiteral("PREDP"))->AsInteger() != 0)
                 continue;
             if (kind != 20 && kind != 40)
                 continue;
-            if (kind == 40 && RiversOnly->isChecked())
+            if (kind == 40 && RiversOnly)
                 continue;
         }
         const QString enterprise = table->FieldByName(QStringLiteral("PRED"))->AsString();
@@ -397,7 +447,9 @@ void TGeoCodingWaterForm::plot(const TPass &Pass, int Site, int PointCode, QChec
             if (name.isEmpty())
                 continue;
             if (ObjectExists(enterprise, PointCode)) {
-                writeLine(QStringLiteral("Объект ") + enterprise + QStringLiteral(" присутствует на карте."));
+                Held.push_back(
+                    {QStringLiteral("Объект ") + enterprise + QStringLiteral(" присутствует на карте."),
+                     false});
                 continue;
             }
             const QString pieces = QString::fromUtf8(Pass.word) + QLatin1String(" \"") + name +
@@ -406,16 +458,17 @@ void TGeoCodingWaterForm::plot(const TPass &Pass, int Site, int PointCode, QChec
                                    QString::number(mouthFirst ? 0 : 1) +
                                    QStringLiteral(" расстояние от устья - ") + distanceText;
             if (!walk.Reached) {
-                writeLine(QStringLiteral("ОШИБКА: Невозможно нанести ") + pieces +
-                          QStringLiteral(", вычисленная длина метареки - ") +
-                          numbers::FloatToStr(walk.Length));
-                ++failed;
+                Held.push_back({QStringLiteral("ОШИБКА: Невозможно нанести ") + pieces +
+                                    QStringLiteral(", вычисленная длина метареки - ") +
+                                    numbers::FloatToStr(walk.Length),
+                                false});
+                ++Failed;
                 continue;
             }
             point->SetPlaceIn(PP_PLANE);
             point->SetPoint(walk.Point.X, walk.Point.Y);
             obj->SetStyle(Pass.viewStyle);
-            // Only a point that was stored is reported and counted as plotted.
+            // Only a point that was committed is counted as plotted.
             writing = obj->Create(Site, kPlaneMetric, PointCode, kPointLocal);
             if (writing) {
                 obj->Metric()->Append(*point);
@@ -425,30 +478,14 @@ void TGeoCodingWaterForm::plot(const TPass &Pass, int Site, int PointCode, QChec
             }
             if (!writing)
                 break;
-            writeLine(QStringLiteral("Нанесен ") + pieces + QStringLiteral(", длина метареки - ") +
-                      numbers::FloatToStr(walk.Length));
-            ++plotted;
+            Held.push_back({QStringLiteral("Нанесен ") + pieces + QStringLiteral(", длина метареки - ") +
+                                numbers::FloatToStr(walk.Length),
+                            true});
+            ++Plotted;
         }
         rivers->Close();
     }
-    // The layer's changes are stored now; when they could not be, none of the pass's points is
-    // on the map.
-    const bool stored = writes.Finish().isEmpty();
-    if (!stored) {
-        failed += plotted;
-        plotted = 0;
-    }
-    const QString layerFile = writes.FileName(Site);
-    if (!writing || !stored)
-        writeLine(TMapRunWrites::FailureLogText(layerFile));
-    writeLine(QStringLiteral("Закрытие таблицы ") + QString::fromUtf8(Pass.closingTable) +
-              QStringLiteral("...[OK]"));
-    table->Close();
-    writeLine(QStringLiteral("--"));
-    writeLine(QString::fromUtf8(Pass.totalsLabel) + numbers::IntToStr(plotted + failed) +
-              QStringLiteral(" Нанесенных: ") + numbers::IntToStr(plotted));
-    if (!writing || !stored)
-        throw TRunError(TMapRunWrites::FailureText(layerFile), QString());
+    return writing;
 }
 
 void TGeoCodingWaterForm::CheckPointCodes() {

@@ -93,6 +93,15 @@ public:
 private:
     // One pass over a table: its texts and columns, the site it writes, its point code and its boxes.
     void plot(const TPass &Pass, int Site, int PointCode, QCheckBox *All, QCheckBox *RiversOnly);
+    // A result line of a pass, held until the pass's points are stored.
+    struct THeldLine {
+        QString Text;
+        bool Plotted; // the line of a point: written only when the point was stored
+    };
+    // The records of the pass's open table, each selected one plotted on its river's line; their
+    // result lines go to Held. false when a write to the layer failed.
+    bool plotRecords(const TPass &Pass, int Site, int PointCode, bool All, bool RiversOnly,
+                     std::vector<THeldLine> &Held, int &Plotted, int &Failed);
     // Walks the current river line of the search context to the record's distance (whole
     // kilometres, as text): gives the line's subtracted length, its mouth end and the walk.
     TRiverWalk FindRiverPoint(TMapObj *River, const QString &Distance, double &Subtracted, bool &MouthFirst);

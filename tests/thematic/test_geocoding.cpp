@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -479,9 +480,10 @@ private slots:
         QCOMPARE(lines[5], QString("Session closed"));
     }
 
-    // A run whose writes to the layer fail (a file-size limit: every write past it returns EFBIG):
-    // the message names the layer, the log writes the failure, and its totals count no point that
-    // is not in the file; the layer, in the file and on the screen, is as it was before the run.
+    // A run whose writes to the layer fail (a file-size limit: every write past it returns EFBIG), here
+    // when the pass's changes are stored at its end: the message names the layer, the log writes the
+    // failure, reports no point as plotted ("Нанесен") and counts every point the pass committed as
+    // failed; the layer, in the file and on the screen, is as it was before the run.
     void plottingWhoseWritesFail() {
         const QString layer = FMapFolder + "Gidrograf.sit";
         const auto before = pointsOf(layer, kDischargePoint);
@@ -500,10 +502,12 @@ private slots:
         QCOMPARE(FUi.messageTexts(), QStringList{TMapRunWrites::FailureText(native)});
         QVERIFY2(text.contains(TMapRunWrites::FailureLogText(native) + "\r\nЗакрытие таблицы BTAB1...[OK]"),
                  qPrintable(text));
-        const int listed =
-            text.count("Нанесен водосброс ") + text.count("ОШИБКА: Невозможно нанести водосброс ");
-        QVERIFY(listed > 0);
-        QVERIFY(text.contains(QString("Водосбросов всего:%1 Нанесенных: 0\r\n").arg(listed)));
+        QVERIFY(!text.contains("Нанесен водосброс "));
+        const QRegularExpressionMatch totals =
+            QRegularExpression("Водосбросов всего:(\\d+) Нанесенных: 0\r\n").match(text);
+        QVERIFY2(totals.hasMatch(), qPrintable(text));
+        // Every record was walked: the points committed before the final write are counted too.
+        QVERIFY(totals.captured(1).toInt() > text.count("ОШИБКА: Невозможно нанести водосброс "));
         // The run stops at the failure: no withdrawal pass.
         QVERIFY(!text.contains("KelmT2"));
         QVERIFY(text.endsWith("Session closed\r\n"));
