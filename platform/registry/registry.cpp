@@ -1,5 +1,6 @@
 #include "platform/registry/registry.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 // Where the settings store keeps no value types of its own (a configuration file outside Windows),
@@ -49,6 +50,11 @@ bool decode(const QVariant &stored, QVariant &value) {
     }
     value = text.startsWith(kString) ? text.mid(kString.size()) : text;
     return false;
+}
+
+// The messages of the registry's failures, which reach the user as the program's own sentences.
+QString typeError(const QString &name) {
+    return QStringLiteral("Значення '%1' у налаштуваннях користувача має інший тип даних.").arg(name);
 }
 
 } // namespace
@@ -161,48 +167,52 @@ QString TRegistry::ReadString(const QString &name) const {
         return QString();
     QVariant value;
     if (decode(FSettings->value(FCurrentPath + QLatin1Char('/') + actual), value))
-        throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
+        throw ERegistryException(typeError(name));
     return value.toString();
 }
 
 int TRegistry::ReadInteger(const QString &name) const {
     const QString actual = actualValueName(name);
     if (actual.isEmpty())
-        throw ERegistryException(QStringLiteral("Failed to get data for '%1'").arg(name));
+        throw ERegistryException(
+            QStringLiteral("У налаштуваннях користувача немає значення '%1'.").arg(name));
     QVariant value;
     if (!decode(FSettings->value(FCurrentPath + QLatin1Char('/') + actual), value))
-        throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
+        throw ERegistryException(typeError(name));
     return value.toInt();
 }
 
-void TRegistry::WriteString(const QString &name, const QString &value) {
+void TRegistry::writeValue(const QString &name, const QVariant &stored) {
+    // Outside Windows the store is a file that is replaced whole or not at all (a temporary file
+    // renamed over it): a write that fails - a full disk, a read-only file - leaves it as it was.
+    auto refuse = [&] {
+        return ERegistryException(
+            QStringLiteral("Не вдалося записати значення '%1' до налаштувань користувача (%2). "
+                           "Збережено попередні налаштування.")
+                .arg(name, QDir::toNativeSeparators(FSettings->fileName())));
+    };
     if (!FOpen || FReadOnly)
-        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
+        throw refuse();
     QString actual = actualValueName(name);
     if (actual.isEmpty())
         actual = name;
+    FSettings->setValue(FCurrentPath + QLatin1Char('/') + actual, stored);
+    FSettings->sync();
+    if (FSettings->status() != QSettings::NoError)
+        throw refuse();
+}
+
+void TRegistry::WriteString(const QString &name, const QString &value) {
     QVariant stored = value;
     if (!kTypedStore && (value.startsWith(kDword) || value.startsWith(kString)))
         stored = kString + value;
-    FSettings->setValue(FCurrentPath + QLatin1Char('/') + actual, stored);
-    FSettings->sync();
-    if (FSettings->status() != QSettings::NoError)
-        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
+    writeValue(name, stored);
 }
 
 void TRegistry::WriteInteger(const QString &name, int value) {
-    if (!FOpen || FReadOnly)
-        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
-    QString actual = actualValueName(name);
-    if (actual.isEmpty())
-        actual = name;
-    QVariant stored =
-        kTypedStore ? QVariant(value)
-                    : QVariant(kDword + QStringLiteral("%1").arg(quint32(value), 8, 16, QLatin1Char('0')));
-    FSettings->setValue(FCurrentPath + QLatin1Char('/') + actual, stored);
-    FSettings->sync();
-    if (FSettings->status() != QSettings::NoError)
-        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
+    writeValue(name, kTypedStore ? QVariant(value)
+                                 : QVariant(kDword + QStringLiteral("%1").arg(quint32(value), 8, 16,
+                                                                              QLatin1Char('0'))));
 }
 
 bool TRegistry::DeleteValue(const QString &name) {

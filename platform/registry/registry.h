@@ -34,12 +34,12 @@ public:
     QString CurrentPath() const { return FCurrentPath; }
 
     bool ValueExists(const QString &name) const;
-    // A missing value reads as ''; a value stored as an integer raises ERegistryException
-    // ("Invalid data type for '<name>'").
+    // A missing value reads as ''; a value stored as an integer raises ERegistryException.
     QString ReadString(const QString &name) const;
     // A missing value or one stored as a string raises ERegistryException.
     int ReadInteger(const QString &name) const;
-    // Writing needs a key opened for writing; otherwise ERegistryException.
+    // Writing needs a key opened for writing; otherwise, and when the store cannot be written (a
+    // full disk), ERegistryException, and the store keeps what it held.
     void WriteString(const QString &name, const QString &value);
     void WriteInteger(const QString &name, int value);
     bool DeleteValue(const QString &name);
@@ -48,6 +48,8 @@ public:
 private:
     QString resolveKey(const QString &key, bool create, bool *exists);
     QString actualValueName(const QString &name) const;
+    // Stores one value under the open key and writes the store.
+    void writeValue(const QString &name, const QVariant &stored);
 
     std::unique_ptr<QSettings> FSettings;
     QString FCurrentPath; // with the stored spelling of each key

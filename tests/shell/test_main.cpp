@@ -10,6 +10,8 @@
 #include "support/support.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -197,6 +199,35 @@ private slots:
         QVERIFY(registry.OpenKeyReadOnly(QStringLiteral("\\Software\\TORNEL\\Languages")));
         QVERIFY(registry.ValueExists(QStringLiteral("CurrentLanguage")));
         QCOMPARE(registry.ReadString(QStringLiteral("CurrentLanguage")), QString());
+    }
+
+    // A full disk when the window is destroyed: the registry file keeps its old bytes and values, and
+    // the box says so in the program's language.
+    void registryOnAFullDisk() {
+        {
+            TRegistry registry;
+            QVERIFY(registry.OpenKey(QStringLiteral("\\Software\\TORNEL\\RecentProjects"), true));
+            registry.WriteString(QStringLiteral("Project1"), QStringLiteral("old.psm"));
+        }
+        QFile file(FRegistry->path() + "/KALDO/registry.conf");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        CreateStartupObjects();
+        MainForm->AddToRecent(QStringLiteral("a new package of maps with a long name.psm"));
+        {
+            const support::FileSizeLimit full(before.size());
+            FreeStartupObjects();
+        }
+        QCOMPARE(FUi->messages.size(), 1);
+        const QString text = FUi->messages.first().text;
+        QVERIFY2(text.startsWith("Не вдалося записати значення 'Project1' до налаштувань користувача"),
+                 qPrintable(text));
+        QVERIFY(text.contains(QDir::toNativeSeparators(file.fileName())));
+        // Read from the disk: the settings of this process still hold the value it could not write.
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(before.contains("Project1=old.psm"));
     }
 
     void addMapByExtension_data() {
