@@ -443,6 +443,7 @@ void TestThematicForm::refusedInputs() {
             scripted.answerFile(target);
             click(form, "ResultDiagramBrowseButton");
             QCOMPARE(child<QLabel>(form, "ResultDiagramFileNamePanel")->text(), target);
+            QCOMPARE(scripted.fileDialogs[0].fileName, QString("Diagram.sit"));
         }
         setText(form, qPrintable(edit), text);
         click(form, qPrintable(button));
