@@ -197,15 +197,21 @@ private slots:
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(), {"--create-map", file});
             QVERIFY(child.waitForStarted());
+            // The name is looked at all the time, from the child's start until it is killed some
+            // while after its first map was made.
             int missing = 0, looks = 0;
-            const qint64 until = QDateTime::currentMSecsSinceEpoch() + rng.bounded(300, 900);
+            QByteArray seen;
+            qint64 until = QDateTime::currentMSecsSinceEpoch() + 20000;
             while (QDateTime::currentMSecsSinceEpoch() < until && child.state() == QProcess::Running) {
                 missing += !QFileInfo::exists(file);
                 ++looks;
+                if (!seen.contains('\n') && child.waitForReadyRead(0) &&
+                    (seen += child.readAllStandardOutput()).contains('\n'))
+                    until = QDateTime::currentMSecsSinceEpoch() + rng.bounded(100, 600);
             }
             child.kill();
             QVERIFY(child.waitForFinished());
-            QVERIFY2(child.readAllStandardOutput().contains('\n'), "the child made the map anew");
+            QVERIFY2(seen.contains('\n'), "the child made the map anew");
             QVERIFY2(
                 missing == 0,
                 qPrintable(QString("run %1: no map in %2 of %3 looks").arg(run).arg(missing).arg(looks)));
