@@ -123,12 +123,14 @@ kit::ImageFileFormat TExportBMPForm::FileFormatOf(const QString &FileName) {
 // --- window events ----------------------------------------------------------------------------------
 
 void TExportBMPForm::showEvent(QShowEvent *event) {
-    // Over the main window when first shown; afterwards where the user left it.
+    // Over the main window when first shown; afterwards where the user left it. Always above it: a
+    // click on the disabled main window must not bury the window that holds the input.
     if (!FPlaced && MainForm) {
         FPlaced = true;
         const QRect main = MainForm->frameGeometry();
         move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
+    ui::KeepAboveOwner(this, MainForm);
     QDialog::showEvent(event);
     ui::Guarded([&] { FormShow(); });
 }

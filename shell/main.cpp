@@ -706,8 +706,10 @@ void TMainForm::ExportMenuItemClick() {
 }
 
 void TMainForm::AuthorsMenuItemClick() {
-    if (AuthorsForm)
+    if (AuthorsForm) {
+        ui::KeepAboveOwner(AuthorsForm, this);
         AuthorsForm->exec();
+    }
 }
 
 void TMainForm::ToolsGeoCodingMenuItemClick() {
@@ -723,8 +725,10 @@ void TMainForm::ContestDocumentClick(const QString &DocumentName) {
 }
 
 void TMainForm::N8Click() {
-    if (PrepareWorkForm)
+    if (PrepareWorkForm) {
+        ui::KeepAboveOwner(PrepareWorkForm, this);
         PrepareWorkForm->exec();
+    }
 }
 
 void TMainForm::Image1Click() {
