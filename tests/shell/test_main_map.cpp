@@ -16,6 +16,7 @@
 #include "support/support.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -437,6 +438,22 @@ private slots:
         for (int turn = 0; turn < 100 && !shown(); ++turn)
             turnWheel();
         QVERIFY(shown());
+    }
+
+    // The demo's package, opened as the README tells a new user to, first shows the region around its
+    // centre (where the fixed start point lies), in the main window at its first size.
+    void demoPackageShowsTheRegion() {
+        openWindow(QSize());
+        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+        MainForm->OpenProject(FFolder->path() + "demo.psm");
+        TMapView *view = MainForm->MapView();
+        QVERIFY(view->MapView());
+        double px = 0, py = 0;
+        view->PlaneToPicture(kStartX, kStartY, px, py);
+        const QRect shown(view->MapLeft(), view->MapTop(), view->width(), view->height());
+        QVERIFY2(
+            shown.contains(int(px), int(py)),
+            qPrintable(QStringLiteral("centre %1,%2, view %3").arg(px).arg(py).arg(QDebug::toString(shown))));
     }
 
     void scrollStopsAtZero() {
