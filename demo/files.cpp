@@ -1,6 +1,8 @@
 // Settings, documents and the attached materials of the region.
 #include "writers.h"
 
+#include "kit/core/document.h"
+#include "kit/render/viewgeometry.h"
 #include "platform/rtf/rtfwriter.h"
 
 #include <QDir>
@@ -235,6 +237,31 @@ bool writeIni(const QString &path,
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+namespace {
+
+// The view a map package opens with (the "General" section of the main map's settings): the main
+// map at its own scale with the regional centre in the middle of the map view of the main window at
+// its first size, as the program's own start shows it. The picture spans the main map and the
+// layers the program attaches, so the scroll position is taken with them attached.
+std::vector<std::pair<QString, QString>> packageView(const Region &r, const Paths &p, QString &error) {
+    constexpr int kViewWidth = 520, kViewHeight = 440;
+    const auto doc = kit::MapDocument::open((p.maps + "Admin.sit").toStdString());
+    if (!doc) {
+        error = "cannot open Admin.sit";
+        return {};
+    }
+    for (const QString &layer : QDir(p.maps).entryList({"*.sit"}, QDir::Files))
+        if (layer != "Admin.sit")
+            doc->appendSite((p.maps + layer).toStdString());
+    const kit::ViewGeometry view(doc->shownFrame(), doc->main().scale());
+    const QPointF centre = view.planeToPicture(r.centre);
+    return {{"MapScale", QString::number(view.scale())},
+            {"MapTop", QString::number(std::lround(centre.y()) - kViewHeight / 2)},
+            {"MapLeft", QString::number(std::lround(centre.x()) - kViewWidth / 2)}};
+}
+
+} // namespace
+
 bool writeFiles(const Region &r, const Paths &p, QString &error) {
     QDir().mkpath(p.materials);
     QDir().mkpath(p.data);
@@ -267,9 +294,11 @@ bool writeFiles(const Region &r, const Paths &p, QString &error) {
                    {"Menus", {{"ShowHidden", "1"}}}}))
         error = "cannot write KALDO.ini";
 
-    // Detail maps: the town plan of the regional centre replaces the main map when the view zooms
-    // to 1:50 000 over the town; a second entry differs from the town's name only in case.
-    if (!writeIni(p.maps + "Admin.sit.kvx", {{"ExtendedMaps", {{"MapTypesCount", "1"}}},
+    // The view a package opens with, and the detail maps: the town plan of the regional centre
+    // replaces the main map when the view zooms to 1:50 000 over the town; a second entry differs
+    // from the town's name only in case.
+    if (!writeIni(p.maps + "Admin.sit.kvx", {{"General", packageView(r, p, error)},
+                                             {"ExtendedMaps", {{"MapTypesCount", "1"}}},
                                              {"MapType1",
                                               {{"MapsCount", "2"},
                                                {"ZoomInScale", "50000"},

@@ -80,7 +80,7 @@ void TDocInfoForm::LoadDocuments() {
 
 void TDocInfoForm::OpenDocButtonClick() {
     if (QTreeWidgetItem *item = SelectedDocumentItem(ColumnListBox))
-        OpenDocumentFile(item->text(1));
+        OpenDocumentFile(item->text(1), this);
 }
 
 void TDocInfoForm::ColumnListBoxDblClick() {

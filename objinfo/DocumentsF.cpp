@@ -91,6 +91,7 @@ void RemoveDocumentItem(QTreeWidget *List, QTreeWidgetItem *Item) {
 
 bool AttachDocument(QTreeWidget *List, const QString &InfoObjectId) {
     CreateInfoDocForm->FInfoObjectId = InfoObjectId;
+    ui::KeepAboveOwner(CreateInfoDocForm, List);
     if (CreateInfoDocForm->exec() != ui::mrOk)
         return false;
     AppendDocumentItem(List, CreateInfoDocForm->FDescription,
@@ -99,9 +100,9 @@ bool AttachDocument(QTreeWidget *List, const QString &InfoObjectId) {
     return true;
 }
 
-void OpenDocumentFile(const QString &FileName) {
+void OpenDocumentFile(const QString &FileName, QWidget *Owner) {
     if (IsImageViewerFile(FileName))
-        ShowImage(FileName);
+        ShowImage(FileName, Owner);
     else
         desktop::ShellOpen(FileName);
 }
@@ -129,7 +130,7 @@ void TDocumentsFrame::Load(const QString &SiteFileName, const QString &ObjectKey
 
 void TDocumentsFrame::OpenButtonClick() {
     if (QTreeWidgetItem *item = SelectedDocumentItem(ColumnListBox))
-        OpenDocumentFile(item->text(1));
+        OpenDocumentFile(item->text(1), this);
 }
 
 void TDocumentsFrame::FindOrCreateInfoObject(QString &Id) {

@@ -64,10 +64,10 @@ QTreeWidgetItem *SelectedDocumentItem(const QTreeWidget *List);
 // Takes a deleted document's item off the list and leaves nothing selected, so that a second press of
 // the delete button does not delete the document that would otherwise move into the selection.
 void RemoveDocumentItem(QTreeWidget *List, QTreeWidgetItem *Item);
-// Attaches a file to the InfoObjects row InfoObjectId through the attach dialog and lists it; the
-// selection does not move. False when the dialog was cancelled.
+// Attaches a file to the InfoObjects row InfoObjectId through the attach dialog, above the list's
+// window, and lists it; the selection does not move. False when the dialog was cancelled.
 bool AttachDocument(QTreeWidget *List, const QString &InfoObjectId);
 
-// Opens an attached file: a picture in one of the picture viewer's formats in the viewer, anything
-// else in the program the desktop associates with it.
-void OpenDocumentFile(const QString &FileName);
+// Opens an attached file: a picture in one of the picture viewer's formats in the viewer, above the
+// window of Owner (any widget of it), anything else in the program the desktop associates with it.
+void OpenDocumentFile(const QString &FileName, QWidget *Owner);

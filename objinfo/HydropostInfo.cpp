@@ -189,6 +189,8 @@ int ShowHydropostInfo(const QString &StationId, TMapObj *Obj, TMapView *View) {
         query->Close();
         LoadObjectDocuments(form->DocumentsFrame1, Obj, View);
         form->UpdateDateRange();
+        TMainDoor *door = MainDoor();
+        ui::KeepAboveOwner(form, door ? door->Window() : nullptr);
         return form->exec();
     });
 }

@@ -291,8 +291,8 @@ bool IsImageViewerFile(const QString &FileName) {
     return !formatOfExtension(extensionOf(FileName)).isEmpty();
 }
 
-int ShowImage(const QString &FileName) {
-    TImageViewForm form;
+int ShowImage(const QString &FileName, QWidget *Owner) {
+    TImageViewForm form(Owner ? Owner->window() : nullptr);
     form.LoadPicture(FileName);
     // Centred on the main window.
     if (TMainDoor *door = MainDoor(); door && door->Window() && door->Window()->isVisible()) {

@@ -80,6 +80,7 @@ QSize ImageViewSize(const QSize &Picture);
 QSize ImageViewClientSize(const QSize &Picture, const QMargins &Frame);
 // Whether the viewer reads pictures of this file's extension (letter case aside).
 bool IsImageViewerFile(const QString &FileName);
-// Shows the picture modally; returns the window's modal result. Raises EInvalidGraphic (no window is
-// shown) when the picture cannot be read.
-int ShowImage(const QString &FileName);
+// Shows the picture modally, above the window it is opened from (Owner, any widget of it); returns
+// the window's modal result. Raises EInvalidGraphic (no window is shown) when the picture cannot be
+// read.
+int ShowImage(const QString &FileName, QWidget *Owner = nullptr);

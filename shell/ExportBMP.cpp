@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -24,13 +25,14 @@ TExportBMPForm *ExportBMPForm = nullptr;
 
 namespace {
 
-// The wait cursor while a picture is painted and written (a large map takes a while).
-class WaitCursor {
+// The busy cursor while a picture is painted and written (a large map takes a while); the arrow in
+// it says that the progress window still takes a click on its cancel button.
+class BusyCursor {
 public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
 // Whether a new file can be made at Path: tried with an empty file, taken away again at once.
@@ -123,12 +125,14 @@ kit::ImageFileFormat TExportBMPForm::FileFormatOf(const QString &FileName) {
 // --- window events ----------------------------------------------------------------------------------
 
 void TExportBMPForm::showEvent(QShowEvent *event) {
-    // Over the main window when first shown; afterwards where the user left it.
+    // Over the main window when first shown; afterwards where the user left it. Always above it: a
+    // click on the disabled main window must not bury the window that holds the input.
     if (!FPlaced && MainForm) {
         FPlaced = true;
         const QRect main = MainForm->frameGeometry();
         move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
+    ui::KeepAboveOwner(this, MainForm);
     QDialog::showEvent(event);
     ui::Guarded([&] { FormShow(); });
 }
@@ -242,11 +246,31 @@ void TExportBMPForm::ExportButtonClick() {
 
     QString error;
     bool written = false;
+    bool cancelled = false;
     {
-        WaitCursor wait;
-        written = view->PaintPrintToFile(path, FileFormatOf(fileName), &error);
+        BusyCursor busy;
+        // An export that takes longer than a moment shows its progress in a modal window (nothing
+        // else may change the map meanwhile), whose cancel stops it.
+        QProgressDialog progress(QStringLiteral("Експорт карти в файл %1...").arg(fileName),
+                                 QStringLiteral("Скасувати"), 0, 1, this);
+        progress.setObjectName(QStringLiteral("ExportProgress"));
+        progress.setWindowTitle(windowTitle());
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(ProgressDelay);
+        progress.setAutoReset(false);
+        progress.setValue(0);
+        written = view->PaintPrintToFile(path, FileFormatOf(fileName), &error, [&](int done, int total) {
+            progress.setMaximum(total);
+            // Shows the window once the export has run longer than the delay; from then on each strip
+            // lets the windows be drawn and the cancel be heard.
+            progress.setValue(done);
+            cancelled = progress.wasCanceled();
+            return !cancelled;
+        });
     }
+    if (cancelled)
+        return;
     if (!written)
         throw std::runtime_error(writeFailureText(path, existed, error).toStdString());
-    ui::ShowMessage(QStringLiteral("Карту успішно збережено в файл ") + fileName);
+    ui::ShowMessage(QStringLiteral("Карту успішно збережено в файл ") + fileName, this);
 }

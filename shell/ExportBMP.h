@@ -57,6 +57,9 @@ public:
     QPushButton *ExportButton = nullptr;
     QPushButton *CloseButton = nullptr;
 
+    // How long, in milliseconds, an export runs before it shows its progress.
+    int ProgressDelay = 500;
+
 public slots:
     void done(int result) override;
 

@@ -174,6 +174,7 @@ void TMainForm::bindComponents() {
     palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     ui->LegendMapView->setPalette(palette);
     ui->LegendMapView->setAutoFillBackground(true);
+    connect(ui->LegendMapView, &TMapView::OnMapChanged, this, &TMainForm::fitLegendPanel);
 
     // The kit components of the window, bound to the main map view.
     FFindMapObj = new TMapObj(this);
@@ -706,8 +707,10 @@ void TMainForm::ExportMenuItemClick() {
 }
 
 void TMainForm::AuthorsMenuItemClick() {
-    if (AuthorsForm)
+    if (AuthorsForm) {
+        ui::KeepAboveOwner(AuthorsForm, this);
         AuthorsForm->exec();
+    }
 }
 
 void TMainForm::ToolsGeoCodingMenuItemClick() {
@@ -723,8 +726,10 @@ void TMainForm::ContestDocumentClick(const QString &DocumentName) {
 }
 
 void TMainForm::N8Click() {
-    if (PrepareWorkForm)
+    if (PrepareWorkForm) {
+        ui::KeepAboveOwner(PrepareWorkForm, this);
         PrepareWorkForm->exec();
+    }
 }
 
 void TMainForm::Image1Click() {
@@ -988,6 +993,12 @@ void TMainForm::CenterMap() {
 void TMainForm::OpenLegend() {
     ui->LegendMapView->MapOpen(desktop::ResolvePath(FMapFolder, FLegendFile), true);
     ui->LegendMapView->SetViewScale(FLegendScale);
+    fitLegendPanel();
+}
+
+void TMainForm::fitLegendPanel() {
+    TMapView *legend = ui->LegendMapView;
+    legend->setMinimumSize(legend->MapView() ? QSize(legend->MapWidth(), legend->MapHeight()) : QSize(0, 0));
 }
 
 void TMainForm::OpenDatabases() {

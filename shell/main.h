@@ -231,6 +231,9 @@ private:
     // The legend is a map drawn at a fixed scale, wider than the left panel, so its captions are cut
     // at the panel's edge: a hover over a legend line shows its caption whole.
     bool showLegendCaption(QObject *watched, QEvent *event);
+    // The legend view takes the size of the legend's whole picture inside its scroll area, so that
+    // every line of it can be scrolled to, by the bars or the wheel, at any size of the panel.
+    void fitLegendPanel();
     void bindComponents();
     void bindActions();
     void linkMenuItem(QAction *item, QAction *action, bool ownCaption);

@@ -240,8 +240,10 @@ void TStandardToolbarInfo::ShowHelp() {
 }
 
 void TStandardToolbarInfo::ShowAbout() {
-    if (AboutBox)
+    if (AboutBox) {
+        ui::KeepAboveOwner(AboutBox, MainForm);
         AboutBox->exec();
+    }
 }
 
 void TStandardToolbarInfo::ExitProgram() {
@@ -389,8 +391,10 @@ void TMenuCommandsInfo::ClearFindMark() {
 }
 
 void TMenuCommandsInfo::ShowOptions() {
-    if (OptionsForm)
+    if (OptionsForm) {
+        ui::KeepAboveOwner(OptionsForm, MainForm);
         OptionsForm->exec();
+    }
 }
 
 void TMenuCommandsInfo::ShowThematic() {

@@ -349,7 +349,8 @@ bool TMapView::PaintPrintToBmp(const QString &fileName) {
     return PaintPrintToFile(fileName, kit::ImageFileFormat::Bmp);
 }
 
-bool TMapView::PaintPrintToFile(const QString &fileName, kit::ImageFileFormat format, QString *error) {
+bool TMapView::PaintPrintToFile(const QString &fileName, kit::ImageFileFormat format, QString *error,
+                                const PrintProgress &progress) {
     if (!d->doc)
         return false;
     const kit::ViewGeometry g(d->doc->shownFrame(), printScale_);
@@ -385,6 +386,12 @@ bool TMapView::PaintPrintToFile(const QString &fileName, kit::ImageFileFormat fo
         if (!writer->writeStrip(strip)) {
             writer->abandon();
             return failed();
+        }
+        if (progress && !progress(i + 1, strips)) {
+            writer->abandon();
+            if (error)
+                error->clear();
+            return false;
         }
     }
     if (!writer->finish()) {

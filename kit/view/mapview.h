@@ -21,6 +21,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -147,8 +148,12 @@ public:
     bool PaintPrintToBmp(const QString &fileName);
     // The same in any of the picture file formats; a file that could not be written in full is
     // removed, and `error` tells why. Throws std::runtime_error when the picture is too large for
-    // the format or for a strip to be held in memory.
-    bool PaintPrintToFile(const QString &fileName, kit::ImageFileFormat format, QString *error = nullptr);
+    // the format or for a strip to be held in memory. `progress`, when given, hears after each strip
+    // how many of how many are written; its false stops the writing, which then leaves no file (an
+    // older file of that name stays as it was) and returns false with `error` empty.
+    using PrintProgress = std::function<bool(int done, int total)>;
+    bool PaintPrintToFile(const QString &fileName, kit::ImageFileFormat format, QString *error = nullptr,
+                          const PrintProgress &progress = {});
 
     // --- the components held on this view ---------------------------------------------------------
     void registerObject(TMapObj *obj);

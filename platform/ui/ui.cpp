@@ -114,6 +114,16 @@ public:
     }
 };
 
+// The window a dialog without a named owner comes from: the one the user works in. The window
+// manager keeps a dialog above its owner; one without would be free to sink under the main window.
+QWidget *ownerOrActive(QWidget *owner) {
+    if (owner)
+        return owner;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
 QtHandler &qtHandler() {
     static QtHandler handler;
     return handler;
@@ -157,17 +167,19 @@ int MessageBox(const QString &text, const QString &caption, Icon icon, Buttons b
     request.caption = caption.isEmpty() ? ApplicationTitle() : caption;
     request.icon = icon;
     request.buttons = buttons;
-    request.owner = owner;
+    request.owner = ownerOrActive(owner);
     return handler()->messageBox(request);
 }
 
-void ShowMessage(const QString &text) {
-    MessageBox(text, QString(), iconNone, mbOK);
+void ShowMessage(const QString &text, QWidget *owner) {
+    MessageBox(text, QString(), iconNone, mbOK, owner);
 }
 
 bool OpenFileDialog(const FileDialogRequest &request, QStringList &files) {
+    FileDialogRequest owned = request;
+    owned.owner = ownerOrActive(request.owner);
     QStringList chosen;
-    if (!handler()->fileDialog(request, chosen) || chosen.isEmpty())
+    if (!handler()->fileDialog(owned, chosen) || chosen.isEmpty())
         return false;
     files = chosen;
     return true;
@@ -199,7 +211,7 @@ bool ExecuteColorDialog(QColor &color, bool fullOpen, QWidget *owner) {
     ColorRequest request;
     request.initial = color;
     request.fullOpen = fullOpen;
-    request.owner = owner;
+    request.owner = ownerOrActive(owner);
     QColor chosen = color;
     if (!handler()->colorDialog(request, chosen))
         return false;

@@ -68,11 +68,13 @@ QString ApplicationTitle();
 // The same rule for any executable path ("/opt/KALDO/KALDO.exe" -> "Kaldo").
 QString TitleFromExecutable(const QString &executablePath);
 
-// A message box; an empty caption becomes the application's title. Returns a Result.
+// A message box; an empty caption becomes the application's title. Returns a Result. Without an
+// owner, the box (like a file or colour dialog without one) belongs to the window the user works in:
+// the active modal dialog, else the active window.
 int MessageBox(const QString &text, const QString &caption = QString(), Icon icon = iconNone,
                Buttons buttons = mbOK, QWidget *owner = nullptr);
 // A plain message with an OK button, titled with the application's title.
-void ShowMessage(const QString &text);
+void ShowMessage(const QString &text, QWidget *owner = nullptr);
 
 bool OpenFileDialog(const FileDialogRequest &request, QStringList &files);
 // The single-file forms of the file dialogs; fileName is only changed on confirmation.

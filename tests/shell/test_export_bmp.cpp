@@ -8,11 +8,14 @@
 #include "kit/render/viewgeometry.h"
 #include "kit/render/picture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <optional>
 
@@ -296,6 +299,48 @@ private slots:
         QCOMPARE(FProgram->dialogs.messages[0].icon, ui::iconError);
         QCOMPARE(head(map, 1 << 30), before);
         QVERIFY(f->isVisible());
+    }
+
+    // An export cancelled half-way, from its progress window, leaves no file and tells of no success:
+    // what was written so far goes, and a file the export was to replace stays as it was.
+    void cancelledHalfWay_data() {
+        QTest::addColumn<QByteArray>("before"); // empty: no file there
+        QTest::newRow("new file") << QByteArray();
+        QTest::newRow("replacing a file") << QByteArray("kept");
+    }
+    void cancelledHalfWay() {
+        QFETCH(QByteArray, before);
+        start();
+        const QString file = mapFile("big.bmp");
+        if (!before.isEmpty()) {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write(before) == before.size());
+        }
+        // A picture of some 1200 rows, written in several strips, its progress shown at once.
+        const int scale = int(3000000.0 * wholeMapSize(3000000).height() / 1200);
+        f->ProgressDelay = 0;
+        QStringList halfWritten;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto *progress = f->findChild<QProgressDialog *>();
+            if (!progress || progress->maximum() < 4 || progress->value() < progress->maximum() / 2)
+                return;
+            QVERIFY(progress->isVisible());
+            QCOMPARE(QApplication::activeModalWidget(), progress);
+            halfWritten =
+                QDir(FProgram->folder.mapFolder()).entryList({".big.bmp*"}, QDir::Files | QDir::Hidden);
+            progress->cancel();
+            watch.stop();
+        });
+        watch.start(0);
+        exportTo("big.bmp", QString::number(scale));
+        QCOMPARE(halfWritten.size(), 1); // the picture was on its way
+        QCOMPARE(QDir(FProgram->folder.mapFolder()).entryList({"*big.bmp*"}, QDir::Files | QDir::Hidden),
+                 before.isEmpty() ? QStringList() : QStringList{"big.bmp"});
+        QCOMPARE(head(file, 100), before);
+        QVERIFY(!FProgram->dialogs.messageTexts().join('\n').contains("успішно"));
+        QVERIFY(f->isVisible());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
     // An existing file is replaced only when the user says so.

@@ -16,6 +16,8 @@
 #include "support/support.h"
 
 #include <QAction>
+#include <QDebug>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -361,8 +364,9 @@ private slots:
         QCOMPARE(view->MapLeft(), 225);
     }
 
-    // The legend is wider than the left panel: a hover over a legend line, its sign or its caption,
-    // gives the caption whole; beyond the lines nothing.
+    // The legend is wider than the left panel, which shows its part in the scroll area's viewport: a
+    // hover over a legend line, its sign or its caption, gives the caption whole; beyond the lines
+    // nothing.
     void legendCaptionOnHover() {
         openWindow();
         auto *legend = MainForm->Component<TMapView>("LegendMapView");
@@ -380,10 +384,76 @@ private slots:
         const int sign = MainForm->fontMetrics().height() * 2; // the sign stands before the caption
         QVERIFY2(text.x() + 20 < legend->width() && text.y() < legend->height(),
                  qPrintable(QString("%1,%2").arg(text.x()).arg(text.y())));
-        QVERIFY(legend->fontMetrics().horizontalAdvance(caption) > legend->width() - text.x());
+        QVERIFY(legend->fontMetrics().horizontalAdvance(caption) >
+                legend->parentWidget()->width() - text.x());
         QCOMPARE(MainForm->LegendCaptionAt(text + QPoint(20, 0)), caption);
         QCOMPARE(MainForm->LegendCaptionAt(text - QPoint(sign, 0)), caption);
         QCOMPARE(MainForm->LegendCaptionAt(QPoint(text.x() + 2000, text.y())), QString());
+    }
+
+    // The legend's entries are all within reach in the left panel, at the main window's first size
+    // and in a shorter window: the wheel over the legend brings its last entry into view.
+    void legendScrollsToItsLastEntry_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("first size") << QSize();
+        QTest::newRow("short window") << QSize(698, 420);
+    }
+    void legendScrollsToItsLastEntry() {
+        QFETCH(QSize, window);
+        openWindow(window);
+        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+        auto *legend = MainForm->Component<TMapView>("LegendMapView");
+        QVERIFY(legend->MapView());
+        // The last entry: the caption lowest on the legend, hanging below its first point.
+        double lowest = -1, left = 0;
+        legend->Document()->site(0)->forEachObject([&](kit::ObjectRef ref) {
+            const kit::MapObject o = ref.toObject();
+            if (o.subjects.empty() || o.subjects[0].text.empty() || o.subjects[0].points.empty())
+                return;
+            double px = 0, py = 0;
+            legend->PlaneToPicture(o.subjects[0].points.front().x, o.subjects[0].points.front().y, px, py);
+            if (py > lowest)
+                lowest = py, left = px;
+        });
+        const int line = MainForm->fontMetrics().height();
+        // Whether the entry's caption lies in the part of the legend that can be seen.
+        const auto shown = [&] {
+            const QRect seen = legend->visibleRegion().boundingRect();
+            const QPoint top(int(left) - legend->MapLeft(), int(lowest) - legend->MapTop());
+            return seen.contains(top) && seen.contains(top + QPoint(0, line));
+        };
+        QVERIFY(!shown()); // below the panel's lower edge at first
+        // A turn of the wheel over the legend, passed on to the widgets below it while none takes it,
+        // as the events of the mouse are.
+        const auto turnWheel = [&] {
+            const QPoint at = legend->mapToGlobal(legend->visibleRegion().boundingRect().center());
+            for (QWidget *w = legend; w; w = w->parentWidget()) {
+                QWheelEvent wheel(w->mapFromGlobal(at), at, QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(w, &wheel);
+                if (wheel.isAccepted() || w->isWindow())
+                    break;
+            }
+        };
+        for (int turn = 0; turn < 100 && !shown(); ++turn)
+            turnWheel();
+        QVERIFY(shown());
+    }
+
+    // The demo's package, opened as the README tells a new user to, first shows the region around its
+    // centre (where the fixed start point lies), in the main window at its first size.
+    void demoPackageShowsTheRegion() {
+        openWindow(QSize());
+        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+        MainForm->OpenProject(FFolder->path() + "demo.psm");
+        TMapView *view = MainForm->MapView();
+        QVERIFY(view->MapView());
+        double px = 0, py = 0;
+        view->PlaneToPicture(kStartX, kStartY, px, py);
+        const QRect shown(view->MapLeft(), view->MapTop(), view->width(), view->height());
+        QVERIFY2(
+            shown.contains(int(px), int(py)),
+            qPrintable(QStringLiteral("centre %1,%2, view %3").arg(px).arg(py).arg(QDebug::toString(shown))));
     }
 
     void scrollStopsAtZero() {
@@ -429,9 +499,11 @@ private slots:
     }
 
 private:
-    void openWindow() {
+    // The window at the given size; an invalid one keeps the window's first size.
+    void openWindow(QSize size = QSize(900, 700)) {
         CreateStartupObjects();
-        MainForm->resize(900, 700);
+        if (size.isValid())
+            MainForm->resize(size);
         MainForm->show();
     }
 
