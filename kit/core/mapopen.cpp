@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <map>
+#include <mutex>
+
 namespace kit {
 
 using namespace layout;
@@ -91,6 +94,19 @@ bool readRowsOutside(sql::Database &db, int64_t first, int64_t last, std::vector
                 return false;
         }
     }
+    return true;
+}
+
+// Rows without an object are told once for each file and count: the program opens a map more than
+// once (to count a layer's objects, to show it), and the rows stay until another program removes them.
+bool firstTold(const std::string &path, size_t rows) {
+    static std::mutex lock;
+    static std::map<std::string, size_t> told;
+    const std::lock_guard hold(lock);
+    auto [at, added] = told.emplace(path, rows);
+    if (!added && at->second == rows)
+        return false;
+    at->second = rows;
     return true;
 }
 
@@ -221,7 +237,7 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
             kitReport(kitText(KitText::MapBusyOpening, h.path));
         if (h.failure != MapOpening::Failure::None)
             continue;
-        if (h.map->unplacedRows_ > 0)
+        if (h.map->unplacedRows_ > 0 && firstTold(h.map->path_, h.map->unplacedRows_))
             kitReport(
                 kitText(KitText::RowsWithoutObject, h.map->path_, std::to_string(h.map->unplacedRows_)));
         maps[f] = std::move(h.map);

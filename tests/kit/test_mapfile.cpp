@@ -3,6 +3,7 @@
 #include "kit/core/document.h"
 #include "kit/core/guestvfs.h"
 #include "kit/core/sqlitedb.h"
+#include "kit/gisacces.h"
 #include "support/gdalread.h"
 #include "support/objects.h"
 #include "support/support.h"
@@ -733,8 +734,7 @@ private slots:
     }
     void rowsOtherProgramsAdd() {
         QFETCH(int64_t, lastKey);
-        const QString file = path("added-rows.sit");
-        QFile::remove(file);
+        const QString file = path(QStringLiteral("added-rows-%1.sit").arg(lastKey));
         {
             auto m = MapFile::create(file.toStdString(), "rows", "", 50000);
             QVERIFY(m);
@@ -751,9 +751,17 @@ private slots:
         const auto rowsOf777 = [&] {
             return rowsOf(file, "SELECT fid, code, value FROM kit_semantics WHERE code = 777");
         };
+        static QStringList told;
+        told.clear();
+        mapSetMessageHook([](const char *text) { told << QString::fromUtf8(text); });
         auto m = MapFile::open(file.toStdString());
         QVERIFY(m);
         QCOMPARE(m->unplacedRows(), size_t(1));
+        // Told once, however often the map is opened.
+        QVERIFY(MapFile::open(file.toStdString()));
+        mapSetMessageHook(nullptr);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains(file) && told[0].contains("(1)"), qPrintable(told[0]));
         const MapObject first = m->objectByKey(1).toObject();
         QCOMPARE(first.semantics.size(), size_t(4));
         QCOMPARE(first.semantics[3].code, 777);
