@@ -114,7 +114,8 @@ public:
     bool setInfo(const Info &info);
 
     // Rows of the side tables that name no object of the map (another program removed the object
-    // and left its rows): kept in the file, not shown. Counted when the map opened.
+    // and left its rows), or that their object cannot take (a text on a subject beyond any): kept in
+    // the file, not shown. Counted when the map opened.
     size_t unplacedRows() const { return unplacedRows_; }
 
     struct Impl;
