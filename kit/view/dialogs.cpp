@@ -23,12 +23,16 @@ QString &nameOverride() {
     return name;
 }
 
-// The folder the kit's own library was loaded from: the program folder.
+// The folder the kit's own library was loaded from: the program folder. The loader takes the
+// library's copy for the processor's level from the folder's glibc-hwcaps/<level>/ where there is one.
 QString kitFolder() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&kitFolder), &info) && info.dli_fname)
-        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-    return QDir::currentPath();
+    if (!dladdr(reinterpret_cast<void *>(&kitFolder), &info) || !info.dli_fname)
+        return QDir::currentPath();
+    const QString folder = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    if (QFileInfo(folder).dir().dirName() == QLatin1String("glibc-hwcaps"))
+        return QDir::cleanPath(folder + QLatin1String("/../.."));
+    return folder;
 }
 
 // Loads the library, resolves the export and calls fn with it; 0 with the kit's message when the
