@@ -217,13 +217,14 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
         // Each opening touches only its own file, so any thread may take any head. A file whose
         // opening fails in any way (out of memory) is left unopened; a caller may try it once more
         // alone.
-        runOnPool(int(toRead.size()), threads, [&](int i) {
+        runOnPool(int(toRead.size()), threads, [toRead](int i) {
+            MapOpening::Head &head = *toRead[size_t(i)];
             try {
-                MapOpening::readHead(*toRead[size_t(i)]);
+                MapOpening::readHead(head);
             } catch (...) {
-                toRead[size_t(i)]->map.reset();
-                toRead[size_t(i)]->held.close();
-                toRead[size_t(i)]->failure = MapOpening::Failure::NotAMap;
+                head.map.reset();
+                head.held.close();
+                head.failure = MapOpening::Failure::NotAMap;
             }
         });
         MapOpening::readObjects(toRead, threads);

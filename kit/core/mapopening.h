@@ -44,10 +44,11 @@ public:
     static void readHead(Head &head);
     // Reads the objects of every file whose head was read, on at most `threads` threads. A file that
     // could not be read loses its map and says why.
-    static void readObjects(std::vector<Head *> &heads, int threads);
+    static void readObjects(const std::vector<Head *> &heads, int threads);
 
 private:
-    struct Taking; // the pieces read become the map's objects and index
+    struct Taking;  // the pieces read become the map's objects and index
+    struct Reading; // one reading of some files' pieces, shared by the threads
 };
 
 } // namespace kit

@@ -56,6 +56,8 @@ struct Piece {
     // Rows naming no object of the piece, or that no object can take (a text on a subject beyond any).
     size_t unplaced = 0;
     MapOpening::Failure failure = MapOpening::Failure::NotAMap;
+    // The piece's own connection to the file, a guest of the head's read transaction.
+    sql::Database guest;
 
     // The same run, to be read afresh, by its keys.
     Piece again() const {
@@ -83,28 +85,35 @@ bool sameFile(sqlite3_file *a, sqlite3_file *b) {
     return !moved(a) && !moved(b) && !moved(a);
 }
 
+// Opens the piece's guest connection: false, failing as Replaced, when the path names another file
+// than the head's by now. Once open, the guest reads the file it opened, whatever becomes of the path.
+bool openGuest(Piece &p) {
+    const MapOpening::Head &head = *p.head;
+    if (head.wal || p.guest.isOpen())
+        return true;
+    if (!p.guest.open(head.path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, sql::guestVfs()))
+        return false;
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(p.guest.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !sameFile(file, head.heldFile)) {
+        p.guest.close();
+        p.failure = file ? MapOpening::Failure::Replaced : MapOpening::Failure::NotAMap;
+        return false;
+    }
+    // A guest reads most pages once, through its window, and keeps few.
+    p.guest.exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = 32");
+    return true;
+}
+
 enum class Row { Taken, Unplaced, Failed };
 
 bool readPiece(Piece &p) {
     // What the piece reads is joined into its file's store and let go.
     BlockArrays blocks;
     const MapOpening::Head &head = *p.head;
-    sql::Database own;
-    if (!head.wal) {
-        if (!own.open(head.path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, sql::guestVfs()))
-            return false;
-        sqlite3_file *file = nullptr;
-        if (sqlite3_file_control(own.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-            !file)
-            return false;
-        if (!sameFile(file, head.heldFile)) {
-            p.failure = MapOpening::Failure::Replaced;
-            return false;
-        }
-        // A guest reads most pages once, through its window, and keeps few.
-        own.exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = 32");
-    }
-    sqlite3 *db = head.wal ? head.held.handle() : own.handle();
+    if (!openGuest(p))
+        return false;
+    sqlite3 *db = head.wal ? head.held.handle() : p.guest.handle();
     p.store.reserve(p.expectRecords, p.expectPoints);
     p.boxes.reserve(p.expectRecords);
     const int sheets = int(p.sheetCounts.size());
@@ -229,14 +238,16 @@ bool readPiece(Piece &p) {
 }
 
 bool readPieceSafely(Piece &p) {
+    bool read = false;
     try {
-        if (readPiece(p))
-            return true;
+        read = readPiece(p);
     } catch (...) {
         p.failure = MapOpening::Failure::NotAMap;
     }
-    p.store = ObjectStore();
-    return false;
+    p.guest.close();
+    if (!read)
+        p.store = ObjectStore();
+    return read;
 }
 
 // Once a file's pieces are read: the pieces whose keys rows out of their homes name are read again
@@ -323,10 +334,34 @@ struct MapOpening::Taking {
     }
 };
 
-void MapOpening::readObjects(std::vector<Head *> &heads, int threads) {
-    const size_t files = heads.size();
+// One reading of the pieces of some files, and all that the threads reading them share. It lies on
+// the heap, where the threads meet only what this reading wrote, not on the calling thread's stack:
+// the pool hands work over where the thread sanitizer does not look, and earlier calls' uses of those
+// stack slots would look unordered to it.
+struct MapOpening::Reading {
+    std::vector<Head *> heads;
     std::vector<Piece> pieces;
-    for (size_t f = 0; f < files; ++f) {
+    std::vector<size_t> byWork;             // pieces in the order they are taken
+    std::vector<std::vector<Piece *>> mine; // the pieces of each file, in key order
+    std::vector<size_t> left;               // pieces of each file not read yet
+    std::vector<size_t> size;               // the points a file may hold, as its pieces expect
+    std::vector<uint8_t> ok;
+    std::vector<size_t> unplaced;
+    std::vector<uint8_t> taken; // per task (file * 2 + 0: objects, 1: index): 1 done
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> ready; // tasks whose file is read, the next one (the largest file's) last
+    size_t next = 0, reading = 0;
+
+    explicit Reading(std::vector<Head *> files);
+    void take(int t);
+    void work();
+    void finish();
+};
+
+MapOpening::Reading::Reading(std::vector<Head *> files) : heads(std::move(files)) {
+    const size_t count = heads.size();
+    for (size_t f = 0; f < count; ++f) {
         Head &h = *heads[f];
         if (!h.map)
             continue;
@@ -335,115 +370,123 @@ void MapOpening::readObjects(std::vector<Head *> &heads, int threads) {
         // unsigned: the keys of a file may span the whole 64-bit range. A file in write-ahead-log
         // form is read on its head's connection, in one piece.
         const uint64_t span = last >= first ? uint64_t(last) - uint64_t(first) : 0;
-        const uint64_t count = h.wal ? 1 : std::min<uint64_t>(span / kKeysPerPiece + 1, 64);
-        const uint64_t step = span / count + 1;
+        const uint64_t runs = h.wal ? 1 : std::min<uint64_t>(span / kKeysPerPiece + 1, 64);
+        const uint64_t step = span / runs + 1;
         // A point takes 16 bytes of the file and an object more than that: the file's size bounds
         // what a piece can hold.
         const uint64_t most =
-            uint64_t(QFileInfo(QString::fromStdString(h.map->path_)).size()) / 16 / count + 1;
+            uint64_t(QFileInfo(QString::fromStdString(h.map->path_)).size()) / 16 / runs + 1;
         // A file with keys beyond row ids is read by key throughout: its rows' ids tell nothing.
         const bool byRowId = h.map->d->rowIds && hasRowIds(first) && hasRowIds(last);
-        for (uint64_t k = 0; k < count; ++k) {
+        const size_t firstPiece = pieces.size();
+        for (uint64_t k = 0; k < runs; ++k) {
             Piece &p = pieces.emplace_back();
             p.head = &h;
             p.file = f;
             p.first = int64_t(uint64_t(first) + k * step);
-            p.last = k + 1 == count ? std::max(last, first) : int64_t(uint64_t(first) + (k + 1) * step - 1);
+            p.last = k + 1 == runs ? std::max(last, first) : int64_t(uint64_t(first) + (k + 1) * step - 1);
             p.sheetCounts.assign(h.map->sheets_.size(), 0);
             p.rowIds = h.map->d->rowIds;
             p.byRowId = byRowId;
             p.expectRecords = size_t(std::min(step, most));
             p.expectPoints = size_t(most);
         }
+        // Every piece's connection is opened at once, right after the head: a replacement of the file
+        // (another program's save) between the head and its pieces shows here, in a moment, rather
+        // than in the middle of a reading however long it takes.
+        for (size_t k = firstPiece; k < pieces.size(); ++k)
+            if (!openGuest(pieces[k])) {
+                h.failure = pieces[k].failure;
+                h.map.reset();
+                h.held.close();
+                pieces.resize(firstPiece);
+                break;
+            }
     }
     // The largest pieces (by their share of their file's bytes) are read first, so that the
     // threads end together on small ones rather than one waiting for another's last large piece.
-    std::vector<size_t> byWork(pieces.size());
+    byWork.resize(pieces.size());
     std::iota(byWork.begin(), byWork.end(), size_t(0));
     std::stable_sort(byWork.begin(), byWork.end(),
                      [&](size_t a, size_t b) { return pieces[a].expectPoints > pieces[b].expectPoints; });
-    std::vector<std::vector<Piece *>> mine(files); // the pieces of each file, in key order
-    std::vector<size_t> left(files, 0);            // pieces of each file not read yet
-    std::vector<size_t> size(files, 0);            // the points a file may hold, as its pieces expect
+    mine.resize(count);
+    left.assign(count, 0);
+    size.assign(count, 0);
     for (Piece &p : pieces) {
         mine[p.file].push_back(&p);
         ++left[p.file];
         size[p.file] += p.expectPoints;
     }
-    // Once the last piece of a file is read (and its rows out of their homes settled), its pieces
-    // become its store and, at the same time on another thread, its index: two tasks a file, taken
-    // before any piece still to read, so that the largest file's are done while the smaller files are
-    // read.
-    std::vector<uint8_t> ok(files, 1);
-    std::vector<size_t> unplaced(files, 0);
-    std::vector<uint8_t> taken(2 * files, 0); // per task (file * 2 + 0: objects, 1: index): 1 done
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<int> ready; // tasks whose file is read, the next one (the largest file's) last
-    ready.reserve(2 * files);
-    size_t next = 0, reading = 0;
-    const auto take = [&](int t) {
-        const size_t f = size_t(t / 2);
-        MapFile &m = *heads[f]->map;
-        try {
-            if (t % 2 == 0) {
-                taken[size_t(t)] = Taking::objects(m, mine[f]);
-            } else {
-                Taking::index(m, mine[f]);
-                taken[size_t(t)] = 1;
-            }
-        } catch (...) {
-            taken[size_t(t)] = 0;
+    ok.assign(count, 1);
+    unplaced.assign(count, 0);
+    taken.assign(2 * count, 0);
+    ready.reserve(2 * count);
+}
+
+void MapOpening::Reading::take(int t) {
+    const size_t f = size_t(t / 2);
+    MapFile &m = *heads[f]->map;
+    try {
+        if (t % 2 == 0) {
+            taken[size_t(t)] = Taking::objects(m, mine[f]);
+        } else {
+            Taking::index(m, mine[f]);
+            taken[size_t(t)] = 1;
         }
-    };
-    // Each thread takes a ready task, else the next piece, until nothing is left to read or take.
-    const auto work = [&](int) {
-        std::unique_lock hold(lock);
-        for (;;) {
-            changed.wait(hold, [&] { return !ready.empty() || next < byWork.size() || reading == 0; });
-            if (!ready.empty()) {
-                const int t = ready.back();
-                ready.pop_back();
-                hold.unlock();
-                take(t);
-                hold.lock();
-                continue;
-            }
-            if (next == byWork.size())
-                return; // nothing ready, nothing to read and nothing being read
-            Piece &p = pieces[byWork[next++]];
-            const size_t f = p.file;
-            ++reading; // until the file's rows are settled, should this be its last piece
+    } catch (...) {
+        taken[size_t(t)] = 0;
+    }
+}
+
+// Once the last piece of a file is read (and its rows out of their homes settled), its pieces become
+// its store and, at the same time on another thread, its index: two tasks a file, taken before any
+// piece still to read, so that the largest file's are done while the smaller files are read. Each
+// thread takes a ready task, else the next piece, until nothing is left to read or take.
+void MapOpening::Reading::work() {
+    std::unique_lock hold(lock);
+    for (;;) {
+        changed.wait(hold, [&] { return !ready.empty() || next < byWork.size() || reading == 0; });
+        if (!ready.empty()) {
+            const int t = ready.back();
+            ready.pop_back();
             hold.unlock();
-            const bool read = readPieceSafely(p);
+            take(t);
             hold.lock();
-            ok[f] = ok[f] && read;
-            const bool last = --left[f] == 0;
-            if (last) {
-                // No other thread touches the file now.
-                hold.unlock();
-                if (ok[f])
-                    ok[f] = settleRowsAway(mine[f], unplaced[f]);
-                // The file is read: its read transaction ends.
-                heads[f]->held.close();
-                hold.lock();
-            }
-            --reading;
-            if (last && ok[f]) {
-                // The largest file's tasks first, and of a file's two the index: it takes longer.
-                ready.insert(ready.end(), {int(2 * f), int(2 * f + 1)});
-                std::stable_sort(ready.begin(), ready.end(), [&](int a, int b) {
-                    return std::pair(size[size_t(a / 2)], a % 2) < std::pair(size[size_t(b / 2)], b % 2);
-                });
-            }
-            changed.notify_all();
+            continue;
         }
-    };
-    // No more threads than there are pieces or tasks at once.
-    const int workers =
-        int(std::min<size_t>(size_t(std::max(threads, 1)), std::max(pieces.size(), 2 * files)));
-    runOnPool(workers, workers, work);
-    for (size_t f = 0; f < files; ++f) {
+        if (next == byWork.size())
+            return; // nothing ready, nothing to read and nothing being read
+        Piece &p = pieces[byWork[next++]];
+        const size_t f = p.file;
+        ++reading; // until the file's rows are settled, should this be its last piece
+        hold.unlock();
+        const bool read = readPieceSafely(p);
+        hold.lock();
+        ok[f] = ok[f] && read;
+        const bool last = --left[f] == 0;
+        if (last) {
+            // No other thread touches the file now.
+            hold.unlock();
+            if (ok[f])
+                ok[f] = settleRowsAway(mine[f], unplaced[f]);
+            // The file is read: its read transaction ends.
+            heads[f]->held.close();
+            hold.lock();
+        }
+        --reading;
+        if (last && ok[f]) {
+            // The largest file's tasks first, and of a file's two the index: it takes longer.
+            ready.insert(ready.end(), {int(2 * f), int(2 * f + 1)});
+            std::stable_sort(ready.begin(), ready.end(), [&](int a, int b) {
+                return std::pair(size[size_t(a / 2)], a % 2) < std::pair(size[size_t(b / 2)], b % 2);
+            });
+        }
+        changed.notify_all();
+    }
+}
+
+void MapOpening::Reading::finish() {
+    for (size_t f = 0; f < heads.size(); ++f) {
         Head &h = *heads[f];
         if (!h.map)
             continue;
@@ -467,6 +510,15 @@ void MapOpening::readObjects(std::vector<Head *> &heads, int threads) {
     if (records >= kKeysPerPiece)
         malloc_trim(0);
 #endif
+}
+
+void MapOpening::readObjects(const std::vector<Head *> &heads, int threads) {
+    const auto reading = std::make_unique<Reading>(heads);
+    // No more threads than there are pieces or tasks at once.
+    const int workers = int(
+        std::min<size_t>(size_t(std::max(threads, 1)), std::max(reading->pieces.size(), 2 * heads.size())));
+    runOnPool(workers, workers, [r = reading.get()](int) { r->work(); });
+    reading->finish();
 }
 
 } // namespace kit

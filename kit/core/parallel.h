@@ -90,7 +90,9 @@ private:
 template <typename Work, typename Start = detail::StartOnGlobalPool>
 void runOnPool(int count, int threads, const Work &work, const Start &start = {}) {
     const auto state = std::make_shared<detail::PoolState>();
-    const auto take = [s = state.get(), &work, count] {
+    // Each helper's share holds a copy of the work as well: a pool thread reads nothing of the
+    // caller's own frame.
+    const auto take = [s = state.get(), work, count] {
         try {
             for (int i; (i = s->next.fetch_add(1)) < count;)
                 work(i);
