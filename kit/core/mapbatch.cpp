@@ -21,7 +21,6 @@ bool MapFile::beginBatch() {
             return false;
         d->batch = BatchState{};
         d->batch.nextKey = d->nextKey;
-        d->batch.displaced = d->displaced;
     }
     ++d->batch.depth;
     return true;
@@ -64,7 +63,6 @@ void MapFile::endBatchState(bool stored) {
             semanticIndex_->touch(*this, key);
     }
     d->nextKey = batch.nextKey;
-    d->displaced = std::move(batch.displaced);
     d->compactIfWanted();
     dropRefs();
     d->objectsChanged();

@@ -8,7 +8,6 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace kit {
@@ -25,11 +24,9 @@ struct BatchState {
     int64_t storedKey = -1;
     int64_t writtenKey = -1;
     // What the batch changed in memory, for when it cannot be stored: each key it touched with the
-    // object as it was before (none when the batch added it), the next key and the keys whose rows
-    // were out of their homes before it.
+    // object as it was before (none when the batch added it), and the next key.
     std::map<int64_t, std::optional<MapObject>> before;
     int64_t nextKey = 1;
-    std::set<int64_t> displaced;
 };
 
 struct MapFile::Impl {
@@ -42,9 +39,6 @@ struct MapFile::Impl {
     mutable bool objectsFrameDirty = true;
     int64_t nextKey = 1;
     bool rowIds = true; // the side tables have row ids (else the earlier form)
-    // Keys whose semantic rows are not each in their home, in order (another program added, moved or
-    // took away one of them): a change of their values writes all their rows anew, never one in place.
-    std::set<int64_t> displaced;
 
     // Writing: the connection, opened on the first change, and its statements.
     sql::Database rw;
@@ -81,16 +75,14 @@ struct MapFile::Impl {
     bool beginTransaction(const std::string &path);
     bool commitTransaction(const std::string &path);
     int64_t storedNextKey();
-    // `settled` gets each key whose semantic rows were written anew, with whether all are at home.
-    bool writeObject(const MapObject &obj, std::map<int64_t, bool> &settled);
+    bool writeObject(const MapObject &obj);
     // The object's semantic rows only, for a change that leaves the rest of it as stored.
-    bool writeSemantics(const MapObject &obj, ObjectRef stored, std::map<int64_t, bool> &settled);
-    bool insertSemantics(const MapObject &obj, std::map<int64_t, bool> &settled);
+    bool writeSemantics(const MapObject &obj, ObjectRef stored);
+    bool insertSemantics(const MapObject &obj);
     // Inserts a side-table row of the key at its home, or where SQLite puts it when another object's
     // row took the home. `bindRest` binds the columns after the key and place from `at`; false when
-    // the row could not be written. `home` tells where it went.
-    template <class BindRest>
-    bool insertRow(int statement, int64_t key, size_t place, BindRest &&bindRest, bool &home);
+    // the row could not be written.
+    template <class BindRest> bool insertRow(int statement, int64_t key, size_t place, BindRest &&bindRest);
     bool deleteRows(int64_t key);
     bool setMeta(const char *key, int64_t v) {
         return st[SetMeta].bind(1, std::string(key)).bind(2, v).exec();

@@ -49,21 +49,13 @@ constexpr int kMaxSubjects = 100000;
 // Row ids of the side tables: key * kRowsPerObject + the row's place (more places than an object
 // has semantics, drawing elements or texted subjects). Keys further from zero than kMaxRowKey have no
 // row ids: a map with row ids refuses them.
-constexpr int kRowShift = 17;
-constexpr int64_t kRowsPerObject = int64_t(1) << kRowShift;
+constexpr int64_t kRowsPerObject = 131072;
 constexpr int64_t kMaxRowKey = (std::numeric_limits<int64_t>::max() - kRowsPerObject + 1) / kRowsPerObject;
 constexpr bool hasRowIds(int64_t key) {
     return key >= -kMaxRowKey && key <= kMaxRowKey;
 }
 constexpr int64_t homeRow(int64_t key, int64_t place) {
     return key * kRowsPerObject + place;
-}
-// The key whose home holds a row id (rounded down for negative keys as well).
-constexpr int64_t keyOfRow(int64_t id) {
-    return id >> kRowShift;
-}
-constexpr int64_t placeOfRow(int64_t id) {
-    return id & (kRowsPerObject - 1);
 }
 
 // The statements that make an empty map: the standard tables and the kit's tables.

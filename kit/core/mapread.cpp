@@ -3,10 +3,11 @@
 // on that transaction's own connection for a file in write-ahead-log form). A piece reads the file the
 // head holds and no other: when the path names another file by then, the file is to be read anew.
 //
-// The side rows of a run of keys lie in their homes (see maplayout.h) and are read by row id. A row
-// that is not in the home of the key it names (another program added it) sends the piece of its key
-// to be read again by key, so that every row is read as its object's, in order. A row that names no
-// object is counted, not read.
+// The side rows of a run of keys lie in their homes (see maplayout.h) and are read by row id, which
+// gives each object's rows together and in key order. A row out of that order, or naming a key beyond
+// the run (another program added it, and SQLite gave it an id of its choosing), sends the piece of its
+// key to be read again by key, so that every row is read as its object's, in order. A row that names
+// no object is counted, not read.
 #include "guestvfs.h"
 #include "gpkgblob.h"
 #include "maplayout.h"
@@ -49,10 +50,8 @@ struct Piece {
     size_t expectRecords = 0, expectPoints = 0; // at most, by the keys and the file's size
     int64_t nextKey = 1;
     size_t records = 0; // read
-    // Keys named by rows in the piece's homes that are not theirs.
+    // Keys named by rows among the piece's homes out of key order, or beyond its keys.
     std::vector<int64_t> strays;
-    // Keys whose semantic rows are not each in their home, in order.
-    std::vector<int64_t> displaced;
     // Rows naming no object of the piece, or that no object can take (a text on a subject beyond any).
     size_t unplaced = 0;
     MapOpening::Failure failure = MapOpening::Failure::NotAMap;
@@ -100,8 +99,6 @@ bool openGuest(Piece &p) {
         p.failure = file ? MapOpening::Failure::Replaced : MapOpening::Failure::NotAMap;
         return false;
     }
-    // A guest reads most pages once, through its window, and keeps few.
-    p.guest.exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = 32");
     return true;
 }
 
@@ -113,6 +110,10 @@ bool readPiece(Piece &p) {
     const MapOpening::Head &head = *p.head;
     if (!openGuest(p))
         return false;
+    // A guest reads most pages once, through its window, and keeps few. (Set here, on the thread that
+    // reads: it reads the schema.)
+    if (!head.wal)
+        p.guest.exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = 32");
     sqlite3 *db = head.wal ? head.held.handle() : p.guest.handle();
     p.store.reserve(p.expectRecords, p.expectPoints);
     p.boxes.reserve(p.expectRecords);
@@ -163,8 +164,7 @@ bool readPiece(Piece &p) {
     // The side tables come ordered by key (by row id, the homes lie in key order), so each object is
     // looked up once, at its first row, and its rows land together in the store.
     auto walk = [&](const char *table, const char *columns, const char *place, auto &&apply) {
-        const std::string sql = std::string("SELECT ") + (p.rowIds ? "id" : "NULL") + ", fid, " + columns +
-                                " FROM " + table +
+        const std::string sql = std::string("SELECT fid, ") + columns + " FROM " + table +
                                 (p.byRowId ? std::string(" WHERE id BETWEEN ? AND ? ORDER BY id")
                                            : std::string(" WHERE fid BETWEEN ? AND ? ORDER BY fid, ") +
                                                  place + (p.rowIds ? ", id" : ""));
@@ -176,21 +176,20 @@ bool readPiece(Piece &p) {
         else
             st.bind(1, p.first).bind(2, p.last);
         ObjectRef o;
-        int64_t key = 0;
+        int64_t key = p.first; // the key of the rows met last
         size_t cursor = 0;
         int rc;
         while ((rc = st.step()) == SQLITE_ROW) {
-            const int64_t id = st.int64(0);
-            const int64_t fid = st.int64(1);
-            if (p.byRowId && keyOfRow(id) != fid) {
-                p.strays.push_back(fid);
-                continue;
-            }
+            const int64_t fid = st.int64(0);
             if (!o || key != fid) {
+                if (p.byRowId && (fid < key || fid < p.first || fid > p.last)) {
+                    p.strays.push_back(fid);
+                    continue;
+                }
                 o = p.store.findNext(fid, cursor);
                 key = fid;
             }
-            const Row row = o ? apply(o, st, id) : Row::Unplaced;
+            const Row row = o ? apply(o, st) : Row::Unplaced;
             if (row == Row::Failed)
                 return false;
             p.unplaced += row == Row::Unplaced;
@@ -200,15 +199,11 @@ bool readPiece(Piece &p) {
     ObjectStore &store = p.store;
     SemanticRunBuilder index;
     const bool semanticsRead =
-        walk("kit_semantics", "code, value", "seq", [&](ObjectRef o, sql::Statement &st, int64_t id) {
-            const size_t place = o.semantics().size();
-            if (place >= ObjectStore::kMaxItems)
+        walk("kit_semantics", "code, value", "seq", [&](ObjectRef o, sql::Statement &st) {
+            if (o.semantics().size() >= ObjectStore::kMaxItems)
                 return Row::Unplaced;
-            if (p.rowIds && id != homeRow(o.key(), int64_t(place)) &&
-                (p.displaced.empty() || p.displaced.back() != o.key()))
-                p.displaced.push_back(o.key());
-            const int code = st.integer(2);
-            const std::string_view value = st.textView(3);
+            const int code = st.integer(1);
+            const std::string_view value = st.textView(2);
             if (!store.addSemantic(o, code, value))
                 return Row::Failed;
             index.add(o.key(), code, value);
@@ -217,19 +212,19 @@ bool readPiece(Piece &p) {
     p.semantics = index.finish();
     if (!semanticsRead ||
         !walk("kit_texts", "subject, text, valign", "subject",
-              [&](ObjectRef o, sql::Statement &st, int64_t) {
-                  const int64_t s = st.int64(2);
+              [&](ObjectRef o, sql::Statement &st) {
+                  const int64_t s = st.int64(1);
                   if (s < 0 || s >= kMaxSubjects)
                       return Row::Unplaced;
-                  return store.setText(o, size_t(s), st.textView(3), st.integer(4)) ? Row::Taken
+                  return store.setText(o, size_t(s), st.textView(2), st.integer(3)) ? Row::Taken
                                                                                     : Row::Failed;
               }) ||
-        !walk("kit_drawing", "code, params", "seq", [&](ObjectRef o, sql::Statement &st, int64_t) {
+        !walk("kit_drawing", "code, params", "seq", [&](ObjectRef o, sql::Statement &st) {
             if (o.drawing().size() >= ObjectStore::kMaxItems)
                 return Row::Unplaced;
             size_t n = 0;
-            const uint8_t *params = st.blob(3, n);
-            return store.addDrawElement(o, st.integer(2), params, params ? n : 0) ? Row::Taken : Row::Failed;
+            const uint8_t *params = st.blob(2, n);
+            return store.addDrawElement(o, st.integer(1), params, params ? n : 0) ? Row::Taken : Row::Failed;
         }))
         return false;
     p.records = p.store.size();
@@ -302,7 +297,6 @@ struct MapOpening::Taking {
             stores.push_back(std::move(p->store));
             std::move(p->semantics.begin(), p->semantics.end(), std::back_inserter(runs));
             std::vector<SemanticRun>().swap(p->semantics);
-            m.d->displaced.insert(p->displaced.begin(), p->displaced.end());
             m.unplacedRows_ += p->unplaced;
         }
         m.semanticIndex_ = std::make_unique<SemanticIndex>(std::move(runs));
@@ -438,7 +432,7 @@ void MapOpening::Reading::take(int t) {
     }
 }
 
-// Once the last piece of a file is read (and its rows out of their homes settled), its pieces become
+// Once the last piece of a file is read (and its rows out of order settled), its pieces become
 // its store and, at the same time on another thread, its index: two tasks a file, taken before any
 // piece still to read, so that the largest file's are done while the smaller files are read. Each
 // thread takes a ready task, else the next piece, until nothing is left to read or take.

@@ -73,9 +73,10 @@ bool MapFile::Impl::openForWriting(const std::string &path) {
         "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = 'objects'",
         "SAVEPOINT kit_change",
         "RELEASE kit_change",
-        // In place only where the row is the object's own.
-        ids ? "UPDATE kit_semantics SET value = ? WHERE id = ? AND fid = ?"
-            : "UPDATE kit_semantics SET value = ? WHERE fid = ? AND seq = ?",
+        // In place only where the row is the one memory has in that place: the object's own, of the
+        // same code and value.
+        ids ? "UPDATE kit_semantics SET value = ? WHERE id = ? AND fid = ? AND code = ? AND value = ?"
+            : "UPDATE kit_semantics SET value = ? WHERE fid = ? AND seq = ? AND code = ? AND value = ?",
     };
     st.clear();
     for (const char *s : sqls) {
@@ -146,7 +147,7 @@ bool MapFile::Impl::deleteRows(int64_t key) {
 }
 
 template <class BindRest>
-bool MapFile::Impl::insertRow(int statement, int64_t key, size_t place, BindRest &&bindRest, bool &home) {
+bool MapFile::Impl::insertRow(int statement, int64_t key, size_t place, BindRest &&bindRest) {
     sql::Statement &s = st[statement];
     // At its home; should another object's row hold that id (a row another program added), where
     // SQLite puts it: the row is the object's by its key all the same.
@@ -160,10 +161,8 @@ bool MapFile::Impl::insertRow(int statement, int64_t key, size_t place, BindRest
         }
         s.bind(at, key).bind(at + 1, int64_t(place));
         bindRest(s, at + 2);
-        if (s.exec()) {
-            home = atHome;
+        if (s.exec())
             return true;
-        }
         if (!rowIds || sqlite3_extended_errcode(rw.handle()) != SQLITE_CONSTRAINT_PRIMARYKEY)
             return false;
     }
@@ -195,17 +194,15 @@ bool sameButSemantics(const MapObject &a, const MapObject &b) {
 
 } // namespace
 
-bool MapFile::Impl::writeSemantics(const MapObject &o, ObjectRef stored, std::map<int64_t, bool> &settled) {
+bool MapFile::Impl::writeSemantics(const MapObject &o, ObjectRef stored) {
     if (rowIds && !hasRowIds(o.key))
         return false;
     // The same properties in the same places (a filling run's change of one value): only the rows
-    // whose values changed are written, each found at its home. An object whose rows are not all at
-    // home, or a row that is not there after all (another program took it away meanwhile), has all of
-    // its rows written anew.
+    // whose values changed are written, each found at its home. Should a home not hold the row memory
+    // has in that place (another program added, moved or took away a row of the object), all of the
+    // object's rows are written anew.
     const ObjectRef::Semantics was = stored.semantics();
-    const auto now = settled.find(o.key);
-    const bool atHome = now != settled.end() ? now->second : !displaced.count(o.key);
-    bool sameCodes = rowIds && atHome && was.size() == o.semantics.size();
+    bool sameCodes = rowIds && was.size() == o.semantics.size();
     for (size_t i = 0; sameCodes && i < was.size(); ++i)
         sameCodes = was[i].code == o.semantics[i].code;
     if (sameCodes) {
@@ -219,6 +216,8 @@ bool MapFile::Impl::writeSemantics(const MapObject &o, ObjectRef stored, std::ma
                      .bind(1, o.semantics[i].value)
                      .bind(2, homeRow(o.key, int64_t(i)))
                      .bind(3, o.key)
+                     .bind(4, was[i].code)
+                     .bind(5, std::string(was[i].value))
                      .exec())
                 return false;
             inPlace = sqlite3_changes(rw.handle()) == 1;
@@ -226,25 +225,20 @@ bool MapFile::Impl::writeSemantics(const MapObject &o, ObjectRef stored, std::ma
         if (inPlace)
             return true;
     }
-    return st[DeleteSemantics].bind(1, o.key).exec() && insertSemantics(o, settled);
+    return st[DeleteSemantics].bind(1, o.key).exec() && insertSemantics(o);
 }
 
-bool MapFile::Impl::insertSemantics(const MapObject &o, std::map<int64_t, bool> &settled) {
-    bool allHome = true;
+bool MapFile::Impl::insertSemantics(const MapObject &o) {
     for (size_t i = 0; i < o.semantics.size(); ++i) {
         const auto &sem = o.semantics[i];
-        bool home = true;
-        if (!insertRow(
-                InsertSemantic, o.key, i,
-                [&](sql::Statement &s, int at) { s.bind(at, sem.code).bind(at + 1, sem.value); }, home))
+        if (!insertRow(InsertSemantic, o.key, i,
+                       [&](sql::Statement &s, int at) { s.bind(at, sem.code).bind(at + 1, sem.value); }))
             return false;
-        allHome = allHome && home;
     }
-    settled[o.key] = allHome;
     return true;
 }
 
-bool MapFile::Impl::writeObject(const MapObject &o, std::map<int64_t, bool> &settled) {
+bool MapFile::Impl::writeObject(const MapObject &o) {
     // Texts further on than a reader takes would leave a map that no longer opens; in a map with row
     // ids a key needs them.
     for (size_t i = size_t(kMaxSubjects); i < o.subjects.size(); ++i)
@@ -267,24 +261,21 @@ bool MapFile::Impl::writeObject(const MapObject &o, std::map<int64_t, bool> &set
         ins.bind(9, o.drawLocal);
     else
         ins.bindNull(9);
-    if (!ins.exec() || !deleteRows(o.key) || !insertSemantics(o, settled))
+    if (!ins.exec() || !deleteRows(o.key) || !insertSemantics(o))
         return false;
-    bool home = true;
     for (size_t i = 0; i < o.subjects.size(); ++i) {
         const auto &s = o.subjects[i];
         if (s.text.empty() && s.verticalAlign == 0)
             continue;
-        if (!insertRow(
-                InsertText, o.key, i,
-                [&](sql::Statement &t, int at) { t.bind(at, s.text).bind(at + 1, s.verticalAlign); }, home))
+        if (!insertRow(InsertText, o.key, i,
+                       [&](sql::Statement &t, int at) { t.bind(at, s.text).bind(at + 1, s.verticalAlign); }))
             return false;
     }
     if (o.ownDrawing)
         for (size_t i = 0; i < o.drawing.size(); ++i) {
             const auto &e = o.drawing[i];
-            if (!insertRow(
-                    InsertDrawing, o.key, i,
-                    [&](sql::Statement &t, int at) { t.bind(at, e.code).bind(at + 1, e.params); }, home))
+            if (!insertRow(InsertDrawing, o.key, i,
+                           [&](sql::Statement &t, int at) { t.bind(at, e.code).bind(at + 1, e.params); }))
                 return false;
         }
     return true;
@@ -322,8 +313,6 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
     int64_t next = d->storedNextKey();
     std::vector<int64_t> oldKeys;
     oldKeys.reserve(objs.size());
-    // The keys whose semantic rows were written anew, each with whether they are all at home now.
-    std::map<int64_t, bool> settled;
     bool ok = true;
     Frame grown;
     for (auto &o : objs) {
@@ -344,9 +333,9 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
         // as they are.
         const ObjectRef stored = d->objects.find(o.key);
         if (stored && sameButSemantics(stored.toObject(), o))
-            ok = ok && d->writeSemantics(o, stored, settled);
+            ok = ok && d->writeSemantics(o, stored);
         else
-            ok = ok && d->writeObject(o, settled);
+            ok = ok && d->writeObject(o);
         grown.include(o.frame());
         if (!ok)
             break;
@@ -362,11 +351,6 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
     if (d->batch.depth)
         d->batch.writtenKey = next;
     d->nextKey = next;
-    for (const auto &[key, home] : settled)
-        if (home)
-            d->displaced.erase(key);
-        else
-            d->displaced.insert(key);
     for (const auto &o : objs) {
         d->rememberBefore(o.key);
         // An object whose ground stays where it was (a change of its semantics, say) keeps its
@@ -409,7 +393,6 @@ bool MapFile::remove(int64_t key) {
     if (!d->finish(path_, ok))
         return false;
     d->rememberBefore(key);
-    d->displaced.erase(key);
     d->indexRemove(p);
     if (p.sheet() >= 1 && p.sheet() <= int(sheets_.size()))
         --sheets_[size_t(p.sheet() - 1)].objectCount;
