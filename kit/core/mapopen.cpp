@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 
@@ -23,8 +24,9 @@ namespace {
 
 // How long an opening waits for another program's commit before it says the map is busy.
 constexpr std::chrono::seconds kOpenPatience{20};
-// How often a file replaced while it is read is read anew before the opening gives up.
-constexpr int kReadings = 5;
+// How long a file that is replaced again and again while it is read is read anew before the opening
+// gives up. (A save replaces it once; each reading after it meets the new file.)
+constexpr std::chrono::seconds kReplacedPatience{10};
 
 // A writer killed in the middle of a commit leaves its rollback journal beside the file. Until that
 // journal is played back the file holds half a transaction, and a read-only connection may not play
@@ -207,7 +209,8 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
         heads[f].failure = MapOpening::Failure::Replaced; // not read yet
     }
     // A file replaced while it was read (another program's save) is read again, whole.
-    for (int reading = 0; reading < kReadings; ++reading) {
+    const auto giveUp = std::chrono::steady_clock::now() + kReplacedPatience;
+    for (bool first = true; first || std::chrono::steady_clock::now() < giveUp; first = false) {
         std::vector<MapOpening::Head *> toRead;
         for (MapOpening::Head &h : heads)
             if (h.failure == MapOpening::Failure::Replaced)
