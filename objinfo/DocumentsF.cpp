@@ -91,8 +91,7 @@ void RemoveDocumentItem(QTreeWidget *List, QTreeWidgetItem *Item) {
 
 bool AttachDocument(QTreeWidget *List, const QString &InfoObjectId) {
     CreateInfoDocForm->FInfoObjectId = InfoObjectId;
-    ui::KeepAboveOwner(CreateInfoDocForm, List);
-    if (CreateInfoDocForm->exec() != ui::mrOk)
+    if (ui::ExecAboveOwner(CreateInfoDocForm, List) != ui::mrOk)
         return false;
     AppendDocumentItem(List, CreateInfoDocForm->FDescription,
                        ExpandMaterialsPath(CreateInfoDocForm->FFileName), CreateInfoDocForm->FAuthor,

@@ -190,7 +190,6 @@ int ShowHydropostInfo(const QString &StationId, TMapObj *Obj, TMapView *View) {
         LoadObjectDocuments(form->DocumentsFrame1, Obj, View);
         form->UpdateDateRange();
         TMainDoor *door = MainDoor();
-        ui::KeepAboveOwner(form, door ? door->Window() : nullptr);
-        return form->exec();
+        return ui::ExecAboveOwner(form, door ? door->Window() : nullptr);
     });
 }

@@ -707,10 +707,8 @@ void TMainForm::ExportMenuItemClick() {
 }
 
 void TMainForm::AuthorsMenuItemClick() {
-    if (AuthorsForm) {
-        ui::KeepAboveOwner(AuthorsForm, this);
-        AuthorsForm->exec();
-    }
+    if (AuthorsForm)
+        ui::ExecAboveOwner(AuthorsForm, this);
 }
 
 void TMainForm::ToolsGeoCodingMenuItemClick() {
@@ -726,10 +724,8 @@ void TMainForm::ContestDocumentClick(const QString &DocumentName) {
 }
 
 void TMainForm::N8Click() {
-    if (PrepareWorkForm) {
-        ui::KeepAboveOwner(PrepareWorkForm, this);
-        PrepareWorkForm->exec();
-    }
+    if (PrepareWorkForm)
+        ui::ExecAboveOwner(PrepareWorkForm, this);
 }
 
 void TMainForm::Image1Click() {

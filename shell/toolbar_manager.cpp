@@ -240,10 +240,8 @@ void TStandardToolbarInfo::ShowHelp() {
 }
 
 void TStandardToolbarInfo::ShowAbout() {
-    if (AboutBox) {
-        ui::KeepAboveOwner(AboutBox, MainForm);
-        AboutBox->exec();
-    }
+    if (AboutBox)
+        ui::ExecAboveOwner(AboutBox, MainForm);
 }
 
 void TStandardToolbarInfo::ExitProgram() {
@@ -391,10 +389,8 @@ void TMenuCommandsInfo::ClearFindMark() {
 }
 
 void TMenuCommandsInfo::ShowOptions() {
-    if (OptionsForm) {
-        ui::KeepAboveOwner(OptionsForm, MainForm);
-        OptionsForm->exec();
-    }
+    if (OptionsForm)
+        ui::ExecAboveOwner(OptionsForm, MainForm);
 }
 
 void TMenuCommandsInfo::ShowThematic() {

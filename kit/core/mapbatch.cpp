@@ -17,7 +17,7 @@ bool MapFile::beginBatch() {
     if (!d->openForWriting(path_))
         return false;
     if (d->batch.depth == 0) {
-        if (!d->beginTransaction(path_))
+        if (!d->execWaiting("BEGIN IMMEDIATE", path_))
             return false;
         d->batch = BatchState{};
         d->batch.nextKey = d->nextKey;
@@ -33,7 +33,7 @@ bool MapFile::endBatch() {
         return !d->batch.lost;
     // A reader holding the file keeps the commit waiting, not failing: only a real failure (the disk,
     // or a wait beyond all patience) gives the run up.
-    const bool stored = !d->batch.lost && d->commitTransaction(path_);
+    const bool stored = !d->batch.lost && d->execWaiting("COMMIT", path_);
     if (!stored && !d->batch.lost)
         d->rw.exec("ROLLBACK");
     endBatchState(stored);

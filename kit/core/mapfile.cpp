@@ -18,7 +18,7 @@ MapFile::~MapFile() {
     refEpochCounter.fetch_add(1, std::memory_order_relaxed);
     // What a batch still open had stored stays stored.
     if (d && d->batch.depth && !d->batch.lost)
-        d->commitTransaction(path_);
+        d->execWaiting("COMMIT", path_);
 }
 
 uint64_t MapFile::refEpoch() {

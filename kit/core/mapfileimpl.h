@@ -69,11 +69,10 @@ struct MapFile::Impl {
     // batch's transaction.
     bool begin(const std::string &path);
     bool finish(const std::string &path, bool ok);
-    // BEGIN IMMEDIATE and COMMIT of a transaction of its own or a batch's: a moment when another
+    // BEGIN IMMEDIATE or COMMIT of a transaction of its own or a batch's: a moment when another
     // connection holds the file (a reader in its transaction, a writer in its commit) is waited out,
     // the user told should it last.
-    bool beginTransaction(const std::string &path);
-    bool commitTransaction(const std::string &path);
+    bool execWaiting(const char *sql, const std::string &path);
     int64_t storedNextKey();
     bool writeObject(const MapObject &obj);
     // The object's semantic rows only, for a change that leaves the rest of it as stored.

@@ -47,7 +47,8 @@ bool MapFile::Impl::openForWriting(const std::string &path) {
                             "('kit_semantics_key', 'kit_texts_key', 'kit_drawing_key')");
         const bool indexed = have.step() == SQLITE_ROW && have.integer(0) == 3;
         have.reset();
-        if (!indexed && !(beginTransaction(path) && rw.exec(kKeyIndexes) && commitTransaction(path))) {
+        if (!indexed &&
+            !(execWaiting("BEGIN IMMEDIATE", path) && rw.exec(kKeyIndexes) && execWaiting("COMMIT", path))) {
             rw.exec("ROLLBACK");
             rw.close();
             return false;
@@ -90,21 +91,15 @@ bool MapFile::Impl::openForWriting(const std::string &path) {
     return true;
 }
 
-bool MapFile::Impl::beginTransaction(const std::string &path) {
-    return rw.execWaiting("BEGIN IMMEDIATE", kWritePatience,
-                          [&] { kitReport(kitText(KitText::MapBusyWriting, path)); });
-}
-
-bool MapFile::Impl::commitTransaction(const std::string &path) {
-    return rw.execWaiting("COMMIT", kWritePatience,
-                          [&] { kitReport(kitText(KitText::MapBusyWriting, path)); });
+bool MapFile::Impl::execWaiting(const char *sql, const std::string &path) {
+    return rw.execWaiting(sql, kWritePatience, [&] { kitReport(kitText(KitText::MapBusyWriting, path)); });
 }
 
 bool MapFile::Impl::begin(const std::string &path) {
     // Inside a batch the savepoint's statements are prepared once: a run commits thousands.
     if (batch.depth)
         return !batch.lost && st[Savepoint].exec();
-    return beginTransaction(path);
+    return execWaiting("BEGIN IMMEDIATE", path);
 }
 
 bool MapFile::Impl::finish(const std::string &path, bool ok) {
@@ -118,7 +113,7 @@ bool MapFile::Impl::finish(const std::string &path, bool ok) {
             batch.lost = true;
         return false;
     }
-    if (ok && commitTransaction(path))
+    if (ok && execWaiting("COMMIT", path))
         return true;
     rw.exec("ROLLBACK");
     return false;

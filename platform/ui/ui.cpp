@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -255,6 +256,11 @@ void KeepAboveOwner(QWidget *window, QWidget *owner) {
     window->winId(); // the native window, so that its transient parent can be set
     if (QWindow *handle = window->windowHandle())
         handle->setTransientParent(ownerHandle);
+}
+
+int ExecAboveOwner(QDialog *dialog, QWidget *owner) {
+    KeepAboveOwner(dialog, owner);
+    return dialog->exec();
 }
 
 bool Guarded(const std::function<void()> &body) {

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -92,6 +93,8 @@ QString QtFilter(const QString &classicFilter);
 // never hides the dialogs that the user must answer. Call before the window is shown; nothing when
 // either has no window yet.
 void KeepAboveOwner(QWidget *window, QWidget *owner);
+// Shows a modal dialog above its owner's window (see KeepAboveOwner); returns its modal result.
+int ExecAboveOwner(QDialog *dialog, QWidget *owner);
 
 // The application's default error handling: an error box with the exception's message, titled with
 // the application's title; the program then goes on.
