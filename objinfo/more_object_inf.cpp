@@ -16,7 +16,6 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -321,8 +320,8 @@ void TBigObjInf::ToolButton2Click() {
     request.kind = ui::FileDialogRequest::Save;
     request.owner = this;
     request.filter = QStringLiteral("(*.doc)|*.doc");
-    // The proposed report name, in the user's documents folder (there is no drive D: to propose).
-    request.initialDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The proposed report name, in the map folder where every file dialog starts (there is no drive D:
+    // to propose).
     request.fileName = QStringLiteral("ObjInfReport1");
     QString fileName;
     if (!ui::ExecuteSaveDialog(request, fileName))

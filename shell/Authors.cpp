@@ -15,7 +15,9 @@ TAuthorsForm *AuthorsForm = nullptr;
 TAuthorsForm::TAuthorsForm(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AuthorsForm"));
     setWindowTitle(QStringLiteral("Автори"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+    // A dialog, sizeable and with the minimise and maximise boxes: only a dialog's owner is told to the
+    // window manager, which then keeps the window above the main window it was opened from.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinMaxButtonsHint);
     setGeometry(342, 174, 575, 471);
 

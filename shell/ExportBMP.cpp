@@ -181,11 +181,14 @@ void TExportBMPForm::SelectAreaRadioGroupClick() {
     MainForm->FCaptureRect.setCoords(0, 0, view->MapWidth(), view->MapHeight());
 }
 
-// The main window takes the next two clicks on its map as the fragment's corners; this window stays
-// open and comes back to the front after the second corner.
+// The main window takes the next two clicks on its map as the fragment's corners. This window stays
+// open but steps out of the way meanwhile: kept above the main window, it would lie over the middle
+// of the map and take the clicks meant for it. The second corner shows it again, above the main
+// window as before.
 void TExportBMPForm::GetRegionButtonClick() {
     TMainForm *main = MainForm;
     main->FCaptureForm = this;
+    hide();
     main->setEnabled(true);
     main->raise();
     main->activateWindow();

@@ -1,6 +1,6 @@
 // Export of the main map, or of a fragment marked on it, to a picture file at a chosen scale. The
 // fragment is marked on the main window's map view with two clicks (the main window's region
-// capture); the export window stays open meanwhile.
+// capture); the export window stays open meanwhile, out of sight until the second corner.
 #pragma once
 
 #include <QDialog>

@@ -310,6 +310,21 @@ const kit::ObjectHandle *TMapObj::held() const {
 HOBJ TMapObj::Handle() const {
     return d->has ? d->h.handle() : nullptr;
 }
+
+// A component keeps the working copy of what it created or changed after storing it, so the copy
+// outlives the stored object when that is deleted elsewhere (through another component, as the
+// information point's window does, or a core call). The picture shows what the maps hold: a stored
+// object that its open map no longer holds is not drawn. A new object not yet stored has no key and
+// is drawn from its copy.
+bool TMapObj::drawnOnView() const {
+    if (!d->has || style_ == OS_NOVIEW)
+        return false;
+    const int64_t key = d->h.key();
+    if (key == 0)
+        return true;
+    return d->h.site() < 0 || d->h.map->objectByKey(key);
+}
+
 void TMapObj::redrawView() {
     if (view_)
         view_->Repaint();

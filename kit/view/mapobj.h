@@ -159,6 +159,8 @@ public:
 private:
     void redrawView();
     bool loaded(); // marks an object held and shows it
+    // Whether the view draws the held object over the map (see TMapView's highlights).
+    bool drawnOnView() const;
     // The handle, for reading the object as it is held (in place or as the working copy); nullptr
     // without an object.
     const kit::ObjectHandle *held() const;
@@ -173,6 +175,7 @@ private:
     TMapMetric metric_{this};
     friend class TMapSemantic;
     friend class TMapMetric;
+    friend class TMapView;
 };
 
 // A search over a view's document. Each hit is loaded into the bound TMapObj. Switching it on

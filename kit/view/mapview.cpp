@@ -322,7 +322,7 @@ kit::RenderRequest TMapView::renderRequest(const kit::ViewGeometry &g, const QRe
 std::vector<kit::Highlight> TMapView::highlights() const {
     std::vector<kit::Highlight> result;
     for (TMapObj *obj : held_)
-        if (obj->Style() != OS_NOVIEW && obj->Object())
+        if (obj->drawnOnView())
             result.push_back(
                 {obj->Object(), obj->Style() == OS_SELECT, obj->ColorImage(), obj->ColorImageUp()});
     return result;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -179,6 +180,11 @@ void ShowMessage(const QString &text, QWidget *owner) {
 bool OpenFileDialog(const FileDialogRequest &request, QStringList &files) {
     FileDialogRequest owned = request;
     owned.owner = ownerOrActive(request.owner);
+    // A dialog given no folder starts in the working folder (the map folder once a map is open), or in
+    // the folder of the file it proposes. Qt's dialog would start in whatever folder the last dialog
+    // of the run was left in.
+    if (owned.initialDir.isEmpty())
+        owned.initialDir = QDir::currentPath();
     QStringList chosen;
     if (!handler()->fileDialog(owned, chosen) || chosen.isEmpty())
         return false;

@@ -35,9 +35,9 @@ struct FileDialogRequest {
     // In the classic form "Name|*.ext;*.ext2|Other|*.*"; converted for Qt by the default handler.
     QString filter;
     int filterIndex = 1; // 1-based entry chosen first
-    QString initialDir;
-    QString fileName;   // proposed name
-    QString defaultExt; // with or without the leading "."; added to a name typed without one
+    QString initialDir;  // '' for the working folder
+    QString fileName;    // proposed name; with a folder, the dialog starts in that folder
+    QString defaultExt;  // with or without the leading "."; added to a name typed without one
     bool overwritePrompt = false;
     bool multiSelect = false;
     QWidget *owner = nullptr;

@@ -206,6 +206,48 @@ private slots:
         QVERIFY(!obj.Create(7, kit::kMetricPlane2D, 94100000, kit::LOCAL_POINT)); // no such site
     }
 
+    // The component that created a point keeps drawing its copy while the point is in its map; once
+    // the point is deleted elsewhere (through another component, or the map itself), neither the
+    // window nor an exported picture shows it.
+    void aDeletedObjectLeavesThePicture_data() {
+        QTest::addColumn<bool>("throughComponent");
+        QTest::newRow("another component") << true;
+        QTest::newRow("the map") << false;
+    }
+    void aDeletedObjectLeavesThePicture() {
+        QFETCH(bool, throughComponent);
+        QCOMPARE(view->MapSites()->Append(fx->sitePath), 1);
+        view->SetPrintScale(100000);
+        const auto window = [this] { return view->grab().toImage(); };
+        const auto exported = [this] {
+            QImage img;
+            view->PaintPrint(img);
+            return img;
+        };
+        const QImage windowBefore = window(), exportBefore = exported();
+
+        TMapObj creator;
+        creator.SetMapView(view.get());
+        creator.SetStyle(OS_NORMAL);
+        QVERIFY(creator.Create(1, kit::kMetricPlane2D, 94100000, kit::LOCAL_POINT));
+        QVERIFY(creator.Metric()->Append(5608000, 2812000));
+        QVERIFY(creator.Commit());
+        QVERIFY(window() != windowBefore);
+        QVERIFY(exported() != exportBefore);
+
+        if (throughComponent) {
+            TMapObj picked;
+            picked.SetMapView(view.get());
+            QVERIFY(picked.Load(1, view->Document()->site(1)->objectByKey(creator.Key())));
+            QVERIFY(picked.Delete());
+        } else {
+            QVERIFY(view->Document()->site(1)->remove(creator.Key()));
+        }
+        QVERIFY(creator.HasObject());
+        QCOMPARE(window(), windowBefore);
+        QCOMPARE(exported(), exportBefore);
+    }
+
     // A search by kind walks the sites in order, loading each hit into its object; deleting the
     // current hit lets Next go on; objects written during the walk are not reached.
     void findWalksAndSurvivesDeletion() {

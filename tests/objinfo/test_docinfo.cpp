@@ -202,6 +202,53 @@ private slots:
         QCOMPARE(region.docs("SELECT id FROM Documents"), QList<QStringList>({{"1"}}));
     }
 
+    // A point placed with a click and deleted from its window, as the user does it: it goes from the
+    // map window's picture and from an exported picture, though the main window's object that
+    // created it still holds its copy.
+    void deletedPointLeavesThePicture() {
+        const objinfofixture::Region &region = FProgram->region;
+        TMapView *view = MainForm->MapView();
+        // At the map's own scale, which the click on the point comes back to.
+        view->SetViewScale(200000);
+        view->SetPrintScale(200000);
+        const auto window = [view] { return view->grab().toImage(); };
+        const auto exported = [view] {
+            QImage img;
+            view->PaintPrint(img);
+            return img;
+        };
+        const auto click = [view](const QPoint &at) {
+            ui::Guarded([&] { MainForm->MapViewMouseUp(view, Qt::LeftButton, {}, at.x(), at.y()); });
+        };
+        const QImage windowBefore = window(), exportBefore = exported();
+
+        // Placed beside the road it is about, and clicked on its far side, where the road is out of
+        // reach.
+        const QPoint road = objinfofixture::windowPoint(region.plainRoad);
+        MainForm->Component<QAction>("NewInfoObjectAction")->setChecked(true);
+        click(road + QPoint(0, -4));
+        MainForm->Component<QAction>("NewInfoObjectAction")->setChecked(false);
+        QCOMPARE(objectsOf(FInfoSite).size(), size_t(2));
+        QVERIFY(window() != windowBefore);
+        QVERIFY(exported() != exportBefore);
+
+        MainForm->Component<QToolButton>("MObjInf")->setChecked(true);
+        FProgram->ui.messageAnswers = {ui::mrYes};
+        bool deleted = false;
+        support::whenModalShown([&](QWidget *d) {
+            auto *form = qobject_cast<TDocInfoForm *>(d);
+            QVERIFY(form);
+            QCOMPARE(form->FInfoObjectId, QString("2"));
+            QTest::mouseClick(form->DelObjButton, Qt::LeftButton);
+            deleted = !form->isVisible();
+        });
+        click(road + QPoint(0, -8));
+        QVERIFY(deleted);
+        QCOMPARE(objectsOf(FInfoSite).size(), size_t(1));
+        QCOMPARE(window(), windowBefore);
+        QCOMPARE(exported(), exportBefore);
+    }
+
     // A click on the point in information mode with more information on shows its documents.
     void clickShowsDocuments() {
         const objinfofixture::Region &region = FProgram->region;

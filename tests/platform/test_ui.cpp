@@ -4,9 +4,12 @@
 #include "support/support.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -94,6 +97,61 @@ private slots:
                  int(ui::mrNo));
         QCOMPARE(caption, ui::ApplicationTitle());
         QCOMPARE(text, QStringLiteral("Замінити файл?"));
+    }
+
+    // A Qt file dialog starts in the request's folder; without one in the working folder, or in the
+    // folder of the file it proposes, whatever folder an earlier dialog of the run was left in.
+    void fileDialogStartsInItsFolder_data() {
+        QTest::addColumn<QString>("initialDir"); // "work" and "other" stand for the two folders
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("folder given") << "other"
+                                      << ""
+                                      << "other";
+        QTest::newRow("nothing given") << ""
+                                       << ""
+                                       << "work";
+        QTest::newRow("a name proposed") << ""
+                                         << "Diagram.sit"
+                                         << "work";
+        QTest::newRow("a file proposed in its folder") << ""
+                                                       << "other/demo.psm"
+                                                       << "other";
+    }
+    void fileDialogStartsInItsFolder() {
+        QFETCH(QString, initialDir);
+        QFETCH(QString, fileName);
+        QFETCH(QString, expected);
+        QTemporaryDir work, other, left;
+        const auto folder = [&](QString name) {
+            return name.replace(QStringLiteral("work"), work.path())
+                .replace(QStringLiteral("other"), other.path());
+        };
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        const auto shownIn = [](const ui::FileDialogRequest &request) {
+            QString shown;
+            support::whenModalShown([&](QWidget *w) {
+                auto *dialog = qobject_cast<QFileDialog *>(w);
+                QVERIFY(dialog);
+                shown = dialog->directory().canonicalPath();
+                dialog->reject();
+            });
+            QString ignored;
+            ui::ExecuteOpenDialog(request, ignored);
+            return shown;
+        };
+        ui::FileDialogRequest earlier;
+        earlier.initialDir = left.path();
+        const QString leftIn = shownIn(earlier);
+
+        ui::FileDialogRequest request;
+        request.initialDir = folder(initialDir);
+        request.fileName = folder(fileName);
+        const QString shown = shownIn(request);
+        QDir::setCurrent(previous);
+        QCOMPARE(leftIn, QDir(left.path()).canonicalPath());
+        QCOMPARE(shown, QDir(folder(expected)).canonicalPath());
     }
 
     // Qt's own texts come in Ukrainian once its translations are loaded, as the program does at start.

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <optional>
 
@@ -86,18 +87,25 @@ class TestExportBMP : public QObject {
 
     QString mapFile(const QString &name) const { return FProgram->folder.mapFolder() + name; }
 
-    // Marks a fragment by its two corners (plane points), clicked with the given buttons.
+    // Marks a fragment by its two corners (plane points), clicked with the given buttons. The export
+    // window, kept above the main window, is out of the way while the corners are taken, and back above
+    // the main window and in front after the second.
     void capture(const kit::PointD &first, const kit::PointD &second, Qt::MouseButton firstButton,
                  Qt::MouseButton secondButton) {
         f->FragmentRadioButton->click();
         f->GetRegionButton->click();
         QVERIFY(MainForm->isEnabled());
+        QVERIFY(!f->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(MainForm));
         QCOMPARE(MainForm->FCaptureState, int(csFirstCorner));
         click(windowPoint(first.x, first.y), firstButton);
         QCOMPARE(MainForm->FCaptureState, int(csSecondCorner));
+        QVERIFY(!f->isVisible());
         click(windowPoint(second.x, second.y), secondButton);
         QCOMPARE(MainForm->FCaptureState, int(csIdle));
         QVERIFY(f->isVisible());
+        QCOMPARE(f->windowHandle()->transientParent(), MainForm->windowHandle());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(f));
         QVERIFY(!MainForm->isEnabled());
     }
 
@@ -208,12 +216,15 @@ private slots:
         QVERIFY(townPixels(QImage(mapFile("whole.bmp"))) > 500);
     }
 
-    // Closing the window while a capture waits leaves it armed: the next clicks are corners and do not
-    // reach the router; "Вибрати фрагмент" again starts over; the cross stays until the second corner.
+    // Closing the window while a capture waits (it is brought back from the menu) leaves the capture
+    // armed: the next clicks are corners and do not reach the router; "Вибрати фрагмент" again starts
+    // over; the cross stays until the second corner.
     void captureStaysArmed() {
         start();
         f->FragmentRadioButton->click();
         f->GetRegionButton->click();
+        MainForm->Component<QAction>("ExportMenuItem")->trigger();
+        QVERIFY(f->isVisible());
         f->CloseButton->click();
         QVERIFY(!f->isVisible());
         QVERIFY(MainForm->isEnabled());
@@ -227,7 +238,9 @@ private slots:
         QTest::mouseMove(MainForm->MapView(), town + QPoint(40, 30));
         QCOMPARE(MainForm->MapView()->Canvas()->Lines().size(), size_t(4));
 
+        MainForm->Component<QAction>("ExportMenuItem")->trigger();
         f->GetRegionButton->click();
+        QVERIFY(!f->isVisible());
         QCOMPARE(MainForm->FCaptureState, int(csFirstCorner));
         QCOMPARE(MainForm->MapView()->cursor().shape(), Qt::CrossCursor);
         click(town + QPoint(-20, -20), Qt::RightButton);

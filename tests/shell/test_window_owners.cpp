@@ -45,6 +45,21 @@ QString classOf(const QWindow *window) {
     return QStringLiteral("?");
 }
 
+// The class of the owner that the window manager is told of: X11 names a window's transient parent
+// to it (WM_TRANSIENT_FOR) only for a dialog or a tool window; a plain window keeps its transient
+// parent to itself and stands alone on the screen.
+QString ownerOf(const QWidget *w) {
+    switch (w->windowType()) {
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+    case Qt::Drawer:
+        return classOf(w->windowHandle()->transientParent());
+    default:
+        return QString();
+    }
+}
+
 // Records each window as it is shown, "<class> <owner's class>", with the owner it has once it is on
 // the screen. A modal window is then answered with its cancel, after `inside` has acted on it, so
 // that the row goes on.
@@ -64,8 +79,7 @@ protected:
         const Qt::WindowType type = w->windowType();
         if (!w->isWindow() || type == Qt::Popup || type == Qt::ToolTip)
             return false;
-        shown << QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()),
-                                             classOf(w->windowHandle()->transientParent()));
+        shown << QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), ownerOf(w));
         if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isModal())
             QTimer::singleShot(0, dialog, [this, dialog] {
                 if (inside)
