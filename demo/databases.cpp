@@ -702,7 +702,8 @@ void writeEmissions(const Region &r, const Paths &p, QString &error) {
         db.insert("tb_factor", {pl.code, QString::fromUtf8(pl.name)});
     for (const auto &e : r.enterprises)
         db.insert("tb_factory", {e.code, e.name, e.address, placeCode(e.settlement)});
-    // Newest year first: the form titles its column with the year of the first row it lists.
+    // Newest year first: the form lists the year of an enterprise's first row, under that year's
+    // title; the year before stays in the database beside it.
     for (int year : {2024, 2023})
         for (const auto &e : r.enterprises) {
             if (!e.hasEmissions)

@@ -5,6 +5,7 @@
 
 #include "platform/db/ado.h"
 #include "platform/ini/inifile.h"
+#include "platform/numbers/numbers.h"
 #include "platform/ui/ui.h"
 #include "interfaces/door.h"
 
@@ -52,6 +53,12 @@ THydropostInfoForm::THydropostInfoForm(QWidget *parent)
     PageControl->setCurrentWidget(HydroTabSheet);
     QFComboBox->setCurrentIndex(0);
     move(375, 171);
+    // The pickers write their dates as the chart under them does, month names in Ukrainian on any
+    // machine; their calendars take the pickers' language.
+    for (QDateEdit *picker : {StartDateTimePicker, EndDateTimePicker}) {
+        picker->setLocale(numbers::DateLocale());
+        picker->setDisplayFormat(numbers::DateFormat());
+    }
 
     // The river form's chart; like the district form this one takes any size (no can-resize rule).
     Series1 = SetUpInfoChart(HydroChart);

@@ -94,7 +94,7 @@ QString IndicatorColumn(TADOConnection *Connection, const QString &Table, const 
 void ShowIndicatorOverDates(TADOQuery *Query, QBarSeries *Series, const QString &Table,
                             const QString &KeyColumn, const QString &Key, const QString &DateColumn,
                             const QString &Indicator);
-// A date field as a bar label: the system's date format when it holds a date, else its text.
+// A date field as a bar label: the program's date (numbers::DateToStr) when it holds one, else its text.
 QString DateLabel(TField *Field);
 
 // Fills a read-only edit with a field's text, its beginning in view and the whole of it on hover.

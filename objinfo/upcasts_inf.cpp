@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 TUpcasts *Upcasts = nullptr;
 
@@ -211,11 +212,19 @@ bool TUpcasts::LoadEmissions(TMapObj *MapObj) {
         QHash<QString, QString> pollutants;
         bool pollutantsRead = false, cardRead = false;
         int number = 0;
+        // The year the actual emissions column is titled with, that of the first row listed. Rows of
+        // the enterprise's other years are left out: listed under that title, their actual emissions
+        // would read as the year's, and a pollutant would appear once for every year.
+        std::optional<QString> year;
         for (ADODataSet->First(); !ADODataSet->Eof(); ADODataSet->Next()) {
             auto text = [&](const char *column) {
                 return ADODataSet->FieldByName(QLatin1String(column))->AsString();
             };
             if (text("id_factory") != key)
+                continue;
+            if (!year)
+                year = text("year");
+            else if (text("year") != *year)
                 continue;
             if (!pollutantsRead) {
                 HADODataSet->Close();
@@ -249,8 +258,7 @@ bool TUpcasts::LoadEmissions(TMapObj *MapObj) {
                 cardRead = true;
             }
             if (ListView->horizontalHeaderItem(4)->text().isEmpty())
-                ListView->horizontalHeaderItem(4)->setText(kYearColumnPrefix + text("year") +
-                                                           kYearColumnSuffix);
+                ListView->horizontalHeaderItem(4)->setText(kYearColumnPrefix + *year + kYearColumnSuffix);
 
             const QString factor = text("id_factor");
             const QStringList cells{QString::number(++number), factor,

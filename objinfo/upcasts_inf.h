@@ -21,8 +21,9 @@ public:
     explicit TUpcasts(QWidget *parent = nullptr);
 
     // Fills the window for the enterprise the object shows (its property 340, compared as text) and
-    // returns true; it does not show the window. Database errors raise EDatabaseError with both data
-    // sets closed.
+    // returns true; it does not show the window. One year's rows are listed: the year of the
+    // enterprise's first row, which titles the actual emissions column. Database errors raise
+    // EDatabaseError with both data sets closed.
     bool LoadEmissions(TMapObj *MapObj);
 
     QTabWidget *UpcatsPageControl = nullptr;

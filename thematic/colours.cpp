@@ -68,8 +68,14 @@ double RoundToPrecision(double Value, int p) {
     // of steps by an inexact 0.1^p would leave bounds such as 1.8000000000000003, and a value
     // written exactly at a class bound would then land in the class below it.
     const double f = std::pow(10.0, p);
+    const double scaled = std::fabs(Value) * f;
+    // From 2^52 on a double holds no fraction: the value has no digits beyond p decimals to round
+    // away, and scaling it back could change it (or, near the top of the range, have made it infinite).
+    if (!(scaled < 0x1p52))
+        return Value;
     // A negative value is rounded as its size is, so that -9.4 stays -9.4 and is not cut to -9.39
-    // (which would put it above a first class bound rounded from it).
-    const double size = std::trunc(std::fabs(Value) * f + 0.5) / f;
+    // (which would put it above a first class bound rounded from it). std::round takes halves up
+    // without adding 0.5 first, which would itself round: 0.49999999999999994 + 0.5 is 1.
+    const double size = std::round(scaled) / f;
     return Value < 0 && size != 0 ? -size : size;
 }

@@ -28,5 +28,5 @@ void HSLToRGB(int H, int S, int L, int &R, int &G, int &B);
 double HueToRGB(double V1, double V2, double VH);
 
 // Rounds to p decimals, halves away from zero: a negative value as its size is (1.26 -> 1.3,
-// -1.26 -> -1.3, -1.25 -> -1.3).
+// -1.26 -> -1.3, -1.25 -> -1.3). A value too large to have digits beyond p decimals is returned as it is.
 double RoundToPrecision(double Value, int p);

@@ -289,6 +289,14 @@ bool TThematicForm::Estimate() {
 int ThematicClass(const std::vector<double> &LowerBounds, const std::vector<double> &UpperBounds,
                   double Value) {
     const int n = int(std::min(LowerBounds.size(), UpperBounds.size()));
+    if (n < 1)
+        return n;
+    // Every value the same, or the lowest and highest rounded to one bound: every class is empty and
+    // no bound separates one value from another, so all of them take the first class. Comparing with
+    // the bound would send values on either side of it (by sign, by the rounding's direction) to the
+    // first class or to the last.
+    if (!(LowerBounds[0] < UpperBounds[size_t(n - 1)]))
+        return 1;
     for (int k = 1; k <= n - 1; ++k)
         if (LowerBounds[size_t(k - 1)] <= Value && Value < UpperBounds[size_t(k - 1)])
             return k;

@@ -101,6 +101,8 @@ private:
 // The class (1..n) of a value among the rounded bounds of n classes: the first class whose range
 // [lower, upper) holds it; a value below the first lower bound (rounding can lift that bound above
 // the smallest value) falls into the first class, one at or above the last upper bound into the last.
+// When the bounds collapse to one (the first lower bound not below the last upper one), every value
+// falls into the first class.
 int ThematicClass(const std::vector<double> &LowerBounds, const std::vector<double> &UpperBounds,
                   double Value);
 

@@ -141,8 +141,8 @@ class TField {
 public:
     QString FieldName() const { return FName; }
     // Text of the value: '' for null, floats in the general format of numbers::FloatToStr with the
-    // process decimal separator, a date column (declared DATE/DATETIME, ISO text) in the system short
-    // date format, anything else as stored.
+    // process decimal separator, a date column (declared DATE/DATETIME, ISO text) as the program writes
+    // dates (numbers::DateToStr), anything else as stored.
     QString AsString() const;
     // Numbers from text follow numbers::StrToInt / StrToFloat with "." ; null gives 0; a text that is
     // not a number raises EDatabaseError.

@@ -170,10 +170,20 @@ int StrToIntDef(const QString &text, int defaultValue) {
     return TryStrToInt(text, value) ? value : defaultValue;
 }
 
+QLocale DateLocale() {
+    return QLocale(QLocale::Ukrainian, QLocale::Ukraine);
+}
+
+QString DateFormat() {
+    // The day, the month's short name and the whole year: read at a glance under a chart's bar, and
+    // unambiguous where a year of two digits or the order of day and month would not be.
+    return QStringLiteral("d MMM yyyy");
+}
+
 QString DateToStr(const QDate &date) {
     if (!date.isValid())
         return QString();
-    return QLocale::system().toString(date, QLocale::ShortFormat);
+    return DateLocale().toString(date, DateFormat());
 }
 
 } // namespace numbers

@@ -1,10 +1,12 @@
 // Number and date text of the whole process. Every number the program turns into text, or reads from
 // text, goes through here so that one decimal separator holds for the run: it starts as the system
-// locale's and the thematic dialogs switch it to "." for the rest of the run.
+// locale's and the thematic dialogs switch it to "." for the rest of the run. Dates are written in
+// the program's language, Ukrainian, whatever the machine's locale.
 #pragma once
 
 #include <QChar>
 #include <QDate>
+#include <QLocale>
 #include <QString>
 
 #include <stdexcept>
@@ -36,7 +38,11 @@ int StrToInt(const QString &text);
 bool TryStrToInt(const QString &text, int &value);
 int StrToIntDef(const QString &text, int defaultValue);
 
-// A date in the system's short date format (how a date field reads "as text").
+// The program's dates: Ukrainian month names ("10 лют. 2015"), the same on every machine. DateLocale
+// gives the names, DateFormat the order of day, month and year; a date field shows them too.
+QLocale DateLocale();
+QString DateFormat();
+// A date as the program writes it (how a date field reads "as text"); empty for an invalid date.
 QString DateToStr(const QDate &date);
 
 } // namespace numbers

@@ -9,6 +9,7 @@
 #include "objinfo/upcasts_inf.h"
 
 #include <QLineEdit>
+#include <QSet>
 #include <QTableWidget>
 #include <QTextEdit>
 
@@ -87,8 +88,9 @@ private slots:
         QCOMPARE(seen.size(), captions.size());
     }
 
-    // Each enterprise on the map lists its own rows; the long code is cut, "0123" and "123" differ,
-    // and one enterprise has no rows.
+    // Each enterprise on the map lists its own rows of the year its actual emissions column names,
+    // each pollutant once; the long code is cut, "0123" and "123" differ, and one enterprise has no
+    // rows.
     void emissionsOfEveryEnterprise() {
         int withoutRows = 0, enterprises = 0;
         QStringList keys;
@@ -102,12 +104,20 @@ private slots:
             obj.SetMapView(MainForm->MapView());
             QVERIFY(obj.Load(site, o));
             QVERIFY(Upcasts->LoadEmissions(&obj));
-            const QList<QStringList> rows =
-                Region::query(FData + "emissions.mdb", "SELECT id_factor FROM tb_vykyd WHERE id_factory = '" +
-                                                           key + "' ORDER BY rowid");
+            const QString ofKey = "FROM tb_vykyd WHERE id_factory = '" + key + "'";
+            const QList<QStringList> rows = Region::query(
+                FData + "emissions.mdb", "SELECT id_factor, year " + ofKey + " AND year = (SELECT year " +
+                                             ofKey + " ORDER BY rowid LIMIT 1) ORDER BY rowid");
             QCOMPARE(Upcasts->ListView->rowCount(), rows.size());
-            for (int r = 0; r < rows.size(); ++r)
+            QSet<QString> pollutants;
+            for (int r = 0; r < rows.size(); ++r) {
                 QCOMPARE(Upcasts->ListView->item(r, 1)->text(), rows[r][0]);
+                pollutants << rows[r][0];
+            }
+            QCOMPARE(pollutants.size(), rows.size());
+            if (!rows.isEmpty())
+                QCOMPARE(Upcasts->ListView->horizontalHeaderItem(4)->text(),
+                         "Викиди за " + rows[0][1] + " рік (факт)  тон/рік");
             if (rows.isEmpty()) {
                 ++withoutRows;
                 QVERIFY(Upcasts->NameObjE->text().isEmpty());

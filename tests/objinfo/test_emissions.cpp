@@ -71,7 +71,9 @@ private slots:
              "INSERT INTO tb_vykyd VALUES ('0123', '0301', '2024', 12.5, 8.25, 15), "
              "('123', '0330', '2023', 1, 0.5, 2), "
              "('0123', '0330', '2024', 3, 2, 4), "
-             "('0123', '9999', '2023', 0.004, 0.001, 0.005), "
+             "('0123', '0301', '2023', 12.5, 7.5, 15), "
+             "('0123', '9999', '2024', 0.004, 0.001, 0.005), "
+             "('0123', '0330', '2023', 3, 1, 4), "
              "('1234567890', '0301', '2024', 100, 90, 120), "
              "('123456789', '0301', '2024', 1, 1, 1), "
              "('12345678', '0330', '2022', 1, 1, 1)"});
@@ -79,8 +81,8 @@ private slots:
     void cleanup() { FProgram.reset(); }
 
     // The card and the rows of one enterprise in the table's order, the year column named after the
-    // first listed row; a pollutant without a name row gets an empty name. A second click on another
-    // enterprise refills the window in place.
+    // first listed row and only that year's rows listed (each pollutant once); a pollutant without a
+    // name row gets an empty name. A second click on another enterprise refills the window in place.
     void emissionsOfAnEnterprise() {
         const Place factory = place(0), bakery = place(1);
         QVERIFY(addEnterprise("0123", factory));

@@ -1,10 +1,13 @@
 // The information forms' shared bar chart at a form's size: each bar keeps its label where there is
 // room, the first and last always; value marks are written with fewer decimals when the bars are
-// narrow and only where they touch neither another mark nor the frame.
+// narrow and only where they touch neither another mark nor the frame. Dates under the bars are in
+// Ukrainian on a machine of any language (the test runs under the C locale).
 #include "chartchecks.h"
 
 #include "objinfo/InfoFormSupport.h"
+#include "platform/db/ado.h"
 #include "platform/numbers/numbers.h"
+#include "tests/support/support.h"
 
 #include <QApplication>
 #include <QBarSeries>
@@ -78,6 +81,37 @@ private slots:
         QVERIFY(InfoChartShownMarks(series).isEmpty());
         ClearInfoChart(series);
         QVERIFY(InfoChartShownLabels(series).isEmpty());
+    }
+
+    // A place's samples as a form charts them, from a date column of its database: each bar is
+    // labelled with its date in Ukrainian, as the machine's own locale would not write it.
+    void datesInUkrainian() {
+        QCOMPARE(QLocale::system().monthName(2, QLocale::ShortFormat), QString("Feb"));
+        support::TempProgramFolder folder;
+        const QString database = folder.createDatabase(
+            "DATA/samples.mdb",
+            {"CREATE TABLE data_grunt (id_place INTEGER, data DATE, Cd REAL)",
+             "INSERT INTO data_grunt VALUES (7, '2015-02-10', 1.5), (7, '2015-01-01', 2), "
+             "(7, '2024-05-31', NULL), (8, '2015-03-01', 9)"});
+        TADOConnection connection;
+        connection.SetConnectionString(support::TempProgramFolder::connectionString(database));
+        connection.Open();
+        TADOQuery query;
+        query.SetConnection(&connection);
+
+        QChartView view;
+        view.resize(520, 330);
+        QBarSeries *series = SetUpInfoChart(&view);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ShowIndicatorOverDates(&query, series, "data_grunt", "id_place", "7", "data", "Cd");
+        const QStringList expected{"1 січ. 2015", "10 лют. 2015", "31 трав. 2024"};
+        QCOMPARE(InfoChartLabels(series), expected);
+        QStringList shown;
+        for (QGraphicsSimpleTextItem *label : InfoChartShownLabels(series))
+            shown << label->text();
+        QCOMPARE(shown, expected);
+        QCOMPARE(numbers::DateToStr(QDate(2003, 12, 9)), QString("9 груд. 2003"));
     }
 };
 

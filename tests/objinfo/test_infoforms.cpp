@@ -22,6 +22,7 @@
 
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QValueAxis>
 #include <QBarCategoryAxis>
@@ -515,12 +517,20 @@ private slots:
                 QCOMPARE(form->StartDateTimePicker->minimumDate(), first);
                 QCOMPARE(form->EndDateTimePicker->date(), last);
                 QCOMPARE(form->EndDateTimePicker->maximumDate(), last);
+                // The pickers and their calendars write dates as the chart does, in Ukrainian.
+                const QRegularExpression ukrainianDate("^\\d{1,2} \\p{Cyrillic}+\\. \\d{4}$");
+                for (QDateEdit *picker : {form->StartDateTimePicker, form->EndDateTimePicker}) {
+                    QCOMPARE(picker->text(), numbers::DateToStr(picker->date()));
+                    QVERIFY2(ukrainianDate.match(picker->text()).hasMatch(), qPrintable(picker->text()));
+                    QCOMPARE(picker->calendarWidget()->locale().language(), QLocale::Ukrainian);
+                }
                 // The window opens on an empty chart, whatever the last post showed.
                 checkAxesFollow(form->Series1);
                 QTest::mouseClick(form->GoButton, Qt::LeftButton);
                 // Every value but the last day's.
                 QCOMPARE(InfoChartValues(form->Series1).size(), levels[2].toInt() - 1);
                 QCOMPARE(InfoChartLabels(form->Series1).value(0), numbers::DateToStr(first));
+                QVERIFY(ukrainianDate.match(InfoChartLabels(form->Series1).value(0)).hasMatch());
                 checkAxesFollow(form->Series1);
                 form->EndDateTimePicker->setDate(first);
                 QTest::mouseClick(form->GoButton, Qt::LeftButton);

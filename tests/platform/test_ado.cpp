@@ -228,15 +228,14 @@ private slots:
         t.First();
         QCOMPARE(t.FieldByName(QStringLiteral("Length"))->AsString(), QStringLiteral("1130,5"));
 
-        // Dates are ISO text in the file and the short date format as text.
+        // Dates are ISO text in the file and the program's date (Ukrainian month names) as text.
         TADOQuery q;
         q.SetConnection(&conn);
         q.SetSQL(QStringLiteral("SELECT \"BOD 5\", Date_stv FROM Stvors WHERE Num_stvor = :n"));
         q.Parameters()->ParamByName(QStringLiteral("n"))->Value = QStringLiteral("3"); // map values are text
         q.Open();
         QCOMPARE(q.RecordCount(), 1);
-        QCOMPARE(q.FieldByName(QStringLiteral("date_stv"))->AsString(),
-                 numbers::DateToStr(QDate(2003, 5, 17)));
+        QCOMPARE(q.FieldByName(QStringLiteral("date_stv"))->AsString(), QStringLiteral("17 трав. 2003"));
         QCOMPARE(q.FieldByName(QStringLiteral("Date_stv"))->AsDateTime(), QDate(2003, 5, 17));
         QCOMPARE(q.FieldByName(QStringLiteral("bod 5"))->AsString(), QStringLiteral("2,25"));
     }

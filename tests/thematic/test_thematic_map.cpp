@@ -116,6 +116,8 @@ private slots:
     void labels();
     void linesAreDrawnWithALine();
     void emptyScopeStillCreatesTheMap();
+    void collapsedRangeTakesOneClass_data();
+    void collapsedRangeTakesOneClass();
     void refusesToReplaceAnOpenMap();
     void fullDiskLeavesNoHalfMap_data();
     void fullDiskLeavesNoHalfMap();
@@ -322,6 +324,42 @@ void TestThematicMap::emptyScopeStillCreatesTheMap() {
     QVERIFY(map);
     // Nothing at all, not even the title or the legend.
     QCOMPARE(map->objectCount(), size_t(0));
+}
+
+void TestThematicMap::collapsedRangeTakesOneClass_data() {
+    QTest::addColumn<QStringList>("values");
+    QTest::newRow("all 1.26") << QStringList{"1.26", "1.26", "1.26"};
+    QTest::newRow("all -1.26") << QStringList{"-1.26", "-1.26", "-1.26"};
+    QTest::newRow("1.26 to 1.34") << QStringList{"1.26", "1.3", "1.34"};
+    QTest::newRow("-1.34 to -1.26") << QStringList{"-1.34", "-1.3", "-1.26"};
+    QTest::newRow("-0.01 to 0.01") << QStringList{"-0.01", "0", "0.01"};
+}
+
+// Districts whose values all round to one bound at one decimal: the two classes are empty ranges,
+// and every district is painted in the first class's colour, whatever the values' sign.
+void TestThematicMap::collapsedRangeTakesOneClass() {
+    QFETCH(QStringList, values);
+    Fixture same;
+    std::vector<kit::MapObject> objects;
+    for (int i = 0; i < values.size(); ++i) {
+        const std::string value = values[i].toStdString();
+        objects.push_back(
+            withValue(square(kDistrict, kX1 + 2000 + 8000 * i, kY1 + 2000, 6000), value.c_str()));
+    }
+    QVERIFY(same.make(objects));
+    Workspace ws(same.mainPath);
+    support::ScriptedUi scripted;
+    const QString target = same.path("Same.sit");
+    const int result = runDialog(ws, [&](TThematicForm *form) {
+        fill(form, scripted, target, false, false, false, QString());
+        QTest::mouseClick(child<QWidget>(form, "OKButton"), Qt::LeftButton);
+    });
+    QVERIFY2(scripted.messages.isEmpty(), qPrintable(scripted.messageTexts().join("; ")));
+    QCOMPARE(result, int(QDialog::Accepted));
+    const Written w = readBack(target);
+    QCOMPARE(int(w.copies.size()), int(values.size()));
+    for (const auto &c : w.copies)
+        QCOMPARE(paramWord(c.drawing[0], 0), kClass1);
 }
 
 void TestThematicMap::refusesToReplaceAnOpenMap() {

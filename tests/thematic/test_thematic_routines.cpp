@@ -159,6 +159,16 @@ void TestThematicRoutines::rounding_data() {
     QTest::newRow("six decimals") << 0.1234565 << 6 << 0.123457 << "0.123457";
     QTest::newRow("upper bound") << 2.26 << 1 << 2.3 << "2.3";
     QTest::newRow("whole") << 7.0 << 3 << 7.0 << "7";
+    // Just below a half is not a half; large values keep every digit they have, and stay finite.
+    QTest::newRow("just below a half") << 0.49999999999999994 << 0 << 0.0 << "0";
+    QTest::newRow("just below a half, negative") << -0.49999999999999994 << 0 << 0.0 << "0";
+    QTest::newRow("odd beyond the fractions")
+        << 4503599627370497.0 << 0 << 4503599627370497.0 << "4.5035996273705E15";
+    QTest::newRow("large, six decimals") << 1e303 << 6 << 1e303 << "1E303";
+    QTest::newRow("largest, negative")
+        << -1.7976931348623157e308 << 6 << -1.7976931348623157e308 << "-1.79769313486232E308";
+    QTest::newRow("large with a fraction")
+        << 123456789.1234567 << 6 << 123456789.123457 << "123456789.123457";
 }
 
 void TestThematicRoutines::rounding() {
@@ -169,7 +179,7 @@ void TestThematicRoutines::rounding() {
     // Exact equality on purpose: a bound must be the double nearest its decimal text, so that a
     // value written exactly at a bound compares equal to it.
     const double rounded = RoundToPrecision(value, decimals);
-    QCOMPARE(rounded, expected);
+    QVERIFY2(rounded == expected, qPrintable(QString::number(rounded, 'g', 17)));
     QCOMPARE(numbers::FloatToStr(rounded), text);
 }
 
@@ -192,6 +202,18 @@ void TestThematicRoutines::classOfValue_data() {
     QTest::newRow("negative, below the first bound") << from << to << -9.41 << 1;
     QTest::newRow("maximum") << from << to << 3.2 << 5;
     QTest::newRow("one class") << QList<double>{1.3} << QList<double>{2.3} << 1.26 << 1;
+    // Every value the same, or the lowest and highest rounded to one bound: one class for all,
+    // whatever the sign and the side of the bound a value lies on.
+    const QList<double> up(3, 1.3), down(3, -1.3), zero(3, 0.0);
+    QTest::newRow("all 1.26") << up << up << 1.26 << 1;
+    QTest::newRow("all -1.26") << down << down << -1.26 << 1;
+    QTest::newRow("1.26 to 1.34, the lowest") << up << up << 1.26 << 1;
+    QTest::newRow("1.26 to 1.34, on the bound") << up << up << 1.3 << 1;
+    QTest::newRow("1.26 to 1.34, the highest") << up << up << 1.34 << 1;
+    QTest::newRow("-1.34 to -1.26, the lowest") << down << down << -1.34 << 1;
+    QTest::newRow("-1.34 to -1.26, the highest") << down << down << -1.26 << 1;
+    QTest::newRow("all -0.01 at one decimal") << zero << zero << -0.01 << 1;
+    QTest::newRow("all 0.01 at one decimal") << zero << zero << 0.01 << 1;
 }
 
 void TestThematicRoutines::classOfValue() {
