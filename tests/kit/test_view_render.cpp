@@ -645,6 +645,8 @@ private slots:
         QTest::newRow("1e30 west") << -1e30 << false << 10000;
         QTest::newRow("1e30 east, the far point first") << 1e30 << true << 10000;
         QTest::newRow("1e30 east at 1:100 000 000") << 1e30 << false << 100000000;
+        // Beyond what a pixel position holds: the segments reaching it are not drawn.
+        QTest::newRow("1e307 east at 1:100") << 1e307 << false << 100;
     }
     void farCoordinatesDrawInBoundedTime() {
         QFETCH(double, far);
@@ -710,6 +712,8 @@ private slots:
             QVERIFY(!img.isNull());
             // A few milliseconds as a rule; a hang is ended by the test's watchdog.
             QVERIFY2(ms < 20000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+            if (!std::isfinite(g.planeToPicture(0, far).x()))
+                continue;
             const QImage expected = draw(reference, format, nullptr);
             // Along the road, and along the district's top edge from where its outline comes back:
             // the dashes of the reference where the walk starts in the picture (within the rounding
