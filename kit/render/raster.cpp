@@ -244,6 +244,15 @@ bool cutSegment(QPointF &a, QPointF &b, const QRectF &r) {
     // long would be lost in its rounding.
     if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
         return false; // a damaged metric: nothing to draw
+    // Most segments lie wholly beyond one side of the rectangle or wholly within it.
+    if ((a.x() < r.left() && b.x() < r.left()) || (a.x() > r.right() && b.x() > r.right()) ||
+        (a.y() < r.top() && b.y() < r.top()) || (a.y() > r.bottom() && b.y() > r.bottom()))
+        return false;
+    const auto within = [&](const QPointF &p) {
+        return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom();
+    };
+    if (within(a) && within(b))
+        return true;
     const auto reach = [](const QPointF &p) { return std::max(std::abs(p.x()), std::abs(p.y())); };
     const bool reversed = reach(b) < reach(a);
     const QPointF o = reversed ? b : a, d = reversed ? a - b : b - a;
