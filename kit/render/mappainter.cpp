@@ -508,7 +508,9 @@ private:
     // Strokes a dashed line as its dashes, each a solid piece measured along the line from its first
     // point: the dashes fall in the same places whatever part of the picture is drawn (the painter's
     // own dashing starts again where its clipping cuts the line). Only dashes crossing the clip
-    // rectangle are stroked.
+    // rectangle are stroked, and only the dashes near it are walked one by one: the pattern is moved
+    // on over the rest of a segment by its length, so a segment many screens long (or one with a
+    // damaged, far-off coordinate) costs what is seen.
     void strokeDashed(const QPolygonF &poly, bool closed) {
         const QPen pen = p_.pen();
         const QList<qreal> pattern = pen.dashPattern();
@@ -516,6 +518,9 @@ private:
             return;
         const double unit = std::max(1.0, pen.widthF());
         const QRectF clip = clipRect();
+        // The dashes walked one by one: those that come within the pen's reach of the clip rectangle.
+        const double margin = pen.widthF() + 2;
+        const QRectF walked = clip.adjusted(-margin, -margin, margin, margin);
         QPen solid = pen;
         solid.setStyle(Qt::SolidLine);
         // Drawn by the canvas where it can: the painter's own strokes shift by a pixel where its
@@ -534,8 +539,31 @@ private:
             run_.clear();
         };
         run_.clear();
+        // The pattern's place: element k (dashes even, gaps odd), `whole` long, `left` of it to go.
         qsizetype k = 0;
-        double left = pattern[0] * unit;
+        double left = pattern[0] * unit, whole = left;
+        const auto nextElement = [&] {
+            k = (k + 1) % pattern.size();
+            left = whole = std::max(pattern[k] * unit, 0.01);
+        };
+        double period = 0;
+        for (const qreal dash : pattern)
+            period += std::max(dash * unit, 0.01);
+        // Moves the pattern on by `d` along the line without drawing: whole periods at once.
+        const auto skip = [&](double d) {
+            if (d < left) {
+                left -= d;
+                return;
+            }
+            d -= left;
+            nextElement();
+            d = std::fmod(d, period);
+            for (qsizetype steps = 0; d >= left && steps <= pattern.size(); ++steps) {
+                d -= left;
+                nextElement();
+            }
+            left -= std::min(d, left);
+        };
         const auto piece = [&](const QPointF &a, const QPointF &b) {
             const bool seen = std::max(a.x(), b.x()) >= clip.left() &&
                               std::min(a.x(), b.x()) <= clip.right() &&
@@ -554,6 +582,33 @@ private:
             QPointF a = poly[i];
             const QPointF b = poly[(i + 1) % n];
             double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+            if (!std::isfinite(len)) { // a damaged metric: nothing of the segment is drawn
+                flush();
+                continue;
+            }
+            if (len == 0)
+                continue;
+            QPointF from = a, to = b;
+            if (!raster::cutSegment(from, to, walked)) {
+                flush();
+                skip(len);
+                continue;
+            }
+            // The walk starts where the element holding the first point near the clip rectangle
+            // starts, and ends with the element holding the last one.
+            if (from != a) {
+                const double before = std::hypot(from.x() - a.x(), from.y() - a.y());
+                if (before >= left) {
+                    flush();
+                    skip(before);
+                    const double into = std::min(whole - left, before);
+                    left = whole;
+                    a = from - (b - a) * (into / len);
+                    len = std::hypot(b.x() - a.x(), b.y() - a.y());
+                }
+            }
+            const double span = to == b ? len : std::hypot(to.x() - a.x(), to.y() - a.y());
+            double done = 0;
             while (len > 0) {
                 const double t = std::min(left, len);
                 const QPointF c = t == len ? b : a + (b - a) * (t / len);
@@ -562,12 +617,16 @@ private:
                 a = c;
                 len -= t;
                 left -= t;
+                done += t;
                 if (left <= 0) {
-                    k = (k + 1) % pattern.size();
-                    left = std::max(pattern[k] * unit, 0.01);
+                    nextElement();
                     flush();
+                    if (done >= span)
+                        break;
                 }
             }
+            if (len > 0)
+                skip(len);
         }
         flush();
         if (!own)

@@ -239,32 +239,50 @@ void Canvas::fillRings(const QPolygonF *rings, int count, QRgb color) {
     }
 }
 
-bool Canvas::cut(double &ax, double &ay, double &bx, double &by) const {
-    // Liang-Barsky against the picture with a margin of two pixels; the cut keeps the direction.
-    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
+bool cutSegment(QPointF &a, QPointF &b, const QRectF &r) {
+    // Liang-Barsky, from the nearer end: measured from the farther one, the cut of a segment 1e30
+    // long would be lost in its rounding.
+    if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
         return false; // a damaged metric: nothing to draw
-    const double dx = bx - ax, dy = by - ay;
+    // Most segments lie wholly beyond one side of the rectangle or wholly within it.
+    if ((a.x() < r.left() && b.x() < r.left()) || (a.x() > r.right() && b.x() > r.right()) ||
+        (a.y() < r.top() && b.y() < r.top()) || (a.y() > r.bottom() && b.y() > r.bottom()))
+        return false;
+    const auto within = [&](const QPointF &p) {
+        return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom();
+    };
+    if (within(a) && within(b))
+        return true;
+    const auto reach = [](const QPointF &p) { return std::max(std::abs(p.x()), std::abs(p.y())); };
+    const bool reversed = reach(b) < reach(a);
+    const QPointF o = reversed ? b : a, d = reversed ? a - b : b - a;
     double t0 = 0, t1 = 1;
     const auto keep = [&](double p, double q) { // the part where p * t <= q
         if (p == 0)
             return q >= 0;
-        const double r = q / p;
+        const double t = q / p;
         if (p < 0) {
-            if (r > t1)
+            if (t > t1)
                 return false;
-            t0 = std::max(t0, r);
+            t0 = std::max(t0, t);
         } else {
-            if (r < t0)
+            if (t < t0)
                 return false;
-            t1 = std::min(t1, r);
+            t1 = std::min(t1, t);
         }
         return true;
     };
-    const double lo = -2, right = w_ + 2, bottom = h_ + 2;
-    if (!keep(-dx, ax - lo) || !keep(dx, right - ax) || !keep(-dy, ay - lo) || !keep(dy, bottom - ay))
+    if (!keep(-d.x(), o.x() - r.left()) || !keep(d.x(), r.right() - o.x()) ||
+        !keep(-d.y(), o.y() - r.top()) || !keep(d.y(), r.bottom() - o.y()))
         return false;
-    bx = ax + t1 * dx, by = ay + t1 * dy;
-    ax += t0 * dx, ay += t0 * dy;
+    const auto at = [&](double t) {
+        const QPointF p = o + d * t;
+        return QPointF(std::clamp(p.x(), r.left(), r.right()), std::clamp(p.y(), r.top(), r.bottom()));
+    };
+    // An end inside stays as it is.
+    const QPointF near = t0 > 0 ? at(t0) : o, far = t1 < 1 ? at(t1) : reversed ? a : b;
+    a = reversed ? far : near;
+    b = reversed ? near : far;
     return true;
 }
 
@@ -275,8 +293,12 @@ void Canvas::segment(QPointF a, QPointF b, QRgb color, bool withEnd) {
     if constexpr (Clipped) {
         const bool inside =
             ax >= 0 && ay >= 0 && bx >= 0 && by >= 0 && ax <= w_ && bx <= w_ && ay <= h_ && by <= h_;
-        if (!inside && !cut(ax, ay, bx, by))
-            return;
+        if (!inside) {
+            // The picture with a margin of two pixels.
+            if (!cutSegment(a, b, QRectF(QPointF(-2, -2), QPointF(w_ + 2, h_ + 2))))
+                return;
+            ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+        }
     }
     // Step along the longer axis (u), one pixel at a time; v is the other axis.
     const bool steep = std::abs(by - ay) > std::abs(bx - ax);

@@ -12,6 +12,12 @@
 
 namespace kit::raster {
 
+// Cuts the segment a-b to the rectangle, keeping its direction; false when nothing of it lies there
+// (or a point is not a number). The cut is reckoned from the end nearer the picture's origin, so that
+// a far-off other end (a damaged coordinate) costs no precision where the segment is seen, and the
+// ends found lie within the rectangle whatever the rounding.
+bool cutSegment(QPointF &a, QPointF &b, const QRectF &r);
+
 class Canvas {
 public:
     // The image must stay alive and unshared while the canvas draws into it (Format_RGB32).
@@ -62,8 +68,6 @@ private:
     bool fillFew(const QPolygonF *rings, int count, int top, int bottom, QRgb color);
     // Fills a row between each pair of its crossings (sorted here).
     void fillSpans(int y, double *xs, int count, QRgb color);
-    // Cuts a segment to the picture and a small margin; false when nothing of it is left.
-    bool cut(double &ax, double &ay, double &bx, double &by) const;
     template <bool Clipped, bool Antialiased> void segment(QPointF a, QPointF b, QRgb color, bool withEnd);
     template <bool Clipped, bool Antialiased> void stroke(const QPolygonF &poly, bool closed, QRgb color);
 

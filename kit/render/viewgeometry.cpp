@@ -27,16 +27,19 @@ int ViewGeometry::setScale(int scale) {
     return scale_;
 }
 
+// A frame wider than the largest picture side even at the largest scale (one holding a far-off,
+// damaged coordinate) gives a picture cut at that side, where the size checks refuse a file of it,
+// instead of a side that wrapped round in the conversion to an int (a picture one pixel wide).
 int ViewGeometry::pictureWidth() const {
     if (!frame_.valid)
         return 0;
-    return std::max(1, int(std::ceil(frame_.width() / pixelSize())));
+    return std::max(1, int(std::min(std::ceil(frame_.width() / pixelSize()), kMaxPictureSide)));
 }
 
 int ViewGeometry::pictureHeight() const {
     if (!frame_.valid)
         return 0;
-    return std::max(1, int(std::ceil(frame_.height() / pixelSize())));
+    return std::max(1, int(std::min(std::ceil(frame_.height() / pixelSize()), kMaxPictureSide)));
 }
 
 QPointF ViewGeometry::planeToPicture(double x, double y) const {

@@ -5,9 +5,11 @@
 #include "kit/view/kitview.h"
 #include "viewfixture.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <cstring>
+#include <stdexcept>
 
 using namespace viewfixture;
 
@@ -234,6 +236,32 @@ private slots:
         view->SetViewScale(2000000000);
         QCOMPARE(view->ViewScale(), kit::ViewGeometry::kMaxScale);
         QVERIFY(view->MapWidth() >= 1);
+    }
+
+    // A map holding one absurd coordinate (as one flipped bit in a stored coordinate makes it) spans
+    // more ground than a picture holds even at the largest scale: its picture is cut at the largest
+    // side, and a file of the whole map is refused as too large, where the side wrapped round to one
+    // pixel and a picture one pixel wide was written as the map.
+    void farCoordinateKeepsThePictureWithinItsLargestSide() {
+        const QString path = fx.path("Far.sit");
+        {
+            auto m = kit::MapFile::create(path.toStdString(), "Далеко", "test.rsc", 200000);
+            QVERIFY(m && m->setFrame(mainFrame()));
+            kit::MapObject far = line(31440000, {{5603000, 2801000}, {5603000, 1e30}});
+            QVERIFY(m->commit(far));
+        }
+        TMapView v;
+        v.resize(400, 300);
+        QVERIFY(v.MapOpen(path, true));
+        v.SetViewScale(200000);
+        QCOMPARE(v.ViewScale(), kit::ViewGeometry::kMaxScale);
+        QCOMPARE(v.MapWidth(), int(kit::ViewGeometry::kMaxPictureSide));
+        QCOMPARE(v.MapHeight(), 1); // 10 km at 1:100 000 000
+        v.PrintSelect()->Clear();
+        v.SetPrintScale(3000000);
+        const QString file = fx.path("far.bmp");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, v.PaintPrintToBmp(file));
+        QVERIFY(!QFile::exists(file));
     }
 
     void noMapReadsEmpty() {

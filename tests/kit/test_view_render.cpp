@@ -7,12 +7,14 @@
 #include "kit/view/kitview.h"
 #include "viewfixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -164,6 +166,33 @@ bool makeScrollMap(const QString &folder, QString &mainPath) {
     text.subjects[0].text = "Подільська височина";
     objs.push_back(text);
     return map->commitAll(objs);
+}
+
+// Kinds for the drawing of absurd coordinates: a road (a dashed line about two pixels wide), a
+// district (filled, with a dashed outline) and a stream (a solid line one pixel wide).
+constexpr uint32_t kRoadLine = 0x002020A0, kDistrictFill = 0x00E8F6FA, kDistrictLine = 0x00A06496;
+
+bool saveFarClassifier(const QString &path) {
+    kit::Classifier rsc;
+    rsc.name = "dashed";
+    rsc.layers = {{1, "Межі"}, {2, "Дороги"}};
+    kit::Style road;
+    road.lineColor = kRoadLine;
+    road.lineWidth = 0.5;
+    road.lineDash = 1;
+    kit::Style district;
+    district.filled = true;
+    district.fillColor = kDistrictFill;
+    district.lineColor = kDistrictLine;
+    district.lineWidth = 0.35;
+    district.lineDash = 1;
+    kit::Style stream;
+    stream.lineColor = kRiverLine;
+    rsc.kinds = {kit::makeKind(85100000, kit::LOCAL_SQUARE, "Район", 1, district),
+                 kit::makeKind(62130000, kit::LOCAL_LINE, "Дорога", 2, road),
+                 kit::makeKind(31440000, kit::LOCAL_LINE, "Струмок", 2, stream)};
+    rsc.assignKindCodes();
+    return kit::saveClassifier(rsc, path.toStdString());
 }
 
 } // namespace
@@ -599,6 +628,123 @@ private slots:
                                                  .arg(where.y())
                                                  .arg(where.width())
                                                  .arg(where.height())));
+        }
+    }
+
+    // A dashed line or a district's dashed outline with one absurd coordinate (as one flipped bit in a
+    // stored coordinate makes it) draws in bounded time, on the screen's picture and on any other,
+    // and what of it crosses the picture shows in its place, as does a solid line's. Walked dash by dash over
+    // its whole length, a segment reaching 1e30 m never ended (the length left no longer shrank by a dash)
+    // and one reaching 1e12 m took minutes.
+    void farCoordinatesDrawInBoundedTime_data() {
+        QTest::addColumn<double>("far");    // metres east of the near point (negative: west)
+        QTest::addColumn<bool>("farFirst"); // the line (and the outline) runs from the far point
+        QTest::addColumn<int>("scale");
+        QTest::newRow("1e12 east") << 1e12 << false << 10000;
+        QTest::newRow("1e30 east") << 1e30 << false << 10000;
+        QTest::newRow("1e30 west") << -1e30 << false << 10000;
+        QTest::newRow("1e30 east, the far point first") << 1e30 << true << 10000;
+        QTest::newRow("1e30 east at 1:100 000 000") << 1e30 << false << 100000000;
+        // Beyond what a pixel position holds: the segments reaching it are not drawn.
+        QTest::newRow("1e307 east at 1:100") << 1e307 << false << 100;
+    }
+    void farCoordinatesDrawInBoundedTime() {
+        QFETCH(double, far);
+        QFETCH(bool, farFirst);
+        QFETCH(int, scale);
+        QVERIFY(saveFarClassifier(fx->path("far.rsc")));
+        // A 400 x 300 picture about the centre of the main frame; a road along the row 230, a stream
+        // along the row 170, a district whose top edge runs along the row 50 and whose bottom corner
+        // lies at the row 110, all from the column 50 to the far point. The reference puts the far point 1000
+        // pixels away in the same direction: beyond the picture, and walked dash by dash as before.
+        const kit::ViewGeometry g(mainFrame(), scale);
+        const double s = g.pixelSize();
+        const QPointF centre = g.planeToPicture(5605000, 2808000);
+        const QRect area(int(centre.x()) - 200, int(centre.y()) - 150, 400, 300);
+        const auto plane = [&](double x, double y) {
+            return g.pictureToPlane(area.left() + x, area.top() + y);
+        };
+        const auto draw = [&](double east, QImage::Format format, qint64 *ms) {
+            const QString path = fx->path(QStringLiteral("Far%1.sit").arg(east));
+            if (!QFile::exists(path)) {
+                auto m = kit::MapFile::create(path.toStdString(), "Дороги", "far.rsc", 200000);
+                if (!m || !m->setFrame(mainFrame()))
+                    return QImage();
+                const kit::PointD road = plane(50, 230), top = plane(50, 50), corner = plane(50, 110),
+                                  stream = plane(50, 170);
+                kit::MapObject r = line(62130000, {road, {road.x, road.y + east}});
+                kit::MapObject w = line(31440000, {stream, {stream.x, stream.y + east}});
+                kit::MapObject d;
+                d.excode = 85100000;
+                d.local = kit::LOCAL_SQUARE;
+                d.subjects[0].points = {top, {top.x, top.y + east}, corner, top};
+                if (farFirst) {
+                    std::reverse(r.subjects[0].points.begin(), r.subjects[0].points.end());
+                    std::reverse(w.subjects[0].points.begin(), w.subjects[0].points.end());
+                    d.subjects[0].points = {{top.x, top.y + east}, corner, top, {top.x, top.y + east}};
+                }
+                if (!m->commit(r) || !m->commit(w) || !m->commit(d))
+                    return QImage();
+            }
+            auto doc = kit::MapDocument::open(path.toStdString());
+            if (!doc)
+                return QImage();
+            QImage img(area.size(), format);
+            QElapsedTimer clock;
+            clock.start();
+            {
+                QPainter p(&img);
+                kit::RenderRequest r;
+                r.doc = doc.get();
+                r.geometry = g;
+                r.area = area;
+                kit::renderMap(p, r);
+            }
+            if (ms)
+                *ms = clock.elapsed();
+            return img.convertToFormat(QImage::Format_RGB32);
+        };
+        const double reference = std::copysign(1000 * s, far);
+        // The screen's picture is drawn straight into its pixels; another is drawn by the painter.
+        for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            qint64 ms = 0;
+            const QImage img = draw(far, format, &ms);
+            QVERIFY(!img.isNull());
+            // A few milliseconds as a rule; a hang is ended by the test's watchdog.
+            QVERIFY2(ms < 20000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+            if (!std::isfinite(g.planeToPicture(0, far).x()))
+                continue;
+            const QImage expected = draw(reference, format, nullptr);
+            // Along the road, and along the district's top edge from where its outline comes back:
+            // the dashes of the reference where the walk starts in the picture (within the rounding
+            // of a far-off end); else as many, the pattern being at another place there. The stream
+            // as the reference's whichever end comes first.
+            const QRect edge = far > 0 ? QRect(54, 46, 346, 9) : QRect(0, 46, 46, 9), stream(0, 166, 400, 9);
+            for (const QRect &band : {QRect(0, 226, 400, 9), edge, stream}) {
+                const auto ink = [](const QColor &c) {
+                    return !near(c, Qt::white, 3) && !near(c, rgbOf(kDistrictFill), 3);
+                };
+                int dashes = 0, want = 0, differ = 0;
+                for (int y = band.top(); y <= band.bottom(); ++y) {
+                    int runs = 0, wanted = 0;
+                    for (int x = band.left(); x <= band.right(); ++x) {
+                        const QColor a = img.pixelColor(x, y), b = expected.pixelColor(x, y);
+                        runs += ink(a) && (x == band.left() || !ink(img.pixelColor(x - 1, y)));
+                        wanted += ink(b) && (x == band.left() || !ink(expected.pixelColor(x - 1, y)));
+                        differ += !near(a, b, 8);
+                    }
+                    dashes = std::max(dashes, runs);
+                    want = std::max(want, wanted);
+                }
+                QVERIFY2(want >= (band == stream ? 1 : 4), qPrintable(QString::number(want)));
+                if (farFirst && band != stream)
+                    QVERIFY2(qAbs(dashes - want) <= 1,
+                             qPrintable(QStringLiteral("%1 dashes against %2").arg(dashes).arg(want)));
+                else
+                    QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
+            }
+            // The district is filled where it lies in the picture.
+            QVERIFY(near(img.pixelColor(far > 0 ? 300 : 20, 60), rgbOf(kDistrictFill)));
         }
     }
 

@@ -205,13 +205,14 @@ private slots:
                  200000);
 
         const QString readOnly = folder.writeFile(QStringLiteral("ro.ini"), "[S]\r\nK=old\r\n");
-        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadUser);
-        if (QFileInfo(readOnly).isWritable())
-            QSKIP("read-only files are writable for this user");
+        support::ReadOnly locked(readOnly);
+        if (!locked.holds())
+            QSKIP("no way to make a file read-only for this process here");
         TIniFile b(readOnly);
         QVERIFY_THROWS_EXCEPTION(EIniFileException, b.WriteString(QStringLiteral("S"), QStringLiteral("K"),
                                                                   QStringLiteral("new")));
         QCOMPARE(b.ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()), QStringLiteral("old"));
+        QCOMPARE(readAll(readOnly), QByteArray("[S]\r\nK=old\r\n"));
     }
 };
 

@@ -334,18 +334,13 @@ private slots:
     void quitWithAReadOnlyMapFolder() {
         FProgram = std::make_unique<Program>();
         const QString folder = QFileInfo(FProgram->folder.settingsFile()).absolutePath();
-        const auto permissions = QFile::permissions(folder);
         QFile::remove(FProgram->folder.settingsFile());
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        const bool writable =
-            QFileInfo(folder + "/probe").exists() || QFile(folder + "/probe").open(QIODevice::WriteOnly);
-        if (writable) {
-            QFile::remove(folder + "/probe");
-            QFile::setPermissions(folder, permissions);
-            QSKIP("read-only folders are writable for this user");
+        {
+            support::ReadOnly locked(folder);
+            if (!locked.holds())
+                QSKIP("no way to make a folder read-only for this process here");
+            QVERIFY(MainForm->close());
         }
-        QVERIFY(MainForm->close());
-        QFile::setPermissions(folder, permissions);
         QCOMPARE(FProgram->dialogs.messages.size(), 2);
         QVERIFY(FProgram->dialogs.messages[0].text.startsWith(QStringLiteral("Не вдалося записати файл ")));
         QVERIFY(!QFile::exists(FProgram->folder.settingsFile()));

@@ -20,7 +20,11 @@
 #include <atomic>
 #include <csignal>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace support {
 
@@ -367,6 +371,42 @@ FileSizeLimit::~FileSizeLimit() {
     limit.rlim_cur = rlim_t(FOldLimit);
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, FOldHandler);
+}
+
+namespace {
+
+// Sets or clears the immutable attribute of a file or folder; false when that is refused.
+bool setImmutable(const QString &path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+ReadOnly::ReadOnly(const QString &path) : FPath(path), FPermissions(QFile::permissions(path)) {
+    QFile::setPermissions(FPath, FPermissions & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                                  QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    if (!holds())
+        FImmutable = setImmutable(FPath, true);
+}
+
+ReadOnly::~ReadOnly() {
+    if (FImmutable)
+        setImmutable(FPath, false);
+    QFile::setPermissions(FPath, FPermissions);
+}
+
+bool ReadOnly::holds() const {
+    return ::access(QFile::encodeName(FPath).constData(), W_OK) != 0;
 }
 
 } // namespace support

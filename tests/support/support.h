@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFileDevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,26 @@ public:
 private:
     qint64 FOldLimit = -1;
     void (*FOldHandler)(int) = nullptr;
+};
+
+// A file or folder that this process cannot write, made to order while alive: its write permissions
+// are taken away, and where they do not stop this process (the superuser, as CI runs, writes whatever
+// the permissions say) it is made immutable as well, which stops the superuser too and which only
+// the superuser may do. Both are undone at the end.
+class ReadOnly {
+public:
+    explicit ReadOnly(const QString &path);
+    ~ReadOnly();
+    ReadOnly(const ReadOnly &) = delete;
+    ReadOnly &operator=(const ReadOnly &) = delete;
+    // Whether a write is refused now (false where neither way is open here: a superuser without the
+    // right to make files immutable, or a file system without the attribute).
+    bool holds() const;
+
+private:
+    QString FPath;
+    QFileDevice::Permissions FPermissions;
+    bool FImmutable = false;
 };
 
 // Points the user registry (QSettings' native format, user scope) at a temporary folder while alive.
