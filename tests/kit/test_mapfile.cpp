@@ -9,6 +9,7 @@
 #include "support/support.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -875,6 +876,69 @@ private slots:
         QVERIFY(m->commit(more));
         QCOMPARE(more.key, added + 1);
         QCOMPARE(MapFile::open(file.toStdString())->objectCount(), size_t(5));
+    }
+
+    // A map in write-ahead-log form (another program has it open and edits it) whose every other
+    // object that program deleted, leaving the objects' rows in the side tables, opens within three
+    // times the time of the same map without those rows: a row without its object costs no more to
+    // read past than any other. Every object comes whole all the same.
+    void rowsOfDeletedObjectsCostNoMoreThanOthers() {
+        constexpr int kObjects = 80000;
+        const QString left = path("deleted-left.sit"), cleared = path("deleted-cleared.sit");
+        {
+            auto m = MapFile::create(left.toStdString(), "deleted", "", 50000);
+            QVERIFY(m);
+            std::vector<MapObject> objs(kObjects);
+            for (int i = 0; i < kObjects; ++i) {
+                objs[size_t(i)].subjects[0].points = {{5600000.0 + i, 2800000.0}, {5600000.0 + i, 2800010.0}};
+                objs[size_t(i)].semantics = {{9, "Об'єкт " + std::to_string(i)}, {340, std::to_string(i)}};
+            }
+            QVERIFY(m->commitAll(objs));
+        }
+        QVERIFY(QFile::copy(left, cleared));
+        using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+        std::vector<Connection> others; // open until the test ends, their changes in the log
+        for (const auto &[file, sql] :
+             {std::pair{left, "DELETE FROM objects WHERE fid % 2 = 0"},
+              std::pair{
+                  cleared,
+                  "DELETE FROM objects WHERE fid % 2 = 0; DELETE FROM kit_semantics WHERE fid % 2 = 0"}}) {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+            others.emplace_back(db, &sqlite3_close);
+            sqlite3_wal_autocheckpoint(db, 0);
+            QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        QVERIFY(QFileInfo(left + "-wal").size() > 0);
+        // The least of three openings of each, taken in turn, so that a moment of other work on the
+        // machine counts against neither.
+        qint64 best[2] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
+        std::unique_ptr<MapFile> opened;
+        for (int round = 0; round < 3; ++round)
+            for (const int k : {0, 1}) {
+                QElapsedTimer t;
+                t.start();
+                opened = MapFile::open((k == 0 ? left : cleared).toStdString());
+                best[k] = std::min(best[k], t.nsecsElapsed());
+                QVERIFY(opened);
+                QCOMPARE(opened->objectCount(), size_t(kObjects / 2));
+                QCOMPARE(opened->unplacedRows(), size_t(k == 0 ? kObjects : 0));
+            }
+        QVERIFY2(
+            best[0] < 3 * best[1],
+            qPrintable(
+                QStringLiteral("%1 ms against %2 ms").arg(double(best[0]) / 1e6).arg(double(best[1]) / 1e6)));
+        opened = MapFile::open(left.toStdString());
+        int64_t want = 1;
+        bool whole = true;
+        opened->forEachObject([&](ObjectRef o) {
+            const auto s = o.semantics();
+            whole = whole && o.key() == want && s.size() == 2 && s[1].value == std::to_string(want - 1) &&
+                    o.subjects()[0].points.size() == 2;
+            want += 2;
+        });
+        QVERIFY(whole);
     }
 
     // Whatever another program does to a map while it opens, the opening shows one commit of one
