@@ -941,6 +941,51 @@ private slots:
         QVERIFY(whole);
     }
 
+    // Properties and drawing elements to which another program gave places out of their order (the
+    // same place twice among them) come out in one order whichever way a map is read, by row id or,
+    // when rows out of order send it so, by key: by their place, then by their row id. A change of a
+    // value keeps that order, in the file too.
+    void propertiesComeInOneOrder_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("a place given twice") << "UPDATE kit_semantics SET seq = 0 WHERE fid = 2 AND seq = 2";
+        QTest::newRow("a row added in a home, its place taken")
+            << "INSERT INTO kit_semantics (id, fid, seq, code, value) VALUES (2 * 131072 + 7, 2, 1, 777, "
+               "'додано')";
+        QTest::newRow("drawing elements given places anew")
+            << "UPDATE kit_drawing SET seq = 1 - seq WHERE fid = 3";
+    }
+    void propertiesComeInOneOrder() {
+        QFETCH(QString, sql);
+        const QString file = makeMap(QStringLiteral("order-%1.sit").arg(QTest::currentDataTag()));
+        QVERIFY(execSql(file, sql.toUtf8().constData()));
+        const auto inFile = [&] {
+            return rowsOf(file, "SELECT fid, code, value FROM kit_semantics ORDER BY fid, seq, id") +
+                   rowsOf(file, "SELECT fid, code, 'drawing' FROM kit_drawing ORDER BY fid, seq, id");
+        };
+        const auto inMap = [](const MapFile &m) {
+            QStringList semantics, drawing;
+            m.forEachObject([&](ObjectRef o) {
+                const QString key = QString::number(o.key()) + ':';
+                for (const SemanticRef s : o.semantics())
+                    semantics << key + QString::number(s.code) + ':' + QString::fromUtf8(s.value);
+                for (const DrawElementRef e : o.drawing())
+                    drawing << key + QString::number(e.code) + ":drawing";
+            });
+            return semantics + drawing;
+        };
+        const QStringList before = inFile();
+        auto m = MapFile::open(file.toStdString());
+        QVERIFY(m);
+        QCOMPARE(inMap(*m), before);
+        MapObject lake = m->objectByKey(2).toObject();
+        lake.semantics[0].value = "Нове ім'я";
+        QVERIFY(m->commit(lake));
+        QCOMPARE(inFile(), inMap(*m));
+        auto again = MapFile::open(file.toStdString());
+        QVERIFY(again);
+        QCOMPARE(inMap(*again), inMap(*m));
+    }
+
     // Whatever another program does to a map while it opens, the opening shows one commit of one
     // file: a map replaced by rename (another program's safe save), a map in write-ahead-log form
     // committed to. Every object of a version carries that version and all of its properties.
