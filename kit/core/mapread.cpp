@@ -48,7 +48,7 @@ struct Piece {
     std::vector<int> sheetCounts;
     std::vector<SemanticRun> semantics;         // the piece's part of the file's semantic index
     size_t expectRecords = 0, expectPoints = 0; // at most, by the keys and the file's size
-    int64_t nextKey = 1;
+    NextKey nextKey;
     size_t records = 0; // read
     // Keys named by rows among the piece's homes out of key order, or beyond its keys.
     std::vector<int64_t> strays;
@@ -156,7 +156,7 @@ bool readPiece(Piece &p) {
                 return false;
             if (f.valid)
                 p.boxes.emplace_back(toBox(f), ref.index());
-            p.nextKey = std::max(p.nextKey, keyAfter(o.key));
+            p.nextKey.holds(o.key);
         }
         if (rc != SQLITE_DONE)
             return false;
@@ -332,7 +332,7 @@ struct MapOpening::Taking {
             LargeArray<RValue>().swap(p.boxes);
             for (size_t s = 0; s < p.sheetCounts.size(); ++s)
                 m.sheets_[s].objectCount += p.sheetCounts[s];
-            m.d->nextKey = std::max(m.d->nextKey, p.nextKey);
+            m.d->nextKey.join(p.nextKey);
         }
         RTree packed = packTree(all);
         m.d->rtree.swap(packed); // nodes and their arena together

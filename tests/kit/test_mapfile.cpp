@@ -2,6 +2,7 @@
 // touched, and the document's site rules.
 #include "kit/core/document.h"
 #include "kit/core/guestvfs.h"
+#include "kit/core/maplayout.h"
 #include "kit/core/sqlitedb.h"
 #include "kit/gisacces.h"
 #include "support/gdalread.h"
@@ -372,18 +373,10 @@ private slots:
         QCOMPARE(q.key, int64_t(6));
     }
 
-    // The largest key leaves no key after it: a file holding it is refused, and neither a commit of
-    // it nor one after a stored next key at the end overflows.
+    // The largest key leaves no key after it (it marks an object not stored yet): a file holding it is
+    // refused, and a commit after a stored next key at the end does not overflow.
     void theLargestKeyIsRefused() {
         const QString file = makeMap("largest.sit");
-        {
-            auto m = MapFile::open(file.toStdString());
-            MapObject o = polygonWithHole(0, 0);
-            o.key = std::numeric_limits<int64_t>::max();
-            QVERIFY(!m->commit(o));
-            QCOMPARE(o.key, std::numeric_limits<int64_t>::max());
-            QCOMPARE(m->objectCount(), size_t(3));
-        }
         QVERIFY(execSql(file, "UPDATE kit_map SET value = 9223372036854775807 WHERE key = 'next_key'"));
         {
             auto m = MapFile::open(file.toStdString());
@@ -984,6 +977,79 @@ private slots:
         auto again = MapFile::open(file.toStdString());
         QVERIFY(again);
         QCOMPARE(inMap(*again), inMap(*m));
+    }
+
+    // Keys another program gives its objects are their objects' own: 0 and below, and keys beyond the
+    // reach of row ids (their rows take ids of SQLite's choosing). Such an object is changed in place,
+    // a batch that cannot be stored gives it back as it was, other objects still move, and new objects
+    // get keys after the largest with row ids, beyond those only once they are used up.
+    void keysAnotherProgramGives_data() {
+        QTest::addColumn<qint64>("key");
+        QTest::addColumn<qint64>("newKey");
+        QTest::newRow("0") << qint64(0) << qint64(4);
+        QTest::newRow("below 0") << qint64(-5) << qint64(4);
+        QTest::newRow("beyond the row ids") << qint64(layout::kMaxRowKey + 1) << qint64(4);
+        QTest::newRow("far below 0") << qint64(-layout::kMaxRowKey - 1) << qint64(4);
+        QTest::newRow("the last with row ids")
+            << qint64(layout::kMaxRowKey) << qint64(layout::kMaxRowKey + 1);
+    }
+    void keysAnotherProgramGives() {
+        QFETCH(qint64, key);
+        QFETCH(qint64, newKey);
+        const QString file = makeMap(QStringLiteral("keys-%1.sit").arg(key));
+        const std::string k = std::to_string(key);
+        QVERIFY(execSql(file, ("INSERT INTO objects (fid, geom, excode, local, metric_kind, sheet) "
+                               "SELECT " +
+                               k +
+                               ", geom, excode, local, metric_kind, sheet FROM objects WHERE fid = 1;"
+                               "INSERT INTO kit_semantics (fid, seq, code, value) VALUES (" +
+                               k + ", 0, 9, 'Рось'), (" + k + ", 1, 340, '7')")
+                                  .c_str()));
+        auto m = MapFile::open(file.toStdString());
+        QVERIFY(m);
+        QCOMPARE(m->objectCount(), size_t(4));
+        MapObject o = m->objectByKey(key).toObject();
+        QCOMPARE(o.semantics.size(), size_t(2));
+        o.semantics[1].value = "8"; // a value alone
+        QVERIFY(m->commit(o));
+        o.subjects[0].points[0].x += 10; // a move
+        QVERIFY(m->commit(o));
+        QCOMPARE(o.key, key);
+        MapObject river = m->objectByKey(1).toObject();
+        river.subjects[0].points[0].x += 10;
+        QVERIFY(m->commit(river));
+        QVERIFY(m->beginBatch());
+        MapObject lost = o;
+        lost.semantics[1].value = "9";
+        QVERIFY(m->commit(lost));
+        {
+            LimitedWrites full;
+            QVERIFY(!m->endBatch());
+        }
+        QCOMPARE(m->objectByKey(key).toObject().semantics[1].value, std::string("8"));
+        MapObject added = polygonWithHole(0, 0), more = polygonWithHole(0, 0);
+        QVERIFY(m->commit(added) && m->commit(more));
+        QCOMPARE(added.key, newKey);
+        QCOMPARE(more.key, newKey + 1);
+        m.reset();
+
+        auto again = MapFile::open(file.toStdString());
+        QVERIFY(again);
+        std::vector<int64_t> keys{1, 2, 3, key, newKey, newKey + 1};
+        std::sort(keys.begin(), keys.end());
+        QCOMPARE(again->keys(), keys);
+        const std::optional<MapObject> read = whole(again->objectByKey(key));
+        QVERIFY(read);
+        QCOMPARE(read->semantics.size(), size_t(2));
+        QCOMPARE(read->semantics[0].value, std::string("Рось"));
+        QCOMPARE(read->semantics[1].value, std::string("8"));
+        QCOMPARE(read->subjects[0].points[0].x, o.subjects[0].points[0].x);
+        QCOMPARE(whole(again->objectByKey(1))->subjects[0].points[0].x, river.subjects[0].points[0].x);
+        QCOMPARE(whole(again->objectByKey(1))->semantics[0].value, std::string("Дніпро"));
+        QCOMPARE(whole(again->objectByKey(newKey + 1))->semantics.size(), more.semantics.size());
+        QCOMPARE(rowsOf(file, ("SELECT count(*) FROM kit_semantics WHERE fid = " + k).c_str()),
+                 QStringList{"2"});
+        QCOMPARE(rowsOf(file, "PRAGMA integrity_check"), QStringList{"ok"});
     }
 
     // Whatever another program does to a map while it opens, the opening shows one commit of one
