@@ -187,7 +187,7 @@ HOBJ copyObject(HMAP map, HOBJ src, bool asNew) {
     apiObjects().insert(h);
     h->deleted = false;
     if (asNew)
-        h->object().key = 0;
+        h->object().key = kNoKey;
     return h->handle();
 }
 
@@ -564,7 +564,7 @@ int mapSetObjectMap(HOBJ h, HSITE site) {
         return 0;
     if (m != o->map) {
         o->map = m;
-        o->object().key = 0; // a key belongs to its map: in another map the object is a new one
+        o->object().key = kNoKey; // a key belongs to its map: in another map the object is a new one
         o->object().sheet = 1;
         o->deleted = false;
     }
@@ -601,7 +601,7 @@ int mapCommitObjectAsNew(HOBJ h) {
     if (!m)
         return 0;
     MapObject copy = o->object();
-    copy.key = 0;
+    copy.key = kNoKey;
     return m->commit(copy) ? 1 : 0;
 }
 
@@ -611,7 +611,7 @@ int mapDeleteObject(HOBJ h) {
         return 0;
     if (o->deleted)
         return 1;
-    if (o->key() != 0) {
+    if (o->key() != kNoKey) {
         MapFile *m = liveMap(o);
         if (!m)
             return 0;
@@ -632,7 +632,7 @@ void mapFreeObject(HOBJ h) {
 
 int mapObjectKey(HOBJ h) {
     ObjectHandle *o = obj(h);
-    return o ? int(o->key()) : 0;
+    return o && o->key() != kNoKey ? int(o->key()) : 0;
 }
 
 int mapObjectExcode(HOBJ h) {

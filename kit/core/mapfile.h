@@ -84,8 +84,8 @@ public:
     // The objects themselves, for a loop over all of them that a call per object would slow.
     const ObjectStore &objects() const;
 
-    // Stores a new object (key 0: a new key is given and written into obj) or replaces the stored one
-    // with the same key. false when the file cannot be written.
+    // Stores a new object (key kNoKey: a new key is given and written into obj) or replaces the stored
+    // one with the same key, whatever its value. false when the file cannot be written.
     bool commit(MapObject &obj);
     // Stores many objects in one transaction (a bulk writer's path: one disk sync instead of one per
     // object). All or nothing: on failure neither the file nor the memory changes.

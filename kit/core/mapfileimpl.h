@@ -4,6 +4,7 @@
 
 #include "mapfile.h"
 #include "mapindex.h"
+#include "maplayout.h"
 #include "sqlitedb.h"
 
 #include <map>
@@ -20,13 +21,14 @@ struct BatchState {
     // then on nothing more is written in this batch, and its end reports the loss.
     bool lost = false;
     // Nobody else writes the file while a batch holds its transaction: the next key stored in it is
-    // read at the batch's first change and written again only when it grows (-1: not known).
-    int64_t storedKey = -1;
+    // read at the batch's first change (none: not read yet) and written again only when it grows
+    // (-1: not written yet).
+    std::optional<layout::NextKey> storedKey;
     int64_t writtenKey = -1;
     // What the batch changed in memory, for when it cannot be stored: each key it touched with the
     // object as it was before (none when the batch added it), and the next key.
     std::map<int64_t, std::optional<MapObject>> before;
-    int64_t nextKey = 1;
+    layout::NextKey nextKey;
 };
 
 struct MapFile::Impl {
@@ -37,7 +39,7 @@ struct MapFile::Impl {
     mutable Frame objectsFrame;
     mutable Frame textsFrame; // computed with objectsFrame
     mutable bool objectsFrameDirty = true;
-    int64_t nextKey = 1;
+    layout::NextKey nextKey;
     bool rowIds = true; // the side tables have row ids (else the earlier form)
 
     // Writing: the connection, opened on the first change, and its statements.
@@ -59,6 +61,7 @@ struct MapFile::Impl {
         Savepoint,
         Release,
         UpdateSemantic,
+        LastKeyWithHomes,
         Count
     };
     Frame contentsExtent; // what gpkg_contents says, kept so that commits only write it when it grows
@@ -73,7 +76,7 @@ struct MapFile::Impl {
     // connection holds the file (a reader in its transaction, a writer in its commit) is waited out,
     // the user told should it last.
     bool execWaiting(const char *sql, const std::string &path);
-    int64_t storedNextKey();
+    layout::NextKey storedNextKey();
     bool writeObject(const MapObject &obj);
     // The object's semantic rows only, for a change that leaves the rest of it as stored.
     bool writeSemantics(const MapObject &obj, ObjectRef stored);

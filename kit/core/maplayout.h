@@ -20,6 +20,7 @@
 
 #include "model.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -36,9 +37,8 @@ namespace layout {
 constexpr const char *kFeatureTable = "objects";
 constexpr int kFormatVersion = 1;
 
-// The largest key is never given: the key after it could not be counted. Files holding it are refused
-// and a commit that would need a key after it fails.
-constexpr int64_t kNoKey = std::numeric_limits<int64_t>::max();
+// The largest key (kNoKey, an object not stored yet) is never given: the key after it could not be
+// counted. Files holding it are refused and a commit that would need a key after it fails.
 constexpr int64_t keyAfter(int64_t key) {
     return key < kNoKey ? key + 1 : kNoKey;
 }
@@ -47,8 +47,9 @@ constexpr int64_t keyAfter(int64_t key) {
 constexpr int kMaxSubjects = 100000;
 
 // Row ids of the side tables: key * kRowsPerObject + the row's place (more places than an object
-// has semantics, drawing elements or texted subjects). Keys further from zero than kMaxRowKey have no
-// row ids: a map with row ids refuses them.
+// has semantics, drawing elements or texted subjects). Keys further from zero than kMaxRowKey (another
+// program may give them) have no homes: their rows take ids of SQLite's choosing and are found by their
+// keys, as the rows another program adds are, and a map holding such a key is read by key throughout.
 constexpr int64_t kRowsPerObject = 131072;
 constexpr int64_t kMaxRowKey = (std::numeric_limits<int64_t>::max() - kRowsPerObject + 1) / kRowsPerObject;
 constexpr bool hasRowIds(int64_t key) {
@@ -57,6 +58,33 @@ constexpr bool hasRowIds(int64_t key) {
 constexpr int64_t homeRow(int64_t key, int64_t place) {
     return key * kRowsPerObject + place;
 }
+
+// The key a map gives its next new object: after every key it holds or gave, so that none is given
+// twice. A map with row ids gives keys that have homes, so that its new objects are read by row id
+// once another program's keys beyond the homes are gone: an object's key beyond them leaves the keys
+// with homes to be given, and only a next key stored beyond them (given when the keys with homes were
+// used up) carries every later key beyond them.
+struct NextKey {
+    int64_t withHomes = 1; // after the keys with homes held, and after every key given
+    int64_t beyond = 1;    // after every key held or given
+
+    void holds(int64_t key) {
+        beyond = std::max(beyond, keyAfter(key));
+        if (key <= kMaxRowKey)
+            withHomes = std::max(withHomes, keyAfter(key));
+    }
+    // A next key stored or reckoned before: no key before it is given.
+    void follows(int64_t next) {
+        beyond = std::max(beyond, next);
+        withHomes = std::max(withHomes, std::min(next, keyAfter(kMaxRowKey)));
+    }
+    void join(const NextKey &other) {
+        withHomes = std::max(withHomes, other.withHomes);
+        beyond = std::max(beyond, other.beyond);
+    }
+    // In a map without row ids any key has room.
+    int64_t key(bool rowIds) const { return rowIds && withHomes <= kMaxRowKey ? withHomes : beyond; }
+};
 
 // The statements that make an empty map: the standard tables and the kit's tables.
 extern const char *const kSchema;

@@ -144,7 +144,7 @@ void MapOpening::readHead(Head &head) {
     m->projection_ = description.projection;
     m->info_ = MapFile::Info{description.coordinateSystem, description.datum};
     d.declared = description.frame;
-    d.nextKey = description.nextKey;
+    d.nextKey.follows(description.nextKey);
     {
         sql::Statement st(db.handle(), "SELECT number, name FROM kit_sheets ORDER BY number");
         int rc;

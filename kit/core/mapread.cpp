@@ -4,10 +4,10 @@
 // head holds and no other: when the path names another file by then, the file is to be read anew.
 //
 // The side rows of a run of keys lie in their homes (see maplayout.h) and are read by row id, which
-// gives each object's rows together and in key order. A row out of that order, or naming a key beyond
-// the run (another program added it, and SQLite gave it an id of its choosing), sends the piece of its
-// key to be read again by key, so that every row is read as its object's, in order. A row that names
-// no object is counted, not read.
+// gives each object's rows together and in key order. A row out of that order (of keys, or of places
+// within its key), or naming a key beyond the run (another program added it, and SQLite gave it an id
+// of its choosing), sends the piece of its key to be read again by key, so that every row is read as
+// its object's, in order. A row that names no object is counted, not read.
 #include "guestvfs.h"
 #include "gpkgblob.h"
 #include "maplayout.h"
@@ -48,7 +48,7 @@ struct Piece {
     std::vector<int> sheetCounts;
     std::vector<SemanticRun> semantics;         // the piece's part of the file's semantic index
     size_t expectRecords = 0, expectPoints = 0; // at most, by the keys and the file's size
-    int64_t nextKey = 1;
+    NextKey nextKey;
     size_t records = 0; // read
     // Keys named by rows among the piece's homes out of key order, or beyond its keys.
     std::vector<int64_t> strays;
@@ -156,15 +156,18 @@ bool readPiece(Piece &p) {
                 return false;
             if (f.valid)
                 p.boxes.emplace_back(toBox(f), ref.index());
-            p.nextKey = std::max(p.nextKey, keyAfter(o.key));
+            p.nextKey.holds(o.key);
         }
         if (rc != SQLITE_DONE)
             return false;
     }
     // The side tables come ordered by key (by row id, the homes lie in key order), so each object is
-    // looked up once, at its first row, and its rows land together in the store.
-    auto walk = [&](const char *table, const char *columns, const char *place, auto &&apply) {
-        const std::string sql = std::string("SELECT fid, ") + columns + " FROM " + table +
+    // looked up once, at its first row, and its rows land together in the store. Read by key, an
+    // object's rows come in the order of their place and then their id; read by row id, in the order
+    // of their id, which is the same unless another program gave a row a place out of that order: its
+    // key is then read again by key, so that the object comes out the same either way.
+    auto walk = [&](const char *table, const char *place, const char *columns, auto &&apply) {
+        const std::string sql = std::string("SELECT fid, ") + place + ", " + columns + " FROM " + table +
                                 (p.byRowId ? std::string(" WHERE id BETWEEN ? AND ? ORDER BY id")
                                            : std::string(" WHERE fid BETWEEN ? AND ? ORDER BY fid, ") +
                                                  place + (p.rowIds ? ", id" : ""));
@@ -176,19 +179,27 @@ bool readPiece(Piece &p) {
         else
             st.bind(1, p.first).bind(2, p.last);
         ObjectRef o;
+        bool any = false;
         int64_t key = p.first; // the key of the rows met last
+        int64_t at = 0;        // and the place of the last of them
         size_t cursor = 0;
         int rc;
         while ((rc = st.step()) == SQLITE_ROW) {
             const int64_t fid = st.int64(0);
-            if (!o || key != fid) {
+            const int64_t place = st.int64(1);
+            if (!any || key != fid) {
                 if (p.byRowId && (fid < key || fid < p.first || fid > p.last)) {
                     p.strays.push_back(fid);
                     continue;
                 }
                 o = p.store.findNext(fid, cursor);
                 key = fid;
+                any = true;
+            } else if (p.byRowId && place < at) {
+                p.strays.push_back(fid);
+                continue;
             }
+            at = place;
             const Row row = o ? apply(o, st) : Row::Unplaced;
             if (row == Row::Failed)
                 return false;
@@ -199,11 +210,11 @@ bool readPiece(Piece &p) {
     ObjectStore &store = p.store;
     SemanticRunBuilder index;
     const bool semanticsRead =
-        walk("kit_semantics", "code, value", "seq", [&](ObjectRef o, sql::Statement &st) {
+        walk("kit_semantics", "seq", "code, value", [&](ObjectRef o, sql::Statement &st) {
             if (o.semantics().size() >= ObjectStore::kMaxItems)
                 return Row::Unplaced;
-            const int code = st.integer(1);
-            const std::string_view value = st.textView(2);
+            const int code = st.integer(2);
+            const std::string_view value = st.textView(3);
             if (!store.addSemantic(o, code, value))
                 return Row::Failed;
             index.add(o.key(), code, value);
@@ -211,7 +222,7 @@ bool readPiece(Piece &p) {
         });
     p.semantics = index.finish();
     if (!semanticsRead ||
-        !walk("kit_texts", "subject, text, valign", "subject",
+        !walk("kit_texts", "subject", "text, valign",
               [&](ObjectRef o, sql::Statement &st) {
                   const int64_t s = st.int64(1);
                   if (s < 0 || s >= kMaxSubjects)
@@ -219,12 +230,12 @@ bool readPiece(Piece &p) {
                   return store.setText(o, size_t(s), st.textView(2), st.integer(3)) ? Row::Taken
                                                                                     : Row::Failed;
               }) ||
-        !walk("kit_drawing", "code, params", "seq", [&](ObjectRef o, sql::Statement &st) {
+        !walk("kit_drawing", "seq", "code, params", [&](ObjectRef o, sql::Statement &st) {
             if (o.drawing().size() >= ObjectStore::kMaxItems)
                 return Row::Unplaced;
             size_t n = 0;
-            const uint8_t *params = st.blob(2, n);
-            return store.addDrawElement(o, st.integer(1), params, params ? n : 0) ? Row::Taken : Row::Failed;
+            const uint8_t *params = st.blob(3, n);
+            return store.addDrawElement(o, st.integer(2), params, params ? n : 0) ? Row::Taken : Row::Failed;
         }))
         return false;
     p.records = p.store.size();
@@ -321,7 +332,7 @@ struct MapOpening::Taking {
             LargeArray<RValue>().swap(p.boxes);
             for (size_t s = 0; s < p.sheetCounts.size(); ++s)
                 m.sheets_[s].objectCount += p.sheetCounts[s];
-            m.d->nextKey = std::max(m.d->nextKey, p.nextKey);
+            m.d->nextKey.join(p.nextKey);
         }
         RTree packed = packTree(all);
         m.d->rtree.swap(packed); // nodes and their arena together

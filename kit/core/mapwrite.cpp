@@ -4,7 +4,8 @@
 // out not to be a map is never written to.
 //
 // An object's side rows are found by their key (fid), whatever their ids: deleting and rewriting go by
-// the key indexes, and a row is written at its home unless another object's row took that id.
+// the key indexes, and a row is written at its home unless another object's row took that id or its
+// key has no homes.
 #include "bridge.h"
 #include "gpkgblob.h"
 #include "maplayout.h"
@@ -78,6 +79,8 @@ bool MapFile::Impl::openForWriting(const std::string &path) {
         // same code and value.
         ids ? "UPDATE kit_semantics SET value = ? WHERE id = ? AND fid = ? AND code = ? AND value = ?"
             : "UPDATE kit_semantics SET value = ? WHERE fid = ? AND seq = ? AND code = ? AND value = ?",
+        // Read from the end of the key order, as max(fid) alone is.
+        "SELECT fid FROM objects WHERE fid <= ? ORDER BY fid DESC LIMIT 1",
     };
     st.clear();
     for (const char *s : sqls) {
@@ -119,17 +122,23 @@ bool MapFile::Impl::finish(const std::string &path, bool ok) {
     return false;
 }
 
-int64_t MapFile::Impl::storedNextKey() {
-    if (batch.depth && batch.storedKey >= 0)
-        return std::max(nextKey, batch.storedKey);
+NextKey MapFile::Impl::storedNextKey() {
+    NextKey k = nextKey;
+    if (batch.depth && batch.storedKey) {
+        k.join(*batch.storedKey);
+        return k;
+    }
     // Another connection (a second view on the same file) may have added objects since we loaded:
-    // the next key comes from the file as well as from memory, so keys never repeat.
-    int64_t k = nextKey;
+    // the next key comes from the file as well as from memory, so keys never repeat. The largest key
+    // with homes and the largest of all are each read from the end of the key order.
     if (st[GetMeta].step() == SQLITE_ROW)
-        k = std::max(k, st[GetMeta].int64(0));
+        k.follows(st[GetMeta].int64(0));
     st[GetMeta].reset();
+    if (st[LastKeyWithHomes].bind(1, kMaxRowKey).step() == SQLITE_ROW)
+        k.holds(st[LastKeyWithHomes].int64(0));
+    st[LastKeyWithHomes].reset();
     if (st[MaxFid].step() == SQLITE_ROW && !st[MaxFid].isNull(0))
-        k = std::max(k, keyAfter(st[MaxFid].int64(0)));
+        k.holds(st[MaxFid].int64(0));
     st[MaxFid].reset();
     if (batch.depth)
         batch.storedKey = k;
@@ -144,9 +153,9 @@ bool MapFile::Impl::deleteRows(int64_t key) {
 template <class BindRest>
 bool MapFile::Impl::insertRow(int statement, int64_t key, size_t place, BindRest &&bindRest) {
     sql::Statement &s = st[statement];
-    // At its home; should another object's row hold that id (a row another program added), where
-    // SQLite puts it: the row is the object's by its key all the same.
-    for (const bool atHome : {true, false}) {
+    // At its home; should another object's row hold that id (a row another program added), or the key
+    // have no homes, where SQLite puts it: the row is the object's by its key all the same.
+    for (const bool atHome : {hasRowIds(key), false}) {
         int at = 1;
         if (rowIds) {
             if (atHome)
@@ -190,14 +199,12 @@ bool sameButSemantics(const MapObject &a, const MapObject &b) {
 } // namespace
 
 bool MapFile::Impl::writeSemantics(const MapObject &o, ObjectRef stored) {
-    if (rowIds && !hasRowIds(o.key))
-        return false;
     // The same properties in the same places (a filling run's change of one value): only the rows
     // whose values changed are written, each found at its home. Should a home not hold the row memory
-    // has in that place (another program added, moved or took away a row of the object), all of the
-    // object's rows are written anew.
+    // has in that place (another program added, moved or took away a row of the object), or the key
+    // have no homes, all of the object's rows are written anew.
     const ObjectRef::Semantics was = stored.semantics();
-    bool sameCodes = rowIds && was.size() == o.semantics.size();
+    bool sameCodes = rowIds && hasRowIds(o.key) && was.size() == o.semantics.size();
     for (size_t i = 0; sameCodes && i < was.size(); ++i)
         sameCodes = was[i].code == o.semantics[i].code;
     if (sameCodes) {
@@ -234,13 +241,10 @@ bool MapFile::Impl::insertSemantics(const MapObject &o) {
 }
 
 bool MapFile::Impl::writeObject(const MapObject &o) {
-    // Texts further on than a reader takes would leave a map that no longer opens; in a map with row
-    // ids a key needs them.
+    // Texts further on than a reader takes would leave a map that no longer opens.
     for (size_t i = size_t(kMaxSubjects); i < o.subjects.size(); ++i)
         if (!o.subjects[i].text.empty() || o.subjects[i].verticalAlign != 0)
             return false;
-    if (rowIds && !hasRowIds(o.key))
-        return false;
     auto &ins = st[InsertObject];
     bool hasPoints = false;
     for (const auto &s : o.subjects)
@@ -305,15 +309,16 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
         return true;
     if (!d->openForWriting(path_) || !d->begin(path_))
         return false;
-    int64_t next = d->storedNextKey();
+    NextKey next = d->storedNextKey();
     std::vector<int64_t> oldKeys;
     oldKeys.reserve(objs.size());
     bool ok = true;
     Frame grown;
     for (auto &o : objs) {
         oldKeys.push_back(o.key);
-        if (o.key <= 0)
-            o.key = next;
+        // Only an object not stored yet gets a key: any other key, 0 and below too, is its object's.
+        if (o.key == kNoKey)
+            o.key = next.key(d->rowIds);
         // Keys after the largest cannot be counted; more items than an object in memory can hold
         // are refused before anything is written.
         if (o.key == kNoKey || o.semantics.size() > ObjectStore::kMaxItems ||
@@ -321,7 +326,7 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
             ok = false;
             break;
         }
-        next = std::max(next, o.key + 1);
+        next.holds(o.key);
         if (o.sheet < 1 || o.sheet > int(sheets_.size()))
             o.sheet = 1;
         // A change of semantics alone (a filling run's) leaves the object's row and its other rows
@@ -336,7 +341,8 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
             break;
     }
     // Inside a batch the next key is written only when it grew beyond what the batch wrote already.
-    ok = ok && ((d->batch.depth && next == d->batch.writtenKey) || d->setMeta("next_key", next)) &&
+    const int64_t nextKey = next.key(d->rowIds);
+    ok = ok && ((d->batch.depth && nextKey == d->batch.writtenKey) || d->setMeta("next_key", nextKey)) &&
          d->growExtent(grown);
     if (!d->finish(path_, ok)) {
         for (size_t i = 0; i < oldKeys.size(); ++i)
@@ -344,7 +350,7 @@ bool MapFile::commitAll(std::vector<MapObject> &objs) {
         return false;
     }
     if (d->batch.depth)
-        d->batch.writtenKey = next;
+        d->batch.writtenKey = nextKey;
     d->nextKey = next;
     for (const auto &o : objs) {
         d->rememberBefore(o.key);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,9 +85,13 @@ struct Subject {
     int verticalAlign = 0; // text objects
 };
 
+// The key of an object not stored yet: never a stored object's (a map holding it is refused). Any
+// other value is a key, 0 and below included: another program may give those.
+constexpr int64_t kNoKey = std::numeric_limits<int64_t>::max();
+
 struct MapObject {
-    int64_t key = 0; // unique within its map file, stable across runs; 0 = not stored yet
-    int excode = 0;  // classifier code (e.g. 31440000)
+    int64_t key = kNoKey; // unique within its map file, stable across runs; kNoKey: not stored yet
+    int excode = 0;       // classifier code (e.g. 31440000)
     int local = LOCAL_LINE;
     int metricKind = kMetricPlaneDouble;
     int sheet = 1; // sheet number, from 1

@@ -378,13 +378,17 @@ size_t ObjectStore::lowerBound(int64_t key) const {
 }
 
 ObjectRef ObjectStore::findNext(int64_t key, size_t &cursor) const {
+    // The cursor stays where the key is or would be, found or not: a reader that meets rows of keys
+    // the store lacks (objects another program deleted) goes on from there. A key before the last one
+    // (rows out of order) is looked for by halving.
+    if (cursor > order_.size() || (cursor > 0 && records_[order_[cursor - 1]].key >= key))
+        cursor = lowerBound(key);
     while (cursor < order_.size() && records_[order_[cursor]].key < key)
         ++cursor;
-    if (cursor < order_.size() && records_[order_[cursor]].key == key && !dead(order_[cursor]))
-        return ObjectRef(this, order_[cursor]);
-    // Not in order after all: looked for from the start.
-    cursor = 0;
-    return find(key);
+    for (size_t at = cursor; at < order_.size() && records_[order_[at]].key == key; ++at)
+        if (!dead(order_[at]))
+            return ObjectRef(this, order_[at]);
+    return {};
 }
 
 ObjectRef ObjectStore::find(int64_t key) const {

@@ -384,7 +384,8 @@ public:
     // the object's frame.
     bool append(const Fields &f, const FlatGeometry &g, ObjectRef *ref = nullptr, Frame *frame = nullptr);
     // The object with this key for a reader going through keys in ascending order: `cursor` (start
-    // at 0) remembers where the last one was.
+    // at 0) remembers where the last key was or would have been, so that a walk through the store's
+    // keys costs one step a key whatever keys it misses.
     ObjectRef findNext(int64_t key, size_t &cursor) const;
     // Side rows of the last objects appended, each object's rows together and in order.
     bool addSemantic(ObjectRef o, int code, std::string_view value);

@@ -165,7 +165,7 @@ bool TMapObj::PickObject(int x, int y, int radius) {
 }
 
 int64_t TMapObj::Key() const {
-    return d->has ? d->h.key() : 0;
+    return d->has && d->h.key() != kit::kNoKey ? d->h.key() : 0;
 }
 int TMapObj::Excode() const {
     return d->has ? d->h.object().excode : 0;
@@ -252,7 +252,7 @@ bool TMapObj::Commit() {
 
 bool TMapObj::Delete() {
     kit::MapDocument *doc = docOf(view_);
-    if (!d->has || !doc || d->h.key() == 0)
+    if (!d->has || !doc || d->h.key() == kit::kNoKey)
         return false;
     kit::MapFile *map = d->h.map;
     if (!map || !map->remove(d->h.key()))
@@ -320,7 +320,7 @@ bool TMapObj::drawnOnView() const {
     if (!d->has || style_ == OS_NOVIEW)
         return false;
     const int64_t key = d->h.key();
-    if (key == 0)
+    if (key == kit::kNoKey)
         return true;
     return d->h.site() < 0 || d->h.map->objectByKey(key);
 }

@@ -127,7 +127,7 @@ public:
     bool PickObject(int x, int y, int radius = PICK_RADIUS);
 
     // Identity.
-    int64_t Key() const;
+    int64_t Key() const; // 0 while not stored
     int Excode() const;
     int Code() const; // the kind's internal code
     int Local() const;

@@ -3,6 +3,7 @@
 #include "kit/core/document.h"
 #include "support/objects.h"
 #include "kit/core/select.h"
+#include "kit/core/sqlitedb.h"
 #include "kit/gisacces.h"
 #include "kit/core/bridge.h"
 #include "kit/core/version.h"
@@ -217,6 +218,57 @@ private slots:
         QCOMPARE(mapObjectKey(m), 3);
         QCOMPARE(doc->main().sheets()[0].objectCount, 3);
         mapFreeObject(m);
+    }
+
+    // An object another program stored under a key of 0 or below is the object of that key all the
+    // way through the API: a change is stored in place (no second object appears, in memory or in
+    // the file), and a delete removes it.
+    void keysOfZeroAndBelow_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("0") << 0;
+        QTest::newRow("below 0") << -5;
+    }
+    void keysOfZeroAndBelow() {
+        QFETCH(int, key);
+        doc.reset();
+        const QString file = tmp.filePath("Admin.sit");
+        {
+            sql::Database other;
+            QVERIFY(other.open(file.toStdString(), SQLITE_OPEN_READWRITE));
+            const std::string k = std::to_string(key);
+            const std::string added =
+                "INSERT INTO objects (fid, geom, excode, local, metric_kind, sheet) SELECT " + k +
+                ", geom, excode, local, metric_kind, sheet FROM objects WHERE fid = 1;"
+                "INSERT INTO kit_semantics (fid, seq, code, value) VALUES (" +
+                k + ", 0, 9, 'Рось')";
+            QVERIFY(other.exec(added.c_str()));
+        }
+        reopen();
+        HOBJ o = load(0, key);
+        QCOMPARE(mapObjectKey(o), key);
+        QVERIFY(mapSetSemanticValue(o, 1, "Рось мала", -1));
+        QVERIFY(mapCommit(o));
+        QVERIFY(mapUpdatePointPlane(o, 150, 250, 1, 0));
+        QVERIFY(mapCommit(o));
+        QCOMPARE(mapObjectKey(o), key);
+        mapFreeObject(o);
+        for (const char *when : {"changed", "reopened"}) {
+            if (QByteArray(when) == "reopened")
+                reopen();
+            QCOMPARE(doc->main().keys(), (std::vector<int64_t>{key, 1, 2}));
+            const std::optional<MapObject> read = whole(doc->main().objectByKey(key));
+            QVERIFY(read);
+            QCOMPARE(read->semantics.size(), size_t(1));
+            QCOMPARE(read->semantics[0].value, std::string("Рось мала"));
+            QCOMPARE(read->subjects[0].points[0].x, 150.0);
+        }
+        o = load(0, key);
+        QVERIFY(mapDeleteObject(o));
+        mapFreeObject(o);
+        QCOMPARE(doc->main().keys(), (std::vector<int64_t>{1, 2}));
+        reopen();
+        QCOMPARE(doc->main().keys(), (std::vector<int64_t>{1, 2}));
+        QCOMPARE(doc->main().unplacedRows(), size_t(0));
     }
 
     // Copies: a working copy is never stored, a copy as new moves to another site and stores there,

@@ -2,6 +2,7 @@
 // touched, and the document's site rules.
 #include "kit/core/document.h"
 #include "kit/core/guestvfs.h"
+#include "kit/core/maplayout.h"
 #include "kit/core/sqlitedb.h"
 #include "kit/gisacces.h"
 #include "support/gdalread.h"
@@ -9,6 +10,7 @@
 #include "support/support.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -371,18 +373,10 @@ private slots:
         QCOMPARE(q.key, int64_t(6));
     }
 
-    // The largest key leaves no key after it: a file holding it is refused, and neither a commit of
-    // it nor one after a stored next key at the end overflows.
+    // The largest key leaves no key after it (it marks an object not stored yet): a file holding it is
+    // refused, and a commit after a stored next key at the end does not overflow.
     void theLargestKeyIsRefused() {
         const QString file = makeMap("largest.sit");
-        {
-            auto m = MapFile::open(file.toStdString());
-            MapObject o = polygonWithHole(0, 0);
-            o.key = std::numeric_limits<int64_t>::max();
-            QVERIFY(!m->commit(o));
-            QCOMPARE(o.key, std::numeric_limits<int64_t>::max());
-            QCOMPARE(m->objectCount(), size_t(3));
-        }
         QVERIFY(execSql(file, "UPDATE kit_map SET value = 9223372036854775807 WHERE key = 'next_key'"));
         {
             auto m = MapFile::open(file.toStdString());
@@ -875,6 +869,187 @@ private slots:
         QVERIFY(m->commit(more));
         QCOMPARE(more.key, added + 1);
         QCOMPARE(MapFile::open(file.toStdString())->objectCount(), size_t(5));
+    }
+
+    // A map in write-ahead-log form (another program has it open and edits it) whose every other
+    // object that program deleted, leaving the objects' rows in the side tables, opens within three
+    // times the time of the same map without those rows: a row without its object costs no more to
+    // read past than any other. Every object comes whole all the same.
+    void rowsOfDeletedObjectsCostNoMoreThanOthers() {
+        constexpr int kObjects = 80000;
+        const QString left = path("deleted-left.sit"), cleared = path("deleted-cleared.sit");
+        {
+            auto m = MapFile::create(left.toStdString(), "deleted", "", 50000);
+            QVERIFY(m);
+            std::vector<MapObject> objs(kObjects);
+            for (int i = 0; i < kObjects; ++i) {
+                objs[size_t(i)].subjects[0].points = {{5600000.0 + i, 2800000.0}, {5600000.0 + i, 2800010.0}};
+                objs[size_t(i)].semantics = {{9, "Об'єкт " + std::to_string(i)}, {340, std::to_string(i)}};
+            }
+            QVERIFY(m->commitAll(objs));
+        }
+        QVERIFY(QFile::copy(left, cleared));
+        using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+        std::vector<Connection> others; // open until the test ends, their changes in the log
+        for (const auto &[file, sql] :
+             {std::pair{left, "DELETE FROM objects WHERE fid % 2 = 0"},
+              std::pair{
+                  cleared,
+                  "DELETE FROM objects WHERE fid % 2 = 0; DELETE FROM kit_semantics WHERE fid % 2 = 0"}}) {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+            others.emplace_back(db, &sqlite3_close);
+            sqlite3_wal_autocheckpoint(db, 0);
+            QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        QVERIFY(QFileInfo(left + "-wal").size() > 0);
+        // The least of three openings of each, taken in turn, so that a moment of other work on the
+        // machine counts against neither.
+        qint64 best[2] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
+        std::unique_ptr<MapFile> opened;
+        for (int round = 0; round < 3; ++round)
+            for (const int k : {0, 1}) {
+                QElapsedTimer t;
+                t.start();
+                opened = MapFile::open((k == 0 ? left : cleared).toStdString());
+                best[k] = std::min(best[k], t.nsecsElapsed());
+                QVERIFY(opened);
+                QCOMPARE(opened->objectCount(), size_t(kObjects / 2));
+                QCOMPARE(opened->unplacedRows(), size_t(k == 0 ? kObjects : 0));
+            }
+        QVERIFY2(
+            best[0] < 3 * best[1],
+            qPrintable(
+                QStringLiteral("%1 ms against %2 ms").arg(double(best[0]) / 1e6).arg(double(best[1]) / 1e6)));
+        opened = MapFile::open(left.toStdString());
+        int64_t want = 1;
+        bool whole = true;
+        opened->forEachObject([&](ObjectRef o) {
+            const auto s = o.semantics();
+            whole = whole && o.key() == want && s.size() == 2 && s[1].value == std::to_string(want - 1) &&
+                    o.subjects()[0].points.size() == 2;
+            want += 2;
+        });
+        QVERIFY(whole);
+    }
+
+    // Properties and drawing elements to which another program gave places out of their order (the
+    // same place twice among them) come out in one order whichever way a map is read, by row id or,
+    // when rows out of order send it so, by key: by their place, then by their row id. A change of a
+    // value keeps that order, in the file too.
+    void propertiesComeInOneOrder_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("a place given twice") << "UPDATE kit_semantics SET seq = 0 WHERE fid = 2 AND seq = 2";
+        QTest::newRow("a row added in a home, its place taken")
+            << "INSERT INTO kit_semantics (id, fid, seq, code, value) VALUES (2 * 131072 + 7, 2, 1, 777, "
+               "'додано')";
+        QTest::newRow("drawing elements given places anew")
+            << "UPDATE kit_drawing SET seq = 1 - seq WHERE fid = 3";
+    }
+    void propertiesComeInOneOrder() {
+        QFETCH(QString, sql);
+        const QString file = makeMap(QStringLiteral("order-%1.sit").arg(QTest::currentDataTag()));
+        QVERIFY(execSql(file, sql.toUtf8().constData()));
+        const auto inFile = [&] {
+            return rowsOf(file, "SELECT fid, code, value FROM kit_semantics ORDER BY fid, seq, id") +
+                   rowsOf(file, "SELECT fid, code, 'drawing' FROM kit_drawing ORDER BY fid, seq, id");
+        };
+        const auto inMap = [](const MapFile &m) {
+            QStringList semantics, drawing;
+            m.forEachObject([&](ObjectRef o) {
+                const QString key = QString::number(o.key()) + ':';
+                for (const SemanticRef s : o.semantics())
+                    semantics << key + QString::number(s.code) + ':' + QString::fromUtf8(s.value);
+                for (const DrawElementRef e : o.drawing())
+                    drawing << key + QString::number(e.code) + ":drawing";
+            });
+            return semantics + drawing;
+        };
+        const QStringList before = inFile();
+        auto m = MapFile::open(file.toStdString());
+        QVERIFY(m);
+        QCOMPARE(inMap(*m), before);
+        MapObject lake = m->objectByKey(2).toObject();
+        lake.semantics[0].value = "Нове ім'я";
+        QVERIFY(m->commit(lake));
+        QCOMPARE(inFile(), inMap(*m));
+        auto again = MapFile::open(file.toStdString());
+        QVERIFY(again);
+        QCOMPARE(inMap(*again), inMap(*m));
+    }
+
+    // Keys another program gives its objects are their objects' own: 0 and below, and keys beyond the
+    // reach of row ids (their rows take ids of SQLite's choosing). Such an object is changed in place,
+    // a batch that cannot be stored gives it back as it was, other objects still move, and new objects
+    // get keys after the largest with row ids, beyond those only once they are used up.
+    void keysAnotherProgramGives_data() {
+        QTest::addColumn<qint64>("key");
+        QTest::addColumn<qint64>("newKey");
+        QTest::newRow("0") << qint64(0) << qint64(4);
+        QTest::newRow("below 0") << qint64(-5) << qint64(4);
+        QTest::newRow("beyond the row ids") << qint64(layout::kMaxRowKey + 1) << qint64(4);
+        QTest::newRow("far below 0") << qint64(-layout::kMaxRowKey - 1) << qint64(4);
+        QTest::newRow("the last with row ids")
+            << qint64(layout::kMaxRowKey) << qint64(layout::kMaxRowKey + 1);
+    }
+    void keysAnotherProgramGives() {
+        QFETCH(qint64, key);
+        QFETCH(qint64, newKey);
+        const QString file = makeMap(QStringLiteral("keys-%1.sit").arg(key));
+        const std::string k = std::to_string(key);
+        QVERIFY(execSql(file, ("INSERT INTO objects (fid, geom, excode, local, metric_kind, sheet) "
+                               "SELECT " +
+                               k +
+                               ", geom, excode, local, metric_kind, sheet FROM objects WHERE fid = 1;"
+                               "INSERT INTO kit_semantics (fid, seq, code, value) VALUES (" +
+                               k + ", 0, 9, 'Рось'), (" + k + ", 1, 340, '7')")
+                                  .c_str()));
+        auto m = MapFile::open(file.toStdString());
+        QVERIFY(m);
+        QCOMPARE(m->objectCount(), size_t(4));
+        MapObject o = m->objectByKey(key).toObject();
+        QCOMPARE(o.semantics.size(), size_t(2));
+        o.semantics[1].value = "8"; // a value alone
+        QVERIFY(m->commit(o));
+        o.subjects[0].points[0].x += 10; // a move
+        QVERIFY(m->commit(o));
+        QCOMPARE(o.key, key);
+        MapObject river = m->objectByKey(1).toObject();
+        river.subjects[0].points[0].x += 10;
+        QVERIFY(m->commit(river));
+        QVERIFY(m->beginBatch());
+        MapObject lost = o;
+        lost.semantics[1].value = "9";
+        QVERIFY(m->commit(lost));
+        {
+            LimitedWrites full;
+            QVERIFY(!m->endBatch());
+        }
+        QCOMPARE(m->objectByKey(key).toObject().semantics[1].value, std::string("8"));
+        MapObject added = polygonWithHole(0, 0), more = polygonWithHole(0, 0);
+        QVERIFY(m->commit(added) && m->commit(more));
+        QCOMPARE(added.key, newKey);
+        QCOMPARE(more.key, newKey + 1);
+        m.reset();
+
+        auto again = MapFile::open(file.toStdString());
+        QVERIFY(again);
+        std::vector<int64_t> keys{1, 2, 3, key, newKey, newKey + 1};
+        std::sort(keys.begin(), keys.end());
+        QCOMPARE(again->keys(), keys);
+        const std::optional<MapObject> read = whole(again->objectByKey(key));
+        QVERIFY(read);
+        QCOMPARE(read->semantics.size(), size_t(2));
+        QCOMPARE(read->semantics[0].value, std::string("Рось"));
+        QCOMPARE(read->semantics[1].value, std::string("8"));
+        QCOMPARE(read->subjects[0].points[0].x, o.subjects[0].points[0].x);
+        QCOMPARE(whole(again->objectByKey(1))->subjects[0].points[0].x, river.subjects[0].points[0].x);
+        QCOMPARE(whole(again->objectByKey(1))->semantics[0].value, std::string("Дніпро"));
+        QCOMPARE(whole(again->objectByKey(newKey + 1))->semantics.size(), more.semantics.size());
+        QCOMPARE(rowsOf(file, ("SELECT count(*) FROM kit_semantics WHERE fid = " + k).c_str()),
+                 QStringList{"2"});
+        QCOMPARE(rowsOf(file, "PRAGMA integrity_check"), QStringList{"ok"});
     }
 
     // Whatever another program does to a map while it opens, the opening shows one commit of one

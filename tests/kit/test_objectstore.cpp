@@ -370,7 +370,7 @@ private slots:
     void mapFileAfterCompaction() {
         std::vector<MapObject> objects;
         for (int k = 1; k <= 1500; ++k)
-            objects.push_back(lineObject(0, 5400000 + 10.0 * k, 2300000 - 10.0 * k));
+            objects.push_back(lineObject(kNoKey, 5400000 + 10.0 * k, 2300000 - 10.0 * k));
         QString path;
         auto m = newMap(path, objects);
         QVERIFY(m);
@@ -439,11 +439,11 @@ private slots:
 
         // Through a file: an object committed with subjects that have only texts, and a text row
         // naming a subject the stored geometry does not have.
-        MapObject t = textObject(0, 5400000.5, 2300000.25);
+        MapObject t = textObject(kNoKey, 5400000.5, 2300000.25);
         t.sheet = 1;
         t.subjects.push_back(Subject{});
         t.subjects.push_back(Subject{{}, "лише текст", 9});
-        MapObject one = textObject(0, 5400100, 2300100);
+        MapObject one = textObject(kNoKey, 5400100, 2300100);
         one.sheet = 1;
         one.subjects.resize(1);
         std::vector<MapObject> objects{t, one};
@@ -505,8 +505,8 @@ private slots:
         QVERIFY(!s.find(8).frame().valid);
         compareObjects(s.find(8).toObject(), empty);
 
-        std::vector<MapObject> objects{empty, lineObject(0, 100, 100)};
-        objects[0].key = 0;
+        std::vector<MapObject> objects{empty, lineObject(kNoKey, 100, 100)};
+        objects[0].key = kNoKey;
         QString path;
         auto m = newMap(path, objects);
         QVERIFY(m);
@@ -533,9 +533,9 @@ private slots:
         for (int file = 0; file < 4; ++file) {
             std::vector<MapObject> objects;
             for (int i = 0; i < 12; ++i) {
-                MapObject o = i % 3 == 1   ? textObject(0, 5400000 + i * 1000, 2300000)
-                              : i % 3 == 2 ? lineObject(0, 5400000 + i * 1000, 2300000, 4)
-                                           : lineObject(0, i * 1000, 0.1234 + i); // wide
+                MapObject o = i % 3 == 1   ? textObject(kNoKey, 5400000 + i * 1000, 2300000)
+                              : i % 3 == 2 ? lineObject(kNoKey, 5400000 + i * 1000, 2300000, 4)
+                                           : lineObject(kNoKey, i * 1000, 0.1234 + i); // wide
                 if (i % 3 == 2)
                     o.semantics.clear();
                 if (i % 3 == 0)
@@ -575,7 +575,7 @@ private slots:
                 m.query(r.frame(), found);
                 QVERIFY(std::find(found.begin(), found.end(), r) != found.end());
             }
-            MapObject next = lineObject(0, 10, 10);
+            MapObject next = lineObject(kNoKey, 10, 10);
             QVERIFY(m.commit(next));
             QCOMPARE(next.key, written[f].back().key + 1);
         }

@@ -206,9 +206,9 @@ private slots:
         QVERIFY(!obj.Create(7, kit::kMetricPlane2D, 94100000, kit::LOCAL_POINT)); // no such site
     }
 
-    // The component that created a point keeps drawing its copy while the point is in its map; once
-    // the point is deleted elsewhere (through another component, or the map itself), neither the
-    // window nor an exported picture shows it.
+    // The component that created a point draws its copy before it is stored and while it is in its
+    // map; once the point is deleted elsewhere (through another component, or the map itself), neither
+    // the window nor an exported picture shows it.
     void aDeletedObjectLeavesThePicture_data() {
         QTest::addColumn<bool>("throughComponent");
         QTest::newRow("another component") << true;
@@ -231,6 +231,7 @@ private slots:
         creator.SetStyle(OS_NORMAL);
         QVERIFY(creator.Create(1, kit::kMetricPlane2D, 94100000, kit::LOCAL_POINT));
         QVERIFY(creator.Metric()->Append(5608000, 2812000));
+        QVERIFY(window() != windowBefore); // not stored yet: drawn from its copy
         QVERIFY(creator.Commit());
         QVERIFY(window() != windowBefore);
         QVERIFY(exported() != exportBefore);

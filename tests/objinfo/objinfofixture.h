@@ -99,7 +99,7 @@ public:
         kit::MapObject pond = squareObject(31132100, kX0 + 6000, kY0 + 6000, 400, {{111, "5"}});
         kit::MapObject pondWithout = squareObject(31132100, kX0 + 6000, kY0 - 6000, 400, {});
         for (kit::MapObject *o : {&filler, &filler, &ros, &unnamed, &pond, &pondWithout}) {
-            o->key = 0;
+            o->key = kit::kNoKey; // filler goes in twice, as two new objects
             if (!hydro->commit(*o))
                 return false;
         }
