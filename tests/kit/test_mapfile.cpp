@@ -1342,6 +1342,42 @@ private slots:
         QVERIFY(!doc->removeSite(path("HYDRO.SIT").toStdString()));
     }
 
+    // A document opens a file once, under whatever name it is attached: a link gives the linked
+    // file's site, and the main map's own file is a site of the main map's opening. A change through
+    // one site then never waits for a run through another, which would otherwise wait its whole
+    // patience for the program itself and tell of another program.
+    void aFileIsOpenedOnceInADocument() {
+        writeClassifier(path("test.rsc"));
+        const QString mainMap = makeMap("Own.sit");
+        const QString hydro = makeMap("Own hydro.sit");
+        const QString link = path("link to hydro.sit");
+        QVERIFY(QFile::link(hydro, link));
+        auto doc = MapDocument::open(mainMap.toStdString());
+        QVERIFY(doc);
+        QCOMPARE(doc->appendSite(hydro.toStdString()), 1);
+        QCOMPARE(doc->appendSite(link.toStdString()), 1);
+        doc->preloadSites({mainMap.toStdString(), link.toStdString()});
+        QCOMPARE(doc->appendSite(mainMap.toStdString()), 2);
+        QCOMPARE(doc->site(2), &doc->main());
+        QCOMPARE(doc->appendSite(mainMap.toStdString()), 2);
+        QCOMPARE(doc->siteCount(), 2);
+
+        notices = Notices{};
+        mapSetWaitHook(keepNoticeUp);
+        MapObject a = polygonWithHole(0, 0), b = polygonWithHole(1000, 0);
+        QVERIFY(doc->site(0)->beginBatch());
+        QVERIFY(doc->site(0)->commit(a));
+        QVERIFY(doc->site(2)->beginBatch());
+        QVERIFY(doc->site(2)->commit(b));
+        QVERIFY(doc->site(2)->endBatch());
+        QVERIFY(doc->site(0)->endBatch());
+        mapSetWaitHook(nullptr);
+        QVERIFY(notices.texts.isEmpty());
+        QCOMPARE(MapFile::open(mainMap.toStdString())->objectCount(), size_t(5));
+        QVERIFY(doc->removeSite(2));
+        QCOMPARE(doc->main().objectCount(), size_t(5)); // the main map's opening stays
+    }
+
     void documentNeedsItsClassifier() {
         auto m = MapFile::create(path("norsc.sit").toStdString(), "x", "missing.rsc", 100000);
         QVERIFY(m);
