@@ -163,6 +163,17 @@ void mapSetReportedApiVersion(int version);
 // written to the standard error stream. 0 removes it.
 typedef void (*KITMESSAGEHOOK)(const char *text);
 void mapSetMessageHook(KITMESSAGEHOOK hook);
+// A wait for another program that holds a map file (a change to be stored, a map to be opened) that
+// has lasted a few seconds goes to this function, on the program's main thread: the program shows
+// `text` (UTF-8) and, while it does, calls waitOver(context) again and again from its own event loop.
+// Each call tries once more, blocks for a tenth of a second at most, and returns non-zero once the
+// wait is over (the map was let go, or the change or the opening failed or stopped waiting); the
+// program then takes the text away and returns. While it is shown the user must not be able to
+// start anything else with the maps (a modal notice). Without one the text goes to the message hook
+// and the kit waits on by itself. 0 removes it.
+typedef int (*KITWAITOVER)(void *context);
+typedef void (*KITWAITHOOK)(const char *text, KITWAITOVER waitOver, void *context);
+void mapSetWaitHook(KITWAITHOOK hook);
 
 // ---- Maps and sites ----------------------------------------------------------------------------
 int mapGetMapScale(HMAP map);                // the main map's own scale denominator (> 0), 0 without a map

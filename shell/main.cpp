@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -39,9 +40,11 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
 
 #include <cmath>
 
@@ -61,6 +64,10 @@ const QString kConnectionPrefix = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4
 
 // The makers' web page, opened by a click on the logo or on their name.
 const QString kMakersWebPage = QStringLiteral("https://tornel.example/");
+
+// How long the main window waits, once shown, for the window system to put it on the screen before
+// it opens the map all the same (milliseconds).
+constexpr qint64 kExposeWait = 2000;
 
 // The fixed starting view: this plane point comes to the centre of the map view.
 constexpr double kStartX = 5639393.652737;
@@ -444,11 +451,21 @@ bool TMainForm::event(QEvent *event) {
     return QMainWindow::event(event);
 }
 
-void TMainForm::showEvent(QShowEvent *event) {
-    QMainWindow::showEvent(event);
-    if (event->spontaneous() || FShown)
+void TMainForm::setVisible(bool visible) {
+    QMainWindow::setVisible(visible);
+    if (!visible || FShown)
         return;
     FShown = true;
+    // The map is opened once the window is on the screen and painted: while an opening waits for
+    // another program that holds a map, the user sees the program, and the notice of the wait and any
+    // box belong to this window. (The show event comes before the window system shows the window.)
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < kExposeWait) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+    repaint();
     ui::Guarded([this] { FormShow(); });
 }
 
@@ -867,6 +884,7 @@ void TMainForm::InitLayersAndDatabases() {
         FLayerFiles[i] = QString::fromLatin1(kLayers[i - 1].file);
         FLayerVisible[i] = true;
         FLayerFailed[i] = false;
+        FLayerUncounted[i] = false;
     }
     for (int i = 1; i <= FLayerCount; ++i) {
         FFillingLayerList = true;
@@ -876,13 +894,7 @@ void TMainForm::InitLayersAndDatabases() {
         FFillingLayerList = false;
 
         FLayerFiles[i] = desktop::ResolvePath(FMapFolder, FLayerFiles[i]);
-        FLayerObjCount[i] = 0;
-        if (ui->MapViewForObjectCount->MapOpen(FLayerFiles[i], true)) {
-            TMapLists *sheets = ui->MapViewForObjectCount->MapLists();
-            for (int sheet = 1; sheet <= sheets->Count(); ++sheet)
-                FLayerObjCount[i] += sheets->ObjectCount(sheet);
-        }
-        ui->MapViewForObjectCount->MapClose();
+        CountLayer(i);
     }
 
     // The folder may hold ";" or quotes: the path is quoted so that it reads back whole.
@@ -892,6 +904,23 @@ void TMainForm::InitLayersAndDatabases() {
     FSoilDbConnStr = connection(QStringLiteral("DATA\\db_grunt.mdb"));
     FDocsDbConnStr = connection(QStringLiteral("DATA\\Admin_user.mdb"));
     FMainDbConnStr = connection(QStringLiteral("DATA\\main_db8.mdb"));
+}
+
+void TMainForm::CountLayer(int Layer) {
+    FLayerObjCount[Layer] = 0;
+    const int told = KitMessagesShown();
+    FLayerUncounted[Layer] = !ui->MapViewForObjectCount->MapOpen(FLayerFiles[Layer], true);
+    if (!FLayerUncounted[Layer]) {
+        TMapLists *sheets = ui->MapViewForObjectCount->MapLists();
+        for (int sheet = 1; sheet <= sheets->Count(); ++sheet)
+            FLayerObjCount[Layer] += sheets->ObjectCount(sheet);
+    } else if (KitMessagesShown() != told) {
+        // The kit said why (another program kept the file to itself while the opening waited): the
+        // layer is not attached in this opening, so that it is neither drawn nor counted, and it is
+        // neither waited for nor told again, until the user checks it anew.
+        FLayerFailed[Layer] = true;
+    }
+    ui->MapViewForObjectCount->MapClose();
 }
 
 void TMainForm::ApplyLayers() {
@@ -937,9 +966,13 @@ void TMainForm::ApplyLayers() {
 void TMainForm::MapsCheckListBoxClickCheck() {
     for (int k = 0; k < FLayerCount && k < ui->MapsCheckListBox->count(); ++k) {
         const bool checked = ui->MapsCheckListBox->item(k)->checkState() == Qt::Checked;
-        // Checking a layer again is the user's request to try its file once more.
-        if (checked && !FLayerVisible[k + 1])
+        // Checking a layer again is the user's request to try its file once more: to count it, when
+        // that failed, and to attach it.
+        if (checked && !FLayerVisible[k + 1]) {
             FLayerFailed[k + 1] = false;
+            if (FLayerUncounted[k + 1])
+                CountLayer(k + 1);
+        }
         FLayerVisible[k + 1] = checked;
     }
     ApplyLayers();
@@ -975,8 +1008,9 @@ void TMainForm::UpdateObjectCount() {
     TMapLists *sheets = MapView()->MapLists();
     for (int sheet = 1; sheet <= sheets->Count(); ++sheet)
         total += sheets->ObjectCount(sheet);
+    // A layer that could not be attached is not drawn, and not counted either.
     for (int i = 1; i <= FLayerCount; ++i)
-        if (FLayerVisible[i])
+        if (FLayerVisible[i] && !FLayerFailed[i])
             total += FLayerObjCount[i];
     SetStatusPanelText(2, QStringLiteral("Об'єктів: ") + numbers::IntToStr(total));
 }

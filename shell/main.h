@@ -218,7 +218,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void setVisible(bool visible) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -248,8 +248,13 @@ private:
     TMapPoint *FMapPoint = nullptr;
     std::array<QLabel *, 4> FStatusPanels{};
     QActionGroup *FInfoModeGroup = nullptr;
-    // Layers whose file could not be attached in this opening of the map.
+    // Counts a layer's objects in the hidden view (0 when its file does not open).
+    void CountLayer(int Layer);
+    // Layers whose file could not be attached in this opening of the map, or could not be opened for
+    // counting while the kit said why: they are neither drawn nor counted.
     std::array<bool, MaxLayers + 1> FLayerFailed{};
+    // Layers whose file did not open for counting.
+    std::array<bool, MaxLayers + 1> FLayerUncounted{};
     bool FFillingLayerList = false;
     bool FShown = false;
 

@@ -20,6 +20,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/ui.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
@@ -130,13 +131,40 @@ int RunProgram() {
     return code;
 }
 
+namespace {
+
+int g_kitMessagesShown = 0;
+
+// The kit speaks up while the program works (opening the map at start, storing a run's changes):
+// its box belongs to the window the user works in, and before any window is active (the main window
+// is shown, but the window manager has not made it active yet) to the main window.
+QWidget *kitBoxOwner() {
+    if (QApplication::activeModalWidget() || QApplication::activeWindow())
+        return nullptr;
+    return MainForm && MainForm->isVisible() ? MainForm : nullptr;
+}
+
+} // namespace
+
+void ShowKitMessagesInBoxes() {
+    mapSetMessageHook([](const char *text) {
+        ++g_kitMessagesShown;
+        ui::MessageBox(QString::fromUtf8(text), QString(), ui::iconError, ui::mbOK, kitBoxOwner());
+    });
+    mapSetWaitHook([](const char *text, KITWAITOVER waitOver, void *context) {
+        ui::WaitNotice(
+            QString::fromUtf8(text), [waitOver, context] { return waitOver(context) != 0; }, kitBoxOwner());
+    });
+}
+
+int KitMessagesShown() {
+    return g_kitMessagesShown;
+}
+
 int ProgramMain(int argc, char **argv) {
     // The kit speaks Russian in its own messages.
     mapSetMapAccessLanguage(2);
-    // The kit's own messages are shown in the program's message boxes.
-    mapSetMessageHook([](const char *text) {
-        ui::MessageBox(QString::fromUtf8(text), QString(), ui::iconError);
-    });
+    ShowKitMessagesInBoxes();
     TApplication application(argc, argv);
     return RunProgram();
 }

@@ -7,6 +7,8 @@
 #include "kit/core/model.h"
 #include "kit/core/objectstore.h"
 
+#include <functional>
+
 namespace kit {
 class MapDocument;
 class MapFile;
@@ -76,6 +78,7 @@ enum class KitText {
     CannotLoadLibrary,
     CannotFindProcedure,
     MapBusyWriting,   // a change waits for another program that holds the map
+    MapBusyReading,   // an opening waits for another program that writes the map
     MapBusyOpening,   // an opening gave up waiting for another program
     RowsWithoutObject // rows of the map's tables that belong to no object (%2: how many)
 };
@@ -84,5 +87,10 @@ std::string kitText(KitText text, const std::string &file, const std::string &co
 
 // Hands a message of the kit to the program's hook (standard error without one).
 void kitReport(const std::string &text);
+// Hands a wait for another program that has lasted a few seconds to the program's wait hook, which
+// tells the user while it calls `waitOver` until that returns true. Without a wait hook the text goes
+// to kitReport, and the caller goes on waiting by itself; so it does on a thread that may show
+// nothing (any but the program's main thread), where the wait is not told.
+void kitWait(const std::string &text, const std::function<bool()> &waitOver);
 
 } // namespace kit

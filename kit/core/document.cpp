@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <filesystem>
 #include <unordered_set>
 
 namespace kit {
@@ -18,6 +19,15 @@ std::unordered_set<const MapDocument *> &liveDocuments() {
 
 std::string absolutePath(const std::string &path) {
     return QDir::cleanPath(QFileInfo(QString::fromStdString(path)).absoluteFilePath()).toStdString();
+}
+
+// Whether two paths name one file: under the same name, or under another (a link, a folder reached
+// through a link).
+bool sameFile(const std::string &a, const std::string &b) {
+    if (a == b)
+        return true;
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
 }
 
 // Latin letters compare without regard to case; every other character must match exactly.
@@ -107,8 +117,12 @@ int MapDocument::appendSite(const std::string &path) {
         return 0;
     const std::string abs = absolutePath(path);
     for (size_t i = 1; i < sites_.size(); ++i)
-        if (sites_[i].map->path() == abs)
+        if (sameFile(sites_[i].map->path(), abs))
             return int(i);
+    if (sameFile(main().path(), abs)) {
+        sites_.push_back(Site{sites_[0].map, true});
+        return int(sites_.size()) - 1;
+    }
     std::unique_ptr<MapFile> map;
     const auto ready = std::find_if(preloaded_.begin(), preloaded_.end(),
                                     [&](const std::unique_ptr<MapFile> &m) { return m && m->path() == abs; });
@@ -131,8 +145,8 @@ void MapDocument::preloadSites(const std::vector<std::string> &paths) {
         if (path.empty())
             continue;
         const std::string abs = absolutePath(path);
-        const bool attached = std::any_of(sites_.begin() + 1, sites_.end(),
-                                          [&](const Site &s) { return s.map->path() == abs; });
+        const bool attached = std::any_of(sites_.begin(), sites_.end(),
+                                          [&](const Site &s) { return sameFile(s.map->path(), abs); });
         if (!attached && std::find(wanted.begin(), wanted.end(), abs) == wanted.end())
             wanted.push_back(abs);
     }

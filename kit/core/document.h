@@ -20,7 +20,9 @@ struct ImageLayer {
 };
 
 struct Site {
-    std::unique_ptr<MapFile> map;
+    // The main map's own file attached as a user map is the main map's opening, shared: a file is
+    // opened once in a document, so that a change through one site never waits for another.
+    std::shared_ptr<MapFile> map;
     bool shown = true;
 };
 
@@ -47,13 +49,15 @@ public:
     void setSiteShown(int number, bool shown);
     int findSite(const std::string &path) const; // site number by file name, -1 when absent
 
-    // Attaches a user map as the last site; an already attached file returns its number. 0 on failure.
+    // Attaches a user map as the last site; an already attached file (under any name: a link is the
+    // file it links to) returns its number. The main map's own file becomes a site of the main map's
+    // opening. 0 on failure.
     int appendSite(const std::string &path);
     int appendSite(std::unique_ptr<MapFile> map);
     // Opens map files at once on the thread pool, for appendSite() to attach in the caller's order:
-    // a region of many files opens in about the time of its largest one. Files already attached or
-    // unreadable are left out (appendSite() then fails for them as it always did); what an earlier
-    // call left unattached is let go.
+    // a region of many files opens in about the time of its largest one. Files already open in the
+    // document or unreadable are left out (appendSite() then fails for them as it always did); what an
+    // earlier call left unattached is let go.
     void preloadSites(const std::vector<std::string> &paths);
     // Detaches the first site whose file name equals the name (Latin letters without regard to case).
     // Site 0, the main map, is never detached.

@@ -5,6 +5,7 @@
 
 #include "document.h"
 #include "geometry.h"
+#include "parallel.h"
 #include "select.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThread>
 
 #include <cmath>
 #include <cstdio>
@@ -330,6 +332,9 @@ std::string kitText(KitText text) {
     case KitText::MapBusyWriting:
         return en ? "The map %1 is held by another program. The changes wait until it lets the map go."
                   : "Карта %1 занята другой программой. Изменения ждут, пока она освободит карту.";
+    case KitText::MapBusyReading:
+        return en ? "Another program is writing the map %1. The opening waits until it is done."
+                  : "Карту %1 записывает другая программа. Открытие ждёт, пока она закончит.";
     case KitText::MapBusyOpening:
         return en ? "The map %1 cannot be opened: another program is writing it. Try again later."
                   : "Карта %1 не может быть открыта: её записывает другая программа. Повторите позже.";
@@ -343,20 +348,43 @@ std::string kitText(KitText text) {
 }
 
 std::string kitText(KitText text, const std::string &file, const std::string &count) {
-    std::string s = kitText(text);
-    for (const auto &[mark, value] : {std::pair<std::string, std::string>{"%1", file}, {"%2", count}})
-        if (const size_t at = s.find(mark); at != std::string::npos)
-            s.replace(at, mark.size(), value);
+    // In one pass over the text alone: a file name may itself hold "%2".
+    const std::string form = kitText(text);
+    std::string s;
+    for (size_t i = 0; i < form.size(); ++i) {
+        if (form[i] == '%' && i + 1 < form.size() && (form[i + 1] == '1' || form[i + 1] == '2')) {
+            s += form[++i] == '1' ? file : count;
+            continue;
+        }
+        s += form[i];
+    }
     return s;
 }
 
 KITMESSAGEHOOK messageHook = nullptr;
+KITWAITHOOK waitHook = nullptr;
 
 void kitReport(const std::string &text) {
     if (messageHook)
         messageHook(text.c_str());
     else
         std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void kitWait(const std::string &text, const std::function<bool()> &waitOver) {
+    // The hooks show windows: only the thread the program's windows live on may call them. A piece
+    // of work on the pool waits untold while the caller's thread waits for it.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (detail::inPoolWork || (app && QThread::currentThread() != app->thread()))
+        return;
+    if (!waitHook) {
+        kitReport(text);
+        return;
+    }
+    waitHook(
+        text.c_str(),
+        [](void *context) { return (*static_cast<const std::function<bool()> *>(context))() ? 1 : 0; },
+        const_cast<std::function<bool()> *>(&waitOver));
 }
 
 } // namespace kit
@@ -381,6 +409,10 @@ void mapSetReportedApiVersion(int version) {
 
 void mapSetMessageHook(KITMESSAGEHOOK hook) {
     messageHook = hook;
+}
+
+void mapSetWaitHook(KITWAITHOOK hook) {
+    waitHook = hook;
 }
 
 void mapSetMapAccessLanguage(int lang) {

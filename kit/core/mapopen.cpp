@@ -56,6 +56,11 @@ bool rollBackHotJournal(const std::string &path) {
     return rw.open(path, SQLITE_OPEN_READWRITE) && rw.exec("SELECT 1 FROM sqlite_master");
 }
 
+// A map is named to the user by its whole path, however it was given.
+std::string wholePath(const std::string &path) {
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+}
+
 // Begins the read transaction the file is read under and takes its read lock, waiting while another
 // program commits. The connection is this opening's alone (files open on several threads at once),
 // so SQLite need not lock it on every row and column read.
@@ -63,7 +68,10 @@ MapOpening::Failure beginReading(const std::string &path, sql::Database &db) {
     // Read-only and without creating: a wrong file must stay exactly as it was.
     const auto begin = [&] {
         return db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX) && db.exec("BEGIN") &&
-               db.execWaiting("SELECT 1 FROM sqlite_master", kOpenPatience);
+               db.execWaiting("SELECT 1 FROM sqlite_master", kOpenPatience,
+                              [&](const std::function<bool()> &waitOver) {
+                                  kitWait(kitText(KitText::MapBusyReading, wholePath(path)), waitOver);
+                              });
     };
     if (begin())
         return MapOpening::Failure::None;
@@ -238,7 +246,7 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
         MapOpening::Head &h = heads[f];
         h.held.close();
         if (h.failure == MapOpening::Failure::Busy)
-            kitReport(kitText(KitText::MapBusyOpening, h.path));
+            kitReport(kitText(KitText::MapBusyOpening, wholePath(h.path)));
         if (h.failure != MapOpening::Failure::None)
             continue;
         if (h.map->unplacedRows_ > 0 && firstTold(h.map->path_, h.map->unplacedRows_))

@@ -95,7 +95,9 @@ bool MapFile::Impl::openForWriting(const std::string &path) {
 }
 
 bool MapFile::Impl::execWaiting(const char *sql, const std::string &path) {
-    return rw.execWaiting(sql, kWritePatience, [&] { kitReport(kitText(KitText::MapBusyWriting, path)); });
+    return rw.execWaiting(sql, kWritePatience, [&](const std::function<bool()> &waitOver) {
+        kitWait(kitText(KitText::MapBusyWriting, path), waitOver);
+    });
 }
 
 bool MapFile::Impl::begin(const std::string &path) {

@@ -82,13 +82,27 @@ const uint8_t *Statement::blob(int col, size_t &size) const {
     return static_cast<const uint8_t *>(p);
 }
 
+namespace {
+
+// How long a statement blocks in SQLite's own busy handler while another connection holds the file.
+constexpr std::chrono::milliseconds kBusyTimeout{2000};
+// How long a wait goes on before it is handed on, to be told.
+constexpr std::chrono::seconds kTellAfter{3};
+// How long one try blocks once the wait is told: the notice's event loop runs between tries.
+constexpr std::chrono::milliseconds kTryWhileTold{100};
+// SQLite turns some waits away at once, without its busy handler (two connections that would wait
+// for each other, a read of a log that changed meanwhile): the pause before the next try then.
+constexpr std::chrono::milliseconds kPause{100};
+
+} // namespace
+
 bool Database::open(const std::string &path, int flags, const char *vfs) {
     close();
     if (sqlite3_open_v2(path.c_str(), &db_, flags, vfs) != SQLITE_OK) {
         close();
         return false;
     }
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_busy_timeout(db_, int(kBusyTimeout.count()));
     return true;
 }
 
@@ -103,24 +117,38 @@ bool Database::exec(const char *sql) {
     return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool Database::execWaiting(const char *sql, std::chrono::milliseconds patience,
-                           const std::function<void()> &longWait) {
+bool Database::execWaiting(const char *sql, std::chrono::milliseconds patience, const LongWait &longWait) {
     using Clock = std::chrono::steady_clock;
+    if (!db_)
+        return false;
     const auto start = Clock::now();
-    bool told = false;
-    // Each try waits up to the busy timeout itself, unless SQLite turns it away at once.
-    for (auto tried = start; !exec(sql); tried = Clock::now()) {
-        if (busy() && Clock::now() - tried < std::chrono::milliseconds(100))
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto waited = Clock::now() - start;
-        if (!busy() || waited >= patience)
-            return false;
-        if (!told && longWait && waited >= std::chrono::seconds(3)) {
+    const auto end = start + patience;
+    bool ok = false;
+    // One try, blocking in SQLite's busy handler until `until` at most: true once the wait is over,
+    // `ok` telling whether the statement ran.
+    const auto tryUntil = [&](Clock::time_point until) {
+        const auto most = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        sqlite3_busy_timeout(db_, int(std::clamp(most, std::chrono::milliseconds(0), kBusyTimeout).count()));
+        ok = exec(sql);
+        return ok || !busy() || Clock::now() >= end;
+    };
+    bool over = false, told = !longWait;
+    while (!over) {
+        const auto tried = Clock::now();
+        // Until the moment to tell at most, so that the telling comes when it should.
+        if ((over = tryUntil(told ? end : std::min(end, start + kTellAfter))))
+            break;
+        if (Clock::now() - tried < kPause)
+            std::this_thread::sleep_for(kPause);
+        if (!told && Clock::now() >= start + kTellAfter) {
             told = true;
-            longWait();
+            // The tries go on inside whatever tells the user, from its own event loop, so the
+            // statement runs as soon as the file is free, while the user is still being told.
+            longWait([&] { return over = over || tryUntil(Clock::now() + kTryWhileTold); });
         }
     }
-    return true;
+    sqlite3_busy_timeout(db_, int(kBusyTimeout.count()));
+    return ok;
 }
 
 bool Database::hasTable(const char *name) {

@@ -77,13 +77,17 @@ public:
     sqlite3 *handle() const { return db_; }
 
     bool exec(const char *sql);
+    // What a wait that lasts is handed to: it tells the user and, while it does, calls `waitOver` again
+    // and again until that returns true. Each call tries once more and blocks for a tenth of a second
+    // at most. Should it return before then, the wait goes on by itself, untold.
+    using LongWait = std::function<void(const std::function<bool()> &waitOver)>;
     // Runs a statement that must wait its turn for the file (BEGIN IMMEDIATE, COMMIT, a first read),
-    // trying it again while another connection holds the file, for `patience` in all. SQLite keeps
-    // the transaction of a COMMIT that found the file busy, so nothing is lost while it waits.
-    // `longWait`, when given, is called once should the wait pass a few seconds. false on any other
-    // failure, or when the file is still held at the end (busy() tells which).
-    bool execWaiting(const char *sql, std::chrono::milliseconds patience,
-                     const std::function<void()> &longWait = {});
+    // trying it again while another connection holds the file, until `patience` has passed since the
+    // first try: no try blocks beyond that. SQLite keeps the transaction of a COMMIT that found the
+    // file busy, so nothing is lost while it waits. Once the wait has lasted three seconds it is
+    // handed to `longWait`, when given. false on any other failure, or when the file is still held at
+    // the end (busy() tells which).
+    bool execWaiting(const char *sql, std::chrono::milliseconds patience, const LongWait &longWait = {});
     // The last statement failed because another connection held the file.
     bool busy() const { return db_ && (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY; }
     bool hasTable(const char *name);

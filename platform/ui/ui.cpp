@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -114,6 +116,31 @@ public:
         const QUrl url = QUrl::fromUserInput(path, QString(), QUrl::AssumeLocalFile);
         return QDesktopServices::openUrl(url);
     }
+
+    void waitNotice(const MessageRequest &request, const std::function<bool()> &waitOver) override {
+        // Without a button a message box refuses Escape and the window's close button.
+        QMessageBox box(request.owner);
+        box.setWindowTitle(request.caption);
+        box.setText(request.text);
+        box.setIcon(QMessageBox::Information);
+        box.setStandardButtons(QMessageBox::NoButton);
+        bool over = false;
+        QTimer tries;
+        tries.setInterval(kWaitNoticeTry);
+        QObject::connect(&tries, &QTimer::timeout, &box, [&] {
+            if (!over && (over = waitOver()))
+                box.done(0);
+        });
+        tries.start();
+        box.exec();
+        tries.stop();
+        // Closed by other means than its end: the wait is not given up for that.
+        Handler::waitNotice(request, [&] { return over || (over = waitOver()); });
+    }
+
+private:
+    // Between the tries the notice takes its events (painting, moving).
+    static constexpr int kWaitNoticeTry = 50;
 };
 
 // The window a dialog without a named owner comes from: the one the user works in. The window
@@ -175,6 +202,20 @@ int MessageBox(const QString &text, const QString &caption, Icon icon, Buttons b
 
 void ShowMessage(const QString &text, QWidget *owner) {
     MessageBox(text, QString(), iconNone, mbOK, owner);
+}
+
+void Handler::waitNotice(const MessageRequest &, const std::function<bool()> &waitOver) {
+    while (!waitOver())
+        QThread::msleep(20);
+}
+
+void WaitNotice(const QString &text, const std::function<bool()> &waitOver, QWidget *owner) {
+    MessageRequest request;
+    request.text = text;
+    request.caption = ApplicationTitle();
+    request.icon = iconInformation;
+    request.owner = ownerOrActive(owner);
+    handler()->waitNotice(request, waitOver);
 }
 
 bool OpenFileDialog(const FileDialogRequest &request, QStringList &files) {

@@ -57,6 +57,10 @@ public:
     virtual bool fileDialog(const FileDialogRequest &request, QStringList &files) = 0;
     virtual bool colorDialog(const ColorRequest &request, QColor &color) = 0;
     virtual bool shellOpen(const QString &path) = 0;
+    // A notice of a wait for something outside the program (the request's buttons are not used): it
+    // stays up, the user cannot close it, until `waitOver` returns true, which the handler calls again
+    // and again meanwhile. This one calls it in a row, showing nothing.
+    virtual void waitNotice(const MessageRequest &request, const std::function<bool()> &waitOver);
 };
 
 // Installs a handler (not owned); nullptr restores the default Qt dialogs. Returns the previous one.
@@ -76,6 +80,11 @@ int MessageBox(const QString &text, const QString &caption = QString(), Icon ico
                Buttons buttons = mbOK, QWidget *owner = nullptr);
 // A plain message with an OK button, titled with the application's title.
 void ShowMessage(const QString &text, QWidget *owner = nullptr);
+// A notice that the program waits for something outside it (another program that holds a file),
+// titled with the application's title. It is modal like a message box, so the user starts nothing
+// else meanwhile, but has no button: it goes away by itself once `waitOver`, which is called again and
+// again from the notice's own event loop, returns true. Owned as a message box is.
+void WaitNotice(const QString &text, const std::function<bool()> &waitOver, QWidget *owner = nullptr);
 
 bool OpenFileDialog(const FileDialogRequest &request, QStringList &files);
 // The single-file forms of the file dialogs; fileName is only changed on confirmation.

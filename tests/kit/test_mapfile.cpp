@@ -6,6 +6,7 @@
 #include "kit/core/sqlitedb.h"
 #include "kit/gisacces.h"
 #include "support/gdalread.h"
+#include "support/mapholder.h"
 #include "support/objects.h"
 #include "support/support.h"
 
@@ -25,7 +26,6 @@
 #include <cstring>
 #include <limits>
 #include <set>
-#include <semaphore>
 #include <sys/resource.h>
 #include <thread>
 #include <tuple>
@@ -175,32 +175,31 @@ private:
     void (*previous_)(int) = nullptr;
 };
 
-// Another connection that holds the file for a while in a thread of its own: a reader in its read
-// transaction, or a writer in its commit (every other connection is kept out then).
-class Holder {
-public:
-    Holder(const QString &file, bool writer, std::chrono::milliseconds time) {
-        thread_ = std::thread([this, file, writer, time] {
-            sqlite3 *db = nullptr;
-            sqlite3_open(file.toUtf8().constData(), &db);
-            const char *take = writer ? "BEGIN EXCLUSIVE; UPDATE kit_map SET value = value WHERE key = 'name'"
-                                      : "BEGIN; SELECT count(*) FROM objects";
-            held_ = sqlite3_exec(db, take, nullptr, nullptr, nullptr) == SQLITE_OK;
-            started_.release();
-            std::this_thread::sleep_for(time);
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
-        });
-        started_.acquire();
-    }
-    ~Holder() { thread_.join(); }
-    bool held() const { return held_; }
-
-private:
-    std::thread thread_;
-    std::binary_semaphore started_{0};
-    bool held_ = false;
+// What the program's wait hook saw: each notice's text, and what was true when it was taken away.
+struct Notices {
+    QStringList texts;
+    std::function<void()> shown;  // runs when a notice comes up
+    std::function<bool()> stored; // checked when the wait is over, the notice still up (if given)
+    QList<bool> storedBeforeClosing;
+    int triesShown = 0;
 };
+Notices notices;
+
+// A notice that stays up until the kit says the wait is over, as the program's modal notice does: its
+// own event loop calls the kit's try again and again.
+void keepNoticeUp(const char *text, KITWAITOVER waitOver, void *context) {
+    notices.texts << QString::fromUtf8(text);
+    if (notices.shown)
+        notices.shown();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!waitOver(context)) {
+        ++notices.triesShown;
+        if (std::chrono::steady_clock::now() > giveUp)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    notices.storedBeforeClosing << (!notices.stored || notices.stored());
+}
 
 } // namespace
 
@@ -705,6 +704,68 @@ private slots:
         QCOMPARE(MapFile::open(file.toStdString())->objectCount(), size_t(14));
     }
 
+    // A wait that lasts is told, and goes on while it is told: it ends as soon as the other program
+    // lets the map go, and the notice is then taken away by the kit, not by the user (the end of a
+    // run is stored by then). The notice names the map by its whole path, whatever the path holds.
+    void aToldWaitGoesOnByItself_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("writer");
+        QTest::newRow("the end of a run, under a reader") << "run" << false;
+        QTest::newRow("a change, under a writer") << "change" << true;
+        QTest::newRow("an opening, under a writer") << "opening" << true;
+    }
+    void aToldWaitGoesOnByItself() {
+        QFETCH(QString, what);
+        QFETCH(bool, writer);
+        const QString file = makeMap(QStringLiteral("held %1 %20 %2.sit").arg(what));
+        QVERIFY(!file.isEmpty());
+        auto m = MapFile::open(file.toStdString());
+        QVERIFY(m);
+        const auto storedObjects = [&] {
+            return rowsOf(file, "SELECT count(*) FROM objects").value(0).toInt();
+        };
+        if (what == "run") {
+            QVERIFY(m->beginBatch());
+            for (int i = 0; i < 10; ++i) {
+                MapObject o = polygonWithHole(i * 1000, 0);
+                QVERIFY(m->commit(o));
+            }
+        } else if (what == "change") {
+            MapObject before = polygonWithHole(0, 40000); // the map is open for writing before it is held
+            QVERIFY(m->commit(before));
+        }
+        notices = Notices{};
+        mapSetWaitHook(keepNoticeUp);
+        {
+            // Held far longer than the test waits: only a wait that goes on inside the notice sees it go.
+            Holder holder(file, writer, std::chrono::seconds(30));
+            QVERIFY(holder.held());
+            notices.shown = [&] { holder.letGo(); };
+            if (what == "run") {
+                notices.stored = [&] { return storedObjects() == 13; };
+                QVERIFY(m->endBatch());
+            } else if (what == "change") {
+                MapObject single = polygonWithHole(0, 50000);
+                QVERIFY(m->commit(single));
+            } else {
+                auto again = MapFile::open(file.toStdString());
+                QVERIFY(again);
+                QCOMPARE(again->objectCount(), size_t(3));
+            }
+        }
+        mapSetWaitHook(nullptr);
+        QCOMPARE(notices.storedBeforeClosing, QList<bool>{true});
+        QCOMPARE(notices.texts.size(), 1);
+        const QString told =
+            what == "opening" ? QStringLiteral("Открытие ждёт") : QStringLiteral("Изменения ждут");
+        QVERIFY2(notices.texts[0].contains(told) &&
+                     notices.texts[0].contains(QFileInfo(file).absoluteFilePath()),
+                 qPrintable(notices.texts[0]));
+        QCOMPARE(m->objectCount(), size_t(what == "run" ? 13 : what == "change" ? 5 : 3));
+        QCOMPARE(MapFile::open(file.toStdString())->objectCount(), m->objectCount());
+        QCOMPARE(rowsOf(file, "PRAGMA integrity_check"), QStringList{"ok"});
+    }
+
     // A map another program holds in its commit for some seconds opens once it lets go: a busy map
     // is never taken for one that is not a map.
     void anOpeningWaitsForAWriter() {
@@ -720,7 +781,7 @@ private slots:
     // largest id and one, far from the home of the object they name) belong to the object their key
     // names: the map opens with them, in their order, in one piece or in many; a change of another
     // object keeps them, and a change of their own object writes them where they are. A row naming no
-    // object is kept in the file and counted.
+    // object is kept in the file and counted, and told with the file's name whole ("%20" in it too).
     void rowsOtherProgramsAdd_data() {
         QTest::addColumn<int64_t>("lastKey");
         QTest::newRow("keys 1, 2, 3: one piece") << int64_t(3);
@@ -728,7 +789,7 @@ private slots:
     }
     void rowsOtherProgramsAdd() {
         QFETCH(int64_t, lastKey);
-        const QString file = path(QStringLiteral("added-rows-%1.sit").arg(lastKey));
+        const QString file = path(QStringLiteral("added rows %20 %1.sit").arg(lastKey));
         {
             auto m = MapFile::create(file.toStdString(), "rows", "", 50000);
             QVERIFY(m);
@@ -1279,6 +1340,42 @@ private slots:
         QCOMPARE(QString::fromStdString(doc->site(1)->path()), info);
         QVERIFY(!doc->removeSite(mainMap.toStdString())); // the main map stays
         QVERIFY(!doc->removeSite(path("HYDRO.SIT").toStdString()));
+    }
+
+    // A document opens a file once, under whatever name it is attached: a link gives the linked
+    // file's site, and the main map's own file is a site of the main map's opening. A change through
+    // one site then never waits for a run through another, which would otherwise wait its whole
+    // patience for the program itself and tell of another program.
+    void aFileIsOpenedOnceInADocument() {
+        writeClassifier(path("test.rsc"));
+        const QString mainMap = makeMap("Own.sit");
+        const QString hydro = makeMap("Own hydro.sit");
+        const QString link = path("link to hydro.sit");
+        QVERIFY(QFile::link(hydro, link));
+        auto doc = MapDocument::open(mainMap.toStdString());
+        QVERIFY(doc);
+        QCOMPARE(doc->appendSite(hydro.toStdString()), 1);
+        QCOMPARE(doc->appendSite(link.toStdString()), 1);
+        doc->preloadSites({mainMap.toStdString(), link.toStdString()});
+        QCOMPARE(doc->appendSite(mainMap.toStdString()), 2);
+        QCOMPARE(doc->site(2), &doc->main());
+        QCOMPARE(doc->appendSite(mainMap.toStdString()), 2);
+        QCOMPARE(doc->siteCount(), 2);
+
+        notices = Notices{};
+        mapSetWaitHook(keepNoticeUp);
+        MapObject a = polygonWithHole(0, 0), b = polygonWithHole(1000, 0);
+        QVERIFY(doc->site(0)->beginBatch());
+        QVERIFY(doc->site(0)->commit(a));
+        QVERIFY(doc->site(2)->beginBatch());
+        QVERIFY(doc->site(2)->commit(b));
+        QVERIFY(doc->site(2)->endBatch());
+        QVERIFY(doc->site(0)->endBatch());
+        mapSetWaitHook(nullptr);
+        QVERIFY(notices.texts.isEmpty());
+        QCOMPARE(MapFile::open(mainMap.toStdString())->objectCount(), size_t(5));
+        QVERIFY(doc->removeSite(2));
+        QCOMPARE(doc->main().objectCount(), size_t(5)); // the main map's opening stays
     }
 
     void documentNeedsItsClassifier() {

@@ -3,6 +3,7 @@
 #include "platform/ui/ui.h"
 #include "support/support.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -152,6 +153,28 @@ private slots:
         QDir::setCurrent(previous);
         QCOMPARE(leftIn, QDir(left.path()).canonicalPath());
         QCOMPARE(shown, QDir(folder(expected)).canonicalPath());
+    }
+
+    // The notice of a wait: a modal box with no button, which neither Escape nor the window's close
+    // button takes away, whose event loop keeps trying, and which goes away by itself once the wait
+    // is over.
+    void waitNoticeGoesAwayByItself() {
+        int tries = 0;
+        bool tried = false, refusedClosing = false;
+        support::whenModalShown([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            QVERIFY(box->buttons().isEmpty());
+            QTest::keyClick(box, Qt::Key_Escape);
+            box->close();
+            refusedClosing = box->isVisible();
+            tried = true;
+        });
+        // Over three tries after the box was tried.
+        ui::WaitNotice(QStringLiteral("Карта зайнята"), [&] { return tried && ++tries == 3; });
+        QCOMPARE(tries, 3);
+        QVERIFY(refusedClosing);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     // Qt's own texts come in Ukrainian once its translations are loaded, as the program does at start.

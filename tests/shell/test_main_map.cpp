@@ -13,6 +13,7 @@
 #include "platform/db/ado.h"
 #include "platform/registry/registry.h"
 #include "platform/desktop/desktop.h"
+#include "support/mapholder.h"
 #include "support/support.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <cmath>
 
@@ -67,6 +69,8 @@ private slots:
         FSavedDirectory = QDir::currentPath();
     }
     void cleanup() {
+        mapSetMessageHook(nullptr);
+        mapSetWaitHook(nullptr);
         FreeStartupObjects();
         SetProgramFolder(QString());
         QDir::setCurrent(FSavedDirectory);
@@ -274,6 +278,73 @@ private slots:
         form->Component<QListWidget>("MapsCheckListBox")->item(3)->setCheckState(Qt::Unchecked);
         form->Component<QListWidget>("MapsCheckListBox")->item(3)->setCheckState(Qt::Checked);
         QCOMPARE(FUi->messages.size(), 2);
+    }
+
+    // A layer that another program writes while the map opens at start. The window is on the screen
+    // before the opening waits; the wait is told in a notice of the main window; what is drawn is
+    // what is counted. Let go while told, the layer opens, with no box. Held beyond the opening's
+    // patience, one box of the main window says so, and the layer is neither drawn nor counted (nor
+    // waited for again) until the user checks it anew.
+    void layerHeldAtStart_data() {
+        QTest::addColumn<bool>("beyondPatience");
+        QTest::newRow("let go while told") << false;
+        QTest::newRow("held beyond the opening's patience") << true;
+    }
+    void layerHeldAtStart() {
+        QFETCH(bool, beyondPatience);
+        ShowKitMessagesInBoxes();
+        const QString hydro = FMapFolder + "Gidrograf.sit";
+        const int hydroObjects = objectsIn(hydro);
+        QVERIFY(hydroObjects > 0);
+        // Beyond patience: held past the counting's twenty seconds, let go before the layer is checked
+        // anew below.
+        auto holder = std::make_unique<Holder>(hydro, true, std::chrono::seconds(beyondPatience ? 22 : 60));
+        QVERIFY(holder->held());
+        QStringList seen;
+        const auto owner = [](const ui::MessageRequest &request) {
+            return request.owner == MainForm && MainForm->windowHandle() &&
+                   MainForm->windowHandle()->isExposed();
+        };
+        FUi->onNotice = [&](const ui::MessageRequest &request) {
+            seen << QStringLiteral("notice %1").arg(owner(request));
+            QVERIFY2(request.text.contains(hydro) && request.text.contains(QStringLiteral("ждёт")),
+                     qPrintable(request.text));
+            if (!beyondPatience)
+                holder->letGo();
+        };
+        FUi->onMessage = [&](const ui::MessageRequest &request) {
+            seen << QStringLiteral("box %1").arg(owner(request));
+        };
+        openWindow();
+        TMainForm *form = MainForm;
+        TMapSites *sites = form->MapView()->MapSites();
+        const auto drawn = [&] {
+            for (int s = 1; s <= sites->Count(); ++s)
+                if (sites->FileName(s) == hydro)
+                    return true;
+            return false;
+        };
+        const auto counted = [&] { return form->StatusPanelText(2).section(' ', 1).toInt(); };
+        int others = objectsIn(FMapFolder + "Admin.sit");
+        for (int i = 1; i <= 9; ++i)
+            others += i == 3 ? 0 : form->FLayerObjCount[i];
+        if (beyondPatience) {
+            QCOMPARE(seen, QStringList({"notice 1", "box 1"}));
+            QVERIFY2(FUi->messages[0].text.contains(hydro), qPrintable(FUi->messages[0].text));
+            QVERIFY(!drawn());
+            QCOMPARE(sites->Count(), 8);
+            QCOMPARE(counted(), others);
+            holder.reset();
+            // Checked anew, once the other program let go: counted and drawn.
+            form->Component<QListWidget>("MapsCheckListBox")->item(2)->setCheckState(Qt::Unchecked);
+            form->Component<QListWidget>("MapsCheckListBox")->item(2)->setCheckState(Qt::Checked);
+            QCOMPARE(FUi->messages.size(), 1);
+        } else {
+            QCOMPARE(seen, QStringList({"notice 1"}));
+        }
+        QVERIFY(drawn());
+        QCOMPARE(form->FLayerObjCount[3], hydroObjects);
+        QCOMPARE(counted(), others + hydroObjects);
     }
 
     // Clearing a check mark detaches the layer and lowers the count; setting it attaches the layer

@@ -176,6 +176,13 @@ bool ScriptedUi::shellOpen(const QString &path) {
     return shellOpenResult;
 }
 
+void ScriptedUi::waitNotice(const ui::MessageRequest &request, const std::function<bool()> &waitOver) {
+    notices.append(request);
+    if (onNotice)
+        onNotice(request);
+    ui::Handler::waitNotice(request, waitOver);
+}
+
 // --- modal dialogs ---------------------------------------------------------------------------------
 
 void whenModalShown(const std::function<void(QWidget *)> &action, int timeoutMs) {

@@ -115,6 +115,10 @@ public:
     bool shellOpenResult = true;
     // Called for each message box before it is answered (e.g. to check the state at that moment).
     std::function<void(const ui::MessageRequest &)> onMessage;
+    // Wait notices, as they came up; each stays up until its wait is over.
+    QList<ui::MessageRequest> notices;
+    // Called for each wait notice as it comes up.
+    std::function<void(const ui::MessageRequest &)> onNotice;
 
     void answerFile(const QString &fileName) { fileAnswers.append(QStringList{fileName}); }
     void answerFiles(const QStringList &fileNames) { fileAnswers.append(fileNames); }
@@ -127,6 +131,7 @@ public:
     bool fileDialog(const ui::FileDialogRequest &request, QStringList &files) override;
     bool colorDialog(const ui::ColorRequest &request, QColor &color) override;
     bool shellOpen(const QString &path) override;
+    void waitNotice(const ui::MessageRequest &request, const std::function<bool()> &waitOver) override;
 
 private:
     ui::Handler *FPrevious;

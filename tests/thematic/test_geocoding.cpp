@@ -211,6 +211,28 @@ private slots:
         QCOMPARE(values.value("3"), QString("<none>"));
     }
 
+    // The main map's own file attached again as a user map: the search finds each district on both
+    // sites and the run writes both, as one opening of the file, without waiting for itself.
+    void fillingWithTheMainMapAttachedAgain() {
+        const QString admin = FMapFolder + "Admin.sit";
+        TMapView *view = MainForm->MapView();
+        const int sites = view->MapSites()->Count();
+        QVERIFY(MainForm->AddMap(admin));
+        QCOMPARE(view->MapSites()->Count(), sites + 1);
+        runFilling([&](QWidget *form) {
+            chooseFilling(form, "Fill_Test");
+            form->findChild<QPushButton *>("ProcessButton")->click();
+        });
+        QVERIFY2(FUi.messages.isEmpty(), qPrintable(FUi.messageTexts().join('\n')));
+        QVERIFY(FUi.notices.isEmpty());
+        view->MapClose();
+        auto after = kit::MapFile::open(admin.toStdString());
+        QVERIFY(after);
+        const auto values = valuesByRecordId(*after, kDistrictCode, kRiverCodeSemantic);
+        QCOMPARE(values.value("1"), QString("1.5"));
+        QCOMPARE(values.value("2"), QString("3.25"));
+    }
+
     // A property with named values stores the code whether the table gives the value's name or its
     // code: the kit's calls read the code back, and so does the map file once the map is closed.
     void fillingNamedValues_data() {
