@@ -343,6 +343,14 @@ std::string kitText(KitText text) {
                     "the map. They stay in the file and are not shown."
                   : "В карте %1 есть строки семантик, подписей или знаков без объекта карты (%2). Они "
                     "остаются в файле и не показываются.";
+    case KitText::MapHeldElsewhere:
+        return en ? "The map %1 was not made anew: another program holds the old map. The old map stays as "
+                    "it was."
+                  : "Карта %1 не создана заново: прежнюю карту держит другая программа. Прежняя карта "
+                    "осталась без изменений.";
+    case KitText::MapNotMadeAnew:
+        return en ? "The map %1 was not made: %2. A file that had that name stays as it was."
+                  : "Карта %1 не создана: %2. Прежний файл с этим именем остался без изменений.";
     }
     return {};
 }
