@@ -77,12 +77,13 @@ enum class KitText {
     IncorrectVersion,
     CannotLoadLibrary,
     CannotFindProcedure,
-    MapBusyWriting,    // a change waits for another program that holds the map
-    MapBusyReading,    // an opening waits for another program that writes the map
-    MapBusyOpening,    // an opening gave up waiting for another program
-    RowsWithoutObject, // rows of the map's tables that belong to no object (%2: how many)
-    MapHeldElsewhere,  // a map is not made anew: another program held the old one all the while
-    MapNotMadeAnew     // a map is not made (%2: the reason SQLite or the system gives)
+    MapBusyWriting,      // a change waits for another program that holds the map
+    MapBusyReading,      // an opening waits for another program that writes the map
+    MapBusyOpening,      // an opening gave up waiting for another program
+    RowsWithoutObject,   // rows of the map's tables that belong to no object (%2: how many)
+    MapHeldElsewhere,    // a map is not made anew: another program held the old one all the while
+    MapNotMadeAnew,      // a map is not made (%2: the reason SQLite or the system gives)
+    JournalNotPlayedBack // an opening cannot return a map to its last commit (%2: the reason)
 };
 std::string kitText(KitText text);
 std::string kitText(KitText text, const std::string &file, const std::string &count = {});

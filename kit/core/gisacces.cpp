@@ -351,6 +351,13 @@ std::string kitText(KitText text) {
     case KitText::MapNotMadeAnew:
         return en ? "The map %1 was not made: %2. A file that had that name stays as it was."
                   : "Карта %1 не создана: %2. Прежний файл с этим именем остался без изменений.";
+    case KitText::JournalNotPlayedBack:
+        return en ? "The map %1 cannot be opened: a program that was writing it stopped in the middle, and "
+                    "the map cannot be returned to its last saved state (%2). Its journal, the file beside "
+                    "it ending in \"-journal\", is kept."
+                  : "Карта %1 не может быть открыта: программа, записывавшая её, остановилась на середине "
+                    "записи, а вернуть карту к последнему сохранённому состоянию нельзя (%2). Её журнал, "
+                    "файл рядом с ней с окончанием «-journal», сохранён.";
     }
     return {};
 }

@@ -21,6 +21,7 @@ public:
         NotAMap,  // not a readable map: the file is left untouched
         Busy,     // another program kept the file to itself for longer than an opening waits
         Replaced, // the file under the path was replaced while it was being read: to be read anew
+        Journal,  // a journal a killed writer left could not be played back (`why` says why)
     };
 
     // What the head of one file gave, and then what its pieces gave.
@@ -38,6 +39,7 @@ public:
         // (another program gave them) name these keys.
         std::vector<int64_t> rowsOutside;
         Failure failure = Failure::None;
+        std::string why; // SQLite's reason for a failure to be told
     };
 
     // Reads the head of the file at `head.path`: the map without its objects on success.

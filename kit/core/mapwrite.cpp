@@ -1,7 +1,7 @@
 // Writing a map file: each change is one SQLite transaction (inside a batch, a savepoint of the
 // batch's), and memory follows the file only once the file took the change. The first change opens
-// the file for writing; opening reads it over read-only connections alone, so that a file that turns
-// out not to be a map is never written to.
+// the file for writing; opening reads it over read-only connections (a journal a killed writer left
+// is played back first, by SQLite), so that a file that turns out not to be a map is not written to.
 //
 // An object's side rows are found by their key (fid), whatever their ids: deleting and rewriting go by
 // the key indexes, and a row is written at its home unless another object's row took that id or its
