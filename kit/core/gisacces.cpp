@@ -358,6 +358,11 @@ std::string kitText(KitText text) {
                   : "Карта %1 не может быть открыта: программа, записывавшая её, остановилась на середине "
                     "записи, а вернуть карту к последнему сохранённому состоянию нельзя (%2). Её журнал, "
                     "файл рядом с ней с окончанием «-journal», сохранён.";
+    case KitText::MapReplacedOpening:
+        return en ? "The map %1 cannot be opened: another program keeps replacing or removing it. Try again "
+                    "later."
+                  : "Карта %1 не может быть открыта: другая программа всё время заменяет или удаляет её. "
+                    "Повторите позже.";
     }
     return {};
 }

@@ -1,18 +1,24 @@
 // Opening a map file: its head, read in the read transaction the whole opening keeps; a journal a
-// killed writer left; another program's commit waited out; a file replaced while it was read, read
-// anew. The objects themselves are read in mapread.cpp.
+// killed writer left; another program's commit waited out; a file replaced while it was read, or
+// missing for a moment while another program puts a new one in its place, read anew. The objects
+// themselves are read in mapread.cpp.
 #include "bridge.h"
 #include "maplayout.h"
 #include "mapfileimpl.h"
 #include "mapopening.h"
 #include "parallel.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QThreadPool>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace kit {
 
@@ -80,6 +86,11 @@ MapOpening::Failure beginReading(const std::string &path, sql::Database &db, std
     return busy ? MapOpening::Failure::Busy : MapOpening::Failure::NotAMap;
 }
 
+// How long a name may be missing after its folder last changed and still be taken for a replacement
+// in the middle: long enough for a save that removes the old file and then renames the new one, short
+// enough that a caller opening a file that is simply gone (an attached map deleted) barely waits.
+constexpr std::chrono::milliseconds kMissingMoment{1000};
+
 // The keys named by side rows whose ids lie outside the homes of the keys first..last.
 bool readRowsOutside(sql::Database &db, int64_t first, int64_t last, std::vector<int64_t> &keys) {
     for (const char *table : {"kit_semantics", "kit_texts", "kit_drawing"}) {
@@ -125,12 +136,25 @@ void MapOpening::readHead(Head &head) {
     head.failure = Failure::NotAMap;
     head.why.clear();
     const std::string &path = head.path;
-    if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile())
+    struct stat before {};
+    if (path.empty())
+        return;
+    if (::stat(path.c_str(), &before) != 0) {
+        head.failure = nameLost(path);
+        return;
+    }
+    if (!S_ISREG(before.st_mode))
         return;
     sql::Database &db = head.held;
     // From here on no other program changes the file until the opening lets the connection go.
-    if ((head.failure = beginReading(path, db, head.why)) != Failure::None)
+    if ((head.failure = beginReading(path, db, head.why)) != Failure::None) {
+        // Not a map, or the name lost the file meanwhile.
+        struct stat now {};
+        if (head.failure == Failure::NotAMap &&
+            (::stat(path.c_str(), &now) != 0 || now.st_ino != before.st_ino || now.st_dev != before.st_dev))
+            head.failure = nameLost(path);
         return;
+    }
     head.failure = Failure::NotAMap;
     if (!hasMapTables(db))
         return;
@@ -200,6 +224,20 @@ void MapOpening::readHead(Head &head) {
     head.failure = Failure::None;
 }
 
+MapOpening::Failure MapOpening::nameLost(const std::string &path) {
+    const QFileInfo file(QString::fromStdString(path));
+    if (file.exists())
+        return Failure::Replaced;
+    // The folder's last change is the removal, when there was one.
+    const QDateTime changed = QFileInfo(file.absolutePath()).lastModified();
+    if (!changed.isValid() ||
+        std::llabs(changed.msecsTo(QDateTime::currentDateTime())) > kMissingMoment.count())
+        return Failure::NotAMap;
+    // Looked at again in a moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Failure::Replaced;
+}
+
 std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
     auto all = openAll({path}, QThreadPool::globalInstance()->maxThreadCount());
     return std::move(all.front());
@@ -245,6 +283,8 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
             kitReport(kitText(KitText::MapBusyOpening, wholePath(h.path)));
         if (h.failure == MapOpening::Failure::Journal)
             kitReport(kitText(KitText::JournalNotPlayedBack, wholePath(h.path), h.why));
+        if (h.failure == MapOpening::Failure::Replaced)
+            kitReport(kitText(KitText::MapReplacedOpening, wholePath(h.path)));
         if (h.failure != MapOpening::Failure::None)
             continue;
         if (h.map->unplacedRows_ > 0 && firstTold(h.map->path_, h.map->unplacedRows_))

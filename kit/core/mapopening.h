@@ -47,6 +47,11 @@ public:
     // Reads the objects of every file whose head was read, on at most `threads` threads. A file that
     // could not be read loses its map and says why.
     static void readObjects(const std::vector<Head *> &heads, int threads);
+    // What becomes of an opening whose path no longer names the file it began with: Replaced (to be
+    // read anew) when the name names a file again, or is missing a moment after its folder changed
+    // (another program removes the old file, then renames the new one to its name); NotAMap when it is
+    // simply missing.
+    static Failure nameLost(const std::string &path);
 
 private:
     struct Taking;  // the pieces read become the map's objects and index

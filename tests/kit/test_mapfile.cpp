@@ -11,6 +11,7 @@
 #include "support/support.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -1114,17 +1115,20 @@ private slots:
     }
 
     // Whatever another program does to a map while it opens, the opening shows one commit of one
-    // file: a map replaced by rename (another program's safe save), a map in write-ahead-log form
+    // file: a map replaced by rename (another program's safe save), or by removing the old file and
+    // then renaming the new one (the name is missing for a moment), a map in write-ahead-log form
     // committed to. Every object of a version carries that version and all of its properties.
     void oneVersionOfOneFile_data() {
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("replaced by rename") << true;
-        QTest::newRow("write-ahead log committed to") << false;
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("replaced by rename") << "rename";
+        QTest::newRow("removed, then replaced by rename") << "remove";
+        QTest::newRow("write-ahead log committed to") << "wal";
     }
     void oneVersionOfOneFile() {
-        QFETCH(bool, replaced);
+        QFETCH(QString, mode);
+        const bool replaced = mode != "wal";
         constexpr int kObjects = 40000;
-        const QString file = path(replaced ? "replaced.sit" : "wal.sit");
+        const QString file = path(mode + ".sit");
         const auto makeVersion = [&](const QString &name, int version) {
             auto m = MapFile::create(name.toStdString(), "versions", "", 50000);
             std::vector<MapObject> objs;
@@ -1148,6 +1152,10 @@ private slots:
                     const QString next = file + ".next";
                     QFile::remove(next);
                     QFile::copy(v % 2 ? b : a, next);
+                    if (mode == "remove") {
+                        QFile::remove(file);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(v % 4));
+                    }
                     ::rename(next.toUtf8().constData(), file.toUtf8().constData());
                     ++versions;
                     std::this_thread::sleep_for(std::chrono::milliseconds(3));
@@ -1168,8 +1176,10 @@ private slots:
                 sqlite3_close(db);
             });
         }
+        // Many openings where the name goes missing again and again.
+        const int openings = mode == "remove" ? 60 : 30;
         int mixed = 0, opened = 0;
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < openings; ++i) {
             auto m = MapFile::open(file.toStdString());
             if (!m)
                 continue;
@@ -1186,9 +1196,49 @@ private slots:
         }
         stop = true;
         other.join();
-        QVERIFY(versions > 10);
-        QCOMPARE(opened, 30);
+        QCOMPARE(opened, openings);
         QCOMPARE(mixed, 0);
+        QVERIFY(versions > 10);
+    }
+
+    // A name missing while its folder keeps changing is a replacement under way (another program
+    // removes the old file and then renames the new one): it is looked at again for as long as a
+    // replacement by rename is waited for, then given up, and the user told why. A name simply missing
+    // from a quiet folder (an attached map deleted) costs its caller no such wait, and no message.
+    void aMissingName() {
+        const QString folder = path("missing");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/gone.sit";
+        static QStringList told;
+        told.clear();
+        mapSetMessageHook([](const char *text) { told << QString::fromUtf8(text); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        QElapsedTimer quiet;
+        quiet.start();
+        const bool openedQuiet = bool(MapFile::open(file.toStdString()));
+        const qint64 quietTook = quiet.elapsed();
+        std::atomic<bool> stop{false};
+        std::binary_semaphore changing{0};
+        std::thread other([&] {
+            for (int i = 0; !stop; ++i) {
+                const QString next = folder + QString("/other-%1").arg(i);
+                QFile(next).open(QIODevice::WriteOnly);
+                QFile::remove(next);
+                if (i == 0)
+                    changing.release();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        changing.acquire();
+        const bool openedBusy = bool(MapFile::open(file.toStdString()));
+        stop = true;
+        other.join();
+        mapSetMessageHook(nullptr);
+        QVERIFY(!openedQuiet);
+        QVERIFY2(quietTook < 5000, qPrintable(QString::number(quietTook))); // not the ten seconds
+        QVERIFY(!openedBusy);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains(file), qPrintable(told[0]));
     }
 
     void createReplacesAnExistingFile() {
