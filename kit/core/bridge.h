@@ -77,10 +77,14 @@ enum class KitText {
     IncorrectVersion,
     CannotLoadLibrary,
     CannotFindProcedure,
-    MapBusyWriting,   // a change waits for another program that holds the map
-    MapBusyReading,   // an opening waits for another program that writes the map
-    MapBusyOpening,   // an opening gave up waiting for another program
-    RowsWithoutObject // rows of the map's tables that belong to no object (%2: how many)
+    MapBusyWriting,       // a change waits for another program that holds the map
+    MapBusyReading,       // an opening waits for another program that writes the map
+    MapBusyOpening,       // an opening gave up waiting for another program
+    RowsWithoutObject,    // rows of the map's tables that belong to no object (%2: how many)
+    MapHeldElsewhere,     // a map is not made anew: another program held the old one all the while
+    MapNotMadeAnew,       // a map is not made (%2: the reason SQLite or the system gives)
+    JournalNotPlayedBack, // an opening cannot return a map to its last commit (%2: the reason)
+    MapReplacedOpening    // another program replaced or removed the map all the while it opened
 };
 std::string kitText(KitText text);
 std::string kitText(KitText text, const std::string &file, const std::string &count = {});

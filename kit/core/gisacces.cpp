@@ -343,6 +343,26 @@ std::string kitText(KitText text) {
                     "the map. They stay in the file and are not shown."
                   : "В карте %1 есть строки семантик, подписей или знаков без объекта карты (%2). Они "
                     "остаются в файле и не показываются.";
+    case KitText::MapHeldElsewhere:
+        return en ? "The map %1 was not made anew: another program holds the old map. The old map stays as "
+                    "it was."
+                  : "Карта %1 не создана заново: прежнюю карту держит другая программа. Прежняя карта "
+                    "осталась без изменений.";
+    case KitText::MapNotMadeAnew:
+        return en ? "The map %1 was not made: %2. A file that had that name stays as it was."
+                  : "Карта %1 не создана: %2. Прежний файл с этим именем остался без изменений.";
+    case KitText::JournalNotPlayedBack:
+        return en ? "The map %1 cannot be opened: a program that was writing it stopped in the middle, and "
+                    "the map cannot be returned to its last saved state (%2). Its journal, the file beside "
+                    "it ending in \"-journal\", is kept."
+                  : "Карта %1 не может быть открыта: программа, записывавшая её, остановилась на середине "
+                    "записи, а вернуть карту к последнему сохранённому состоянию нельзя (%2). Её журнал, "
+                    "файл рядом с ней с окончанием «-journal», сохранён.";
+    case KitText::MapReplacedOpening:
+        return en ? "The map %1 cannot be opened: another program keeps replacing or removing it. Try again "
+                    "later."
+                  : "Карта %1 не может быть открыта: другая программа всё время заменяет или удаляет её. "
+                    "Повторите позже.";
     }
     return {};
 }

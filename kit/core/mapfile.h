@@ -36,8 +36,11 @@ public:
     // several of them; each map in the place of its path, nullptr for one that could not be opened.
     // Call it on the thread that may show the kit's messages.
     static std::vector<std::unique_ptr<MapFile>> openAll(const std::vector<std::string> &paths, int threads);
-    // Creates an empty map file. An existing file is replaced in one step: whatever happens meanwhile,
-    // the name holds either the old file or the new one.
+    // Creates an empty map file. A map (any SQLite database) at the name is written over through
+    // SQLite, keeping to the locks of the programs that have it open and taking in what its last
+    // writer left (a journal, a write-ahead log) first; any other file is replaced in one step. Whatever
+    // happens meanwhile, the name holds either the old map or the new one, whole. nullptr when it
+    // could not be made (the kit says why): the old file is then as it was.
     static std::unique_ptr<MapFile> create(const std::string &path, const std::string &name,
                                            const std::string &classifierPath, int scale,
                                            const std::array<uint8_t, 32> &projection = {});

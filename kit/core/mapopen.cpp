@@ -1,20 +1,24 @@
 // Opening a map file: its head, read in the read transaction the whole opening keeps; a journal a
-// killed writer left; another program's commit waited out; a file replaced while it was read, read
-// anew. The objects themselves are read in mapread.cpp.
+// killed writer left; another program's commit waited out; a file replaced while it was read, or
+// missing for a moment while another program puts a new one in its place, read anew. The objects
+// themselves are read in mapread.cpp.
 #include "bridge.h"
 #include "maplayout.h"
 #include "mapfileimpl.h"
 #include "mapopening.h"
 #include "parallel.h"
 
-#include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace kit {
 
@@ -28,62 +32,64 @@ constexpr std::chrono::seconds kOpenPatience{20};
 // gives up. (A save replaces it once; each reading after it meets the new file.)
 constexpr std::chrono::seconds kReplacedPatience{10};
 
-// A writer killed in the middle of a commit leaves its rollback journal beside the file. Until that
-// journal is played back the file holds half a transaction, and a read-only connection may not play
-// it back, so it refuses every read. Any connection that may write rolls the journal back on its first
-// read, which is what every other reader of the file (GDAL, other GIS programs) does as well: the file
-// returns to its last confirmed commit. So that a file that is not our map is never written to, the
-// rollback is first done on a copy of the file and its journal, and the original is rolled back only
-// when the copy turns out to be a map.
-bool rollBackHotJournal(const std::string &path) {
-    const QString file = QString::fromStdString(path);
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return false;
-    const QString copy = dir.filePath("map");
-    if (!QFile::copy(file, copy) || !QFile::copy(file + "-journal", copy + "-journal"))
-        return false;
-    {
-        sql::Database probe;
-        if (!probe.open(copy.toStdString(), SQLITE_OPEN_READWRITE) ||
-            !probe.exec("SELECT 1 FROM sqlite_master"))
-            return false;
-        probe.close();
-        if (!probe.open(copy.toStdString(), SQLITE_OPEN_READONLY) || !hasMapTables(probe))
-            return false;
-    }
-    sql::Database rw;
-    return rw.open(path, SQLITE_OPEN_READWRITE) && rw.exec("SELECT 1 FROM sqlite_master");
-}
-
 // A map is named to the user by its whole path, however it was given.
 std::string wholePath(const std::string &path) {
     return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
 }
 
+// An opening's wait for another program's commit, told once it lasts.
+sql::Database::LongWait toldWait(const std::string &path) {
+    return [&path](const std::function<bool()> &waitOver) {
+        kitWait(kitText(KitText::MapBusyReading, wholePath(path)), waitOver);
+    };
+}
+
+// A writer killed in the middle of a commit leaves its rollback journal beside the file. Until that
+// journal is played back the file holds half a transaction, and a read-only connection may not play
+// it back, so it refuses every read. A connection that may write plays it back in place on its first
+// read, as every other reader of the file (GDAL, other GIS programs) does: the file returns to its
+// last confirmed commit, and SQLite deletes the journal only once that succeeded. A file that cannot
+// be written (read-only, immutable, on a read-only medium) keeps its journal and is not opened: read
+// as it lies, it would show the dead writer's half-written values.
+MapOpening::Failure rollBackHotJournal(const std::string &path, std::string &why) {
+    sql::Database rw;
+    if (rw.open(path, SQLITE_OPEN_READWRITE) &&
+        rw.execWaiting("SELECT 1 FROM sqlite_master", kOpenPatience, toldWait(path)))
+        return MapOpening::Failure::None;
+    if (rw.busy())
+        return MapOpening::Failure::Busy;
+    why = rw.isOpen() ? sqlite3_errmsg(rw.handle()) : sqlite3_errstr(SQLITE_CANTOPEN);
+    return MapOpening::Failure::Journal;
+}
+
 // Begins the read transaction the file is read under and takes its read lock, waiting while another
 // program commits. The connection is this opening's alone (files open on several threads at once),
 // so SQLite need not lock it on every row and column read.
-MapOpening::Failure beginReading(const std::string &path, sql::Database &db) {
-    // Read-only and without creating: a wrong file must stay exactly as it was.
+MapOpening::Failure beginReading(const std::string &path, sql::Database &db, std::string &why) {
+    // Read-only and without creating: a file without a journal to play back stays exactly as it was.
     const auto begin = [&] {
         return db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX) && db.exec("BEGIN") &&
-               db.execWaiting("SELECT 1 FROM sqlite_master", kOpenPatience,
-                              [&](const std::function<bool()> &waitOver) {
-                                  kitWait(kitText(KitText::MapBusyReading, wholePath(path)), waitOver);
-                              });
+               db.execWaiting("SELECT 1 FROM sqlite_master", kOpenPatience, toldWait(path));
     };
     if (begin())
         return MapOpening::Failure::None;
     if (db.isOpen() && sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_ROLLBACK) {
         db.close();
-        if (rollBackHotJournal(path) && begin())
+        const MapOpening::Failure played = rollBackHotJournal(path, why);
+        if (played != MapOpening::Failure::None)
+            return played;
+        if (begin())
             return MapOpening::Failure::None;
     }
     const bool busy = db.busy();
     db.close();
     return busy ? MapOpening::Failure::Busy : MapOpening::Failure::NotAMap;
 }
+
+// How long a name may be missing after its folder last changed and still be taken for a replacement
+// in the middle: long enough for a save that removes the old file and then renames the new one, short
+// enough that a caller opening a file that is simply gone (an attached map deleted) barely waits.
+constexpr std::chrono::milliseconds kMissingMoment{1000};
 
 // The keys named by side rows whose ids lie outside the homes of the keys first..last.
 bool readRowsOutside(sql::Database &db, int64_t first, int64_t last, std::vector<int64_t> &keys) {
@@ -128,13 +134,27 @@ void MapOpening::readHead(Head &head) {
     head.heldFile = nullptr;
     head.rowsOutside.clear();
     head.failure = Failure::NotAMap;
+    head.why.clear();
     const std::string &path = head.path;
-    if (path.empty() || !QFileInfo(QString::fromStdString(path)).isFile())
+    struct stat before {};
+    if (path.empty())
+        return;
+    if (::stat(path.c_str(), &before) != 0) {
+        head.failure = nameLost(path);
+        return;
+    }
+    if (!S_ISREG(before.st_mode))
         return;
     sql::Database &db = head.held;
     // From here on no other program changes the file until the opening lets the connection go.
-    if ((head.failure = beginReading(path, db)) != Failure::None)
+    if ((head.failure = beginReading(path, db, head.why)) != Failure::None) {
+        // Not a map, or the name lost the file meanwhile.
+        struct stat now {};
+        if (head.failure == Failure::NotAMap &&
+            (::stat(path.c_str(), &now) != 0 || now.st_ino != before.st_ino || now.st_dev != before.st_dev))
+            head.failure = nameLost(path);
         return;
+    }
     head.failure = Failure::NotAMap;
     if (!hasMapTables(db))
         return;
@@ -204,6 +224,20 @@ void MapOpening::readHead(Head &head) {
     head.failure = Failure::None;
 }
 
+MapOpening::Failure MapOpening::nameLost(const std::string &path) {
+    const QFileInfo file(QString::fromStdString(path));
+    if (file.exists())
+        return Failure::Replaced;
+    // The folder's last change is the removal, when there was one.
+    const QDateTime changed = QFileInfo(file.absolutePath()).lastModified();
+    if (!changed.isValid() ||
+        std::llabs(changed.msecsTo(QDateTime::currentDateTime())) > kMissingMoment.count())
+        return Failure::NotAMap;
+    // Looked at again in a moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Failure::Replaced;
+}
+
 std::unique_ptr<MapFile> MapFile::open(const std::string &path) {
     auto all = openAll({path}, QThreadPool::globalInstance()->maxThreadCount());
     return std::move(all.front());
@@ -247,6 +281,10 @@ std::vector<std::unique_ptr<MapFile>> MapFile::openAll(const std::vector<std::st
         h.held.close();
         if (h.failure == MapOpening::Failure::Busy)
             kitReport(kitText(KitText::MapBusyOpening, wholePath(h.path)));
+        if (h.failure == MapOpening::Failure::Journal)
+            kitReport(kitText(KitText::JournalNotPlayedBack, wholePath(h.path), h.why));
+        if (h.failure == MapOpening::Failure::Replaced)
+            kitReport(kitText(KitText::MapReplacedOpening, wholePath(h.path)));
         if (h.failure != MapOpening::Failure::None)
             continue;
         if (h.map->unplacedRows_ > 0 && firstTold(h.map->path_, h.map->unplacedRows_))

@@ -21,6 +21,7 @@ public:
         NotAMap,  // not a readable map: the file is left untouched
         Busy,     // another program kept the file to itself for longer than an opening waits
         Replaced, // the file under the path was replaced while it was being read: to be read anew
+        Journal,  // a journal a killed writer left could not be played back (`why` says why)
     };
 
     // What the head of one file gave, and then what its pieces gave.
@@ -38,6 +39,7 @@ public:
         // (another program gave them) name these keys.
         std::vector<int64_t> rowsOutside;
         Failure failure = Failure::None;
+        std::string why; // SQLite's reason for a failure to be told
     };
 
     // Reads the head of the file at `head.path`: the map without its objects on success.
@@ -45,6 +47,11 @@ public:
     // Reads the objects of every file whose head was read, on at most `threads` threads. A file that
     // could not be read loses its map and says why.
     static void readObjects(const std::vector<Head *> &heads, int threads);
+    // What becomes of an opening whose path no longer names the file it began with: Replaced (to be
+    // read anew) when the name names a file again, or is missing a moment after its folder changed
+    // (another program removes the old file, then renames the new one to its name); NotAMap when it is
+    // simply missing.
+    static Failure nameLost(const std::string &path);
 
 private:
     struct Taking;  // the pieces read become the map's objects and index

@@ -90,8 +90,12 @@ bool openGuest(Piece &p) {
     const MapOpening::Head &head = *p.head;
     if (head.wal || p.guest.isOpen())
         return true;
-    if (!p.guest.open(head.path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, sql::guestVfs()))
+    if (!p.guest.open(head.path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, sql::guestVfs())) {
+        // Gone from its name since the head was read: removed by another program's save, say.
+        if (!QFileInfo::exists(QString::fromStdString(head.path)))
+            p.failure = MapOpening::nameLost(head.path);
         return false;
+    }
     sqlite3_file *file = nullptr;
     if (sqlite3_file_control(p.guest.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
         !file || !sameFile(file, head.heldFile)) {

@@ -1,7 +1,7 @@
 // Writing a map file: each change is one SQLite transaction (inside a batch, a savepoint of the
 // batch's), and memory follows the file only once the file took the change. The first change opens
-// the file for writing; opening reads it over read-only connections alone, so that a file that turns
-// out not to be a map is never written to.
+// the file for writing; opening reads it over read-only connections (a journal a killed writer left
+// is played back first, by SQLite), so that a file that turns out not to be a map is not written to.
 //
 // An object's side rows are found by their key (fid), whatever their ids: deleting and rewriting go by
 // the key indexes, and a row is written at its home unless another object's row took that id or its
@@ -21,6 +21,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <chrono>
 
 namespace kit {
 
@@ -435,19 +436,151 @@ bool MapFile::setInfo(const Info &info) {
 
 namespace {
 
-// A journal beside a file that is about to be replaced belongs to the old file: were it left, it
-// would be played back into the new one. The old file is first rolled back to its last commit with
-// it (so that it stays whole should the replacement not happen), then whatever is left of it goes.
-void settleOldJournal(const QString &target) {
-    const QString journal = target + QStringLiteral("-journal");
-    if (!QFileInfo::exists(journal))
-        return;
-    {
-        sql::Database old;
-        if (old.open(QFile::encodeName(target).toStdString(), SQLITE_OPEN_READWRITE))
-            old.exec("SELECT 1 FROM sqlite_master");
+// What a new map holds besides its empty tables.
+struct EmptyMap {
+    const std::string &name;
+    const std::string &classifierPath;
+    int scale;
+    const std::array<uint8_t, 32> &projection;
+};
+
+// Writes the new map into the empty database `db` in one transaction. false, with SQLite's reason,
+// when it could not.
+bool writeEmptyMap(sql::Database &db, const EmptyMap &m, std::string &why) {
+    bool ok = db.exec("BEGIN") && db.exec(kSchema) && db.exec(kKeyIndexes);
+    sql::Statement meta(db.handle(), "INSERT INTO kit_map (key, value) VALUES (?, ?)");
+    auto put = [&](const char *k, auto v) { ok = ok && meta.bind(1, std::string(k)).bind(2, v).exec(); };
+    put("format", kFormatVersion);
+    put("name", m.name);
+    put("scale", m.scale);
+    put("classifier", m.classifierPath);
+    put("projection", std::vector<uint8_t>(m.projection.begin(), m.projection.end()));
+    put("coordinate_system", MapFile::Info{}.coordinateSystem);
+    put("datum", MapFile::Info{}.datum);
+    put("next_key", int64_t(1));
+    put("frame_valid", 0);
+    sql::Statement sheet(db.handle(), "INSERT INTO kit_sheets (number, name) VALUES (1, ?)");
+    ok = ok && sheet.bind(1, m.name).exec();
+    sql::Statement contents(db.handle(), "INSERT INTO gpkg_contents (table_name, data_type, identifier, "
+                                         "description, srs_id) VALUES ('objects', 'features', ?, '', -1)");
+    ok = ok && contents.bind(1, m.name.empty() ? std::string(kFeatureTable) : m.name).exec();
+    // The commit syncs a new file to disk before it can take an old one's place.
+    ok = ok && db.exec("COMMIT");
+    if (!ok)
+        why = sqlite3_errmsg(db.handle());
+    return ok;
+}
+
+void tellNotMade(const std::string &path, const std::string &why) {
+    kitReport(kitText(KitText::MapNotMadeAnew, path, why));
+}
+
+// A journal or write-ahead log beside the name, which SQLite would take into whatever file came to have
+// the name (nothing in them tells whose they are).
+bool journalAt(const QString &target) {
+    return QFileInfo::exists(target + QStringLiteral("-journal")) ||
+           QFileInfo::exists(target + QStringLiteral("-wal"));
+}
+
+// What writing the new map into the file at the name came to.
+enum class Into { Made, Failed, NotADatabase };
+
+// A database at the name may be open in another program (a GIS program keeps a GeoPackage open in
+// write-ahead-log form while it edits it), or its writer died and left its journal or log. The new
+// map is written into that file as one change of SQLite's own, through its online backup: the
+// connection plays the journal back or takes the log in first, as any reader does, keeps to the locks
+// the other connections hold, and its own journal or log keeps the file whole should the process die
+// meanwhile. Every reader finds the old map or the new one, never the new one with the old one's log.
+// Whether the file is a database at all is SQLite's to say: were this process to open and close the
+// file itself to look, the close would drop the locks its connections to the file hold.
+Into writeInto(const QString &target, const EmptyMap &m) {
+    const std::string path = target.toStdString();
+    sql::Database file;
+    if (!file.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
+        tellNotMade(path, sqlite3_errstr(SQLITE_CANTOPEN));
+        return Into::Failed;
     }
-    QFile::remove(journal);
+    sql::Database made;
+    const auto until = std::chrono::steady_clock::now() + kWritePatience;
+    for (;;) {
+        // The first read settles what the file's last writer left; another program that holds the
+        // file is waited for as a change waits for it.
+        const auto left = std::max(
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()),
+            std::chrono::milliseconds(0));
+        if (!file.execWaiting("BEGIN EXCLUSIVE", left, [&](const std::function<bool()> &waitOver) {
+                kitWait(kitText(KitText::MapBusyWriting, path), waitOver);
+            })) {
+            if (file.busy()) {
+                kitReport(kitText(KitText::MapHeldElsewhere, path));
+                return Into::Failed;
+            }
+            // Not a database at all, and nothing beside it that SQLite would take in: no other program
+            // has it open as one, and it is replaced like any other file.
+            if (sqlite3_errcode(file.handle()) == SQLITE_NOTADB && !journalAt(target))
+                return Into::NotADatabase;
+            tellNotMade(path, sqlite3_errmsg(file.handle()));
+            return Into::Failed;
+        }
+        if (!made.isOpen()) {
+            // Made in pages of the file's size: a file in write-ahead-log form takes no other.
+            int pageSize = 0;
+            {
+                sql::Statement size(file.handle(), "PRAGMA page_size");
+                if (size.step() == SQLITE_ROW)
+                    pageSize = size.integer(0);
+            }
+            const std::string setSize = "PRAGMA page_size = " + std::to_string(pageSize);
+            std::string why;
+            if (pageSize <= 0 || !made.open(":memory:", SQLITE_OPEN_READWRITE) ||
+                !made.exec(setSize.c_str()) || !writeEmptyMap(made, m, why)) {
+                file.exec("ROLLBACK");
+                tellNotMade(path, why.empty() ? sqlite3_errstr(SQLITE_NOMEM) : why);
+                return Into::Failed;
+            }
+        }
+        file.exec("ROLLBACK");
+        sqlite3_backup *copy = sqlite3_backup_init(file.handle(), "main", made.handle(), "main");
+        if (!copy) {
+            tellNotMade(path, sqlite3_errmsg(file.handle()));
+            return Into::Failed;
+        }
+        const int rc = sqlite3_backup_step(copy, -1);
+        sqlite3_backup_finish(copy);
+        if (rc == SQLITE_DONE)
+            return Into::Made;
+        // Taken by another program between the wait and the copy: waited for again.
+        if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) {
+            tellNotMade(path, sqlite3_errstr(rc));
+            return Into::Failed;
+        }
+    }
+}
+
+// Where no database is at the name (nothing, or a file that is not one), the new map is built beside it
+// and renamed over it in one step, so that a failure leaves an old file as it was.
+bool writeBeside(const QString &target, const EmptyMap &m) {
+    const std::string path = target.toStdString();
+    const QString tmp = target + ".new-" + QUuid::createUuid().toString(QUuid::Id128);
+    std::string why;
+    bool made = false;
+    {
+        sql::Database db;
+        if (db.open(tmp.toStdString(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+            made = writeEmptyMap(db, m, why);
+        else
+            why = sqlite3_errstr(SQLITE_CANTOPEN);
+    }
+    QString error;
+    if (made && !safefile::replace(tmp, target, &error)) {
+        made = false;
+        why = error.toStdString();
+    }
+    if (!made) {
+        QFile::remove(tmp);
+        tellNotMade(path, why);
+    }
+    return made;
 }
 
 } // namespace
@@ -460,52 +593,18 @@ std::unique_ptr<MapFile> MapFile::create(const std::string &path, const std::str
     const QString target = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
     if (QFileInfo(target).isDir())
         return nullptr;
-    // Built beside the target and moved over it at the end, so a failure leaves an old file as it was.
-    const QString tmpPrefix = QFileInfo(target).fileName() + ".new-";
-    const QString tmp = target + ".new-" + QUuid::createUuid().toString(QUuid::Id128);
     // What a creation killed before its rename left behind. A creation writes only the empty schema,
     // so one still running is never a minute old.
+    const QString tmpPrefix = QFileInfo(target).fileName() + ".new-";
     const QDir folder = QFileInfo(target).absoluteDir();
     for (const QFileInfo &stray : folder.entryInfoList({tmpPrefix + "*"}, QDir::Files | QDir::Hidden))
         if (stray.lastModified().secsTo(QDateTime::currentDateTime()) > 60)
             QFile::remove(stray.absoluteFilePath());
-    {
-        sql::Database db;
-        if (!db.open(tmp.toStdString(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
-            QFile::remove(tmp);
-            return nullptr;
-        }
-        bool ok = db.exec("BEGIN") && db.exec(kSchema) && db.exec(kKeyIndexes);
-        sql::Statement meta(db.handle(), "INSERT INTO kit_map (key, value) VALUES (?, ?)");
-        auto put = [&](const char *k, auto v) { ok = ok && meta.bind(1, std::string(k)).bind(2, v).exec(); };
-        put("format", kFormatVersion);
-        put("name", name);
-        put("scale", scale);
-        put("classifier", classifierPath);
-        put("projection", std::vector<uint8_t>(projection.begin(), projection.end()));
-        put("coordinate_system", Info{}.coordinateSystem);
-        put("datum", Info{}.datum);
-        put("next_key", int64_t(1));
-        put("frame_valid", 0);
-        sql::Statement sheet(db.handle(), "INSERT INTO kit_sheets (number, name) VALUES (1, ?)");
-        ok = ok && sheet.bind(1, name).exec();
-        sql::Statement contents(db.handle(),
-                                "INSERT INTO gpkg_contents (table_name, data_type, identifier, description, "
-                                "srs_id) VALUES ('objects', 'features', ?, '', -1)");
-        ok = ok && contents.bind(1, name.empty() ? std::string(kFeatureTable) : name).exec();
-        // The commit syncs the new file to disk before it can take the old one's place.
-        ok = ok && db.exec("COMMIT");
-        if (!ok) {
-            db.close();
-            QFile::remove(tmp);
-            return nullptr;
-        }
-    }
-    settleOldJournal(target);
-    if (!safefile::replace(tmp, target)) {
-        QFile::remove(tmp);
+    const EmptyMap m{name, classifierPath, scale, projection};
+    const Into into =
+        QFileInfo::exists(target) || journalAt(target) ? writeInto(target, m) : Into::NotADatabase;
+    if (into == Into::Failed || (into == Into::NotADatabase && !writeBeside(target, m)))
         return nullptr;
-    }
     return open(target.toStdString());
 }
 

@@ -2,7 +2,9 @@
 // and every commit the writer saw confirmed. The writer is this test's own executable started with
 // "--write-map <file>", killed at moments spread over its run.
 #include "kit/core/document.h"
+#include "kit/gisacces.h"
 #include "support/objects.h"
+#include "support/support.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,6 +18,8 @@
 
 #include <cstdio>
 #include <thread>
+
+#include <sqlite3.h>
 
 using namespace kit;
 
@@ -63,6 +67,27 @@ int writeMap(const char *path) {
         std::printf("%d\n", batch);
         std::fflush(stdout);
     }
+}
+
+QByteArray contents(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A map of one confirmed commit, and a second one that a writer cut off after some of its pages had
+// reached the file: its journal lies beside the map.
+bool makeCutMap(const QString &file) {
+    {
+        auto map = MapFile::create(file.toStdString(), "cut", "", 100000);
+        std::vector<MapObject> objs;
+        for (int i = 0; i < kBatch; ++i)
+            objs.push_back(batchObject(0, i));
+        if (!map || !map->commitAll(objs))
+            return false;
+    }
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--cut-commit", file});
+    return child.waitForFinished() && child.exitCode() == 0 && QFileInfo(file + "-journal").size() > 0;
 }
 
 } // namespace
@@ -135,52 +160,92 @@ private slots:
         qInfo("%d of 10 kills left a journal that was played back", journalsPlayedBack);
     }
 
-    // A commit cut off after some of its pages reached the file: the map opens as it was before.
+    // A commit cut off after some of its pages reached the file: the map opens as it was before. It is
+    // rolled back in place, by SQLite, whatever room the temporary folder has.
+    void aCutOffCommitIsRolledBack_data() {
+        QTest::addColumn<bool>("tmpUsable");
+        QTest::newRow("temporary folder at hand") << true;
+        QTest::newRow("temporary folder unusable") << false;
+    }
     void aCutOffCommitIsRolledBack() {
-        const QString file = tmp.filePath("cut.sit");
-        {
-            auto map = MapFile::create(file.toStdString(), "cut", "", 100000);
-            QVERIFY(map);
-            std::vector<MapObject> objs;
-            for (int i = 0; i < kBatch; ++i)
-                objs.push_back(batchObject(0, i));
-            QVERIFY(map->commitAll(objs));
-        }
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {"--cut-commit", file});
-        QVERIFY(child.waitForFinished());
-        QCOMPARE(child.exitCode(), 0);
-        QVERIFY(QFileInfo(file + "-journal").size() > 0);
+        QFETCH(bool, tmpUsable);
+        const QString file = tmp.filePath(tmpUsable ? "cut.sit" : "cut-notmp.sit");
+        QVERIFY(makeCutMap(file));
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        if (!tmpUsable)
+            qputenv("TMPDIR", file.toUtf8()); // a file, not a folder
         auto map = MapFile::open(file.toStdString());
+        qputenv("TMPDIR", savedTmp);
         QVERIFY(map);
         QCOMPARE(map->objectCount(), size_t(kBatch));
         const std::optional<MapObject> o = whole(map->objectByKey(1));
         QVERIFY(o && o->subjects.size() == 1 && o->subjects[0].points.size() == size_t(kPoints));
+        QCOMPARE(o->semantics.size(), size_t(2));
         QVERIFY(!QFile::exists(file + "-journal"));
     }
 
-    // A file that is not a map keeps its journal: the rollback is tried on a copy only.
-    void aForeignFileWithAJournalStaysUntouched() {
+    // A journal that cannot be played back (the file cannot be written: immutable, read-only) stays
+    // beside the map, whether the map is opened or made anew, and the user is told why: read as it lies,
+    // the map would show the dead writer's half-written values. Once the file can be written again,
+    // the map returns to its last commit.
+    void aJournalThatCannotBePlayedBackIsKept() {
+        const QString file = tmp.filePath("kept.sit");
+        QVERIFY(makeCutMap(file));
+        const QByteArray map = contents(file), journal = contents(file + "-journal");
+        {
+            const support::ReadOnly locked(file);
+            if (!locked.holds())
+                QSKIP("the file cannot be made read-only here");
+            static QStringList told;
+            told.clear();
+            mapSetMessageHook([](const char *text) { told << QString::fromUtf8(text); });
+            const bool opened = bool(MapFile::open(file.toStdString()));
+            const bool made = bool(MapFile::create(file.toStdString(), "new", "", 100000));
+            mapSetMessageHook(nullptr);
+            QVERIFY(!opened);
+            QVERIFY(!made);
+            QCOMPARE(told.size(), 2);
+            for (const QString &text : told)
+                QVERIFY2(text.contains(file), qPrintable(text));
+            QCOMPARE(contents(file), map);
+            QCOMPARE(contents(file + "-journal"), journal);
+        }
+        auto opened = MapFile::open(file.toStdString());
+        QVERIFY(opened);
+        QCOMPARE(opened->name(), std::string("cut"));
+        QCOMPARE(opened->objectCount(), size_t(kBatch));
+        const std::optional<MapObject> o = whole(opened->objectByKey(1));
+        QVERIFY(o && o->subjects.size() == 1 && o->subjects[0].points.size() == size_t(kPoints));
+        QCOMPARE(o->semantics.size(), size_t(2));
+        QVERIFY(!QFile::exists(file + "-journal"));
+    }
+
+    // A file that is not a map, with a journal its writer left: SQLite returns it to its last commit
+    // (as any program reading it does), and the opening refuses it.
+    void aForeignFileWithAJournalIsRefused() {
         const QString file = tmp.filePath("foreign.sqlite");
         QFile::remove(file);
         {
-            // A hot journal of a plain SQLite file: its writer "dies" by copying the file and journal
-            // away in the middle of a transaction.
+            // A hot journal of a plain SQLite file: its writer exits in the middle of a transaction.
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(), {"--foreign-journal", file});
             QVERIFY(child.waitForFinished());
             QCOMPARE(child.exitCode(), 0);
         }
         QVERIFY(QFileInfo(file + "-journal").size() > 0);
-        const QByteArray before = [&] {
-            QFile f(file);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
         QVERIFY(!MapFile::open(file.toStdString()));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), before);
-        QVERIFY(QFileInfo(file + "-journal").size() > 0);
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*), sum(length(v)), sum(v = zeroblob(100000)) FROM t", -1, &st,
+                           nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(sqlite3_column_int(st, 0), 1);
+        QCOMPARE(sqlite3_column_int(st, 1), 100000);
+        QCOMPARE(sqlite3_column_int(st, 2), 1);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        QVERIFY(!QFile::exists(file + "-journal"));
     }
 
     // A map made anew over an existing one: its name holds a whole map, the old or the new one, at
@@ -238,8 +303,6 @@ private slots:
         QVERIFY(MapFile::open(file.toStdString()));
     }
 };
-
-#include <sqlite3.h>
 
 namespace {
 

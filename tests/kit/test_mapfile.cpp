@@ -11,6 +11,7 @@
 #include "support/support.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -1114,17 +1115,20 @@ private slots:
     }
 
     // Whatever another program does to a map while it opens, the opening shows one commit of one
-    // file: a map replaced by rename (another program's safe save), a map in write-ahead-log form
+    // file: a map replaced by rename (another program's safe save), or by removing the old file and
+    // then renaming the new one (the name is missing for a moment), a map in write-ahead-log form
     // committed to. Every object of a version carries that version and all of its properties.
     void oneVersionOfOneFile_data() {
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("replaced by rename") << true;
-        QTest::newRow("write-ahead log committed to") << false;
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("replaced by rename") << "rename";
+        QTest::newRow("removed, then replaced by rename") << "remove";
+        QTest::newRow("write-ahead log committed to") << "wal";
     }
     void oneVersionOfOneFile() {
-        QFETCH(bool, replaced);
+        QFETCH(QString, mode);
+        const bool replaced = mode != "wal";
         constexpr int kObjects = 40000;
-        const QString file = path(replaced ? "replaced.sit" : "wal.sit");
+        const QString file = path(mode + ".sit");
         const auto makeVersion = [&](const QString &name, int version) {
             auto m = MapFile::create(name.toStdString(), "versions", "", 50000);
             std::vector<MapObject> objs;
@@ -1148,6 +1152,10 @@ private slots:
                     const QString next = file + ".next";
                     QFile::remove(next);
                     QFile::copy(v % 2 ? b : a, next);
+                    if (mode == "remove") {
+                        QFile::remove(file);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(v % 4));
+                    }
                     ::rename(next.toUtf8().constData(), file.toUtf8().constData());
                     ++versions;
                     std::this_thread::sleep_for(std::chrono::milliseconds(3));
@@ -1168,8 +1176,10 @@ private slots:
                 sqlite3_close(db);
             });
         }
+        // Many openings where the name goes missing again and again.
+        const int openings = mode == "remove" ? 60 : 30;
         int mixed = 0, opened = 0;
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < openings; ++i) {
             auto m = MapFile::open(file.toStdString());
             if (!m)
                 continue;
@@ -1186,9 +1196,49 @@ private slots:
         }
         stop = true;
         other.join();
-        QVERIFY(versions > 10);
-        QCOMPARE(opened, 30);
+        QCOMPARE(opened, openings);
         QCOMPARE(mixed, 0);
+        QVERIFY(versions > 10);
+    }
+
+    // A name missing while its folder keeps changing is a replacement under way (another program
+    // removes the old file and then renames the new one): it is looked at again for as long as a
+    // replacement by rename is waited for, then given up, and the user told why. A name simply missing
+    // from a quiet folder (an attached map deleted) costs its caller no such wait, and no message.
+    void aMissingName() {
+        const QString folder = path("missing");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/gone.sit";
+        static QStringList told;
+        told.clear();
+        mapSetMessageHook([](const char *text) { told << QString::fromUtf8(text); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        QElapsedTimer quiet;
+        quiet.start();
+        const bool openedQuiet = bool(MapFile::open(file.toStdString()));
+        const qint64 quietTook = quiet.elapsed();
+        std::atomic<bool> stop{false};
+        std::binary_semaphore changing{0};
+        std::thread other([&] {
+            for (int i = 0; !stop; ++i) {
+                const QString next = folder + QString("/other-%1").arg(i);
+                QFile(next).open(QIODevice::WriteOnly);
+                QFile::remove(next);
+                if (i == 0)
+                    changing.release();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        changing.acquire();
+        const bool openedBusy = bool(MapFile::open(file.toStdString()));
+        stop = true;
+        other.join();
+        mapSetMessageHook(nullptr);
+        QVERIFY(!openedQuiet);
+        QVERIFY2(quietTook < 5000, qPrintable(QString::number(quietTook))); // not the ten seconds
+        QVERIFY(!openedBusy);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains(file), qPrintable(told[0]));
     }
 
     void createReplacesAnExistingFile() {
@@ -1197,8 +1247,120 @@ private slots:
         QVERIFY(m);
         QCOMPARE(m->objectCount(), size_t(0));
         QCOMPARE(QString::fromStdString(MapFile::open(file.toStdString())->name()), QString("ОФОРМЛЕНИЕ"));
+        // Files that are no map: short text, and many pages that are not SQLite's.
+        for (const QByteArray &bytes : {QByteArray("not a map\n"), QByteArray(20000, 'x')}) {
+            QFile other(path("other.sit"));
+            QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            other.write(bytes);
+            other.close();
+            auto made = MapFile::create(other.fileName().toStdString(), "made", "", 100000);
+            QVERIFY(made);
+            QCOMPARE(MapFile::open(other.fileName().toStdString())->name(), std::string("made"));
+        }
         QVERIFY(!MapFile::create(path("nodir/x.sit").toStdString(), "x", "", 100000));
         QVERIFY(!MapFile::create(path("zero.sit").toStdString(), "x", "", 0));
+    }
+
+    // A map made anew (a thematic map, a cartodiagram) over a map in write-ahead-log form: another
+    // program has it open (a GIS program editing a GeoPackage) or its writer died and left its log.
+    // SQLite takes a log beside a file into that file whatever the file is: the name then holds the
+    // new map alone, whole, or, where it cannot be written, the old one as it was and the user told why.
+    void makingAMapAnewOverALog_data() {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("log of a writer that died") << "died" << 4096 << false;
+        QTest::newRow("log held open by another program") << "open" << 4096 << false;
+        QTest::newRow("log held open, pages of another size") << "open" << 8192 << false;
+        QTest::newRow("log held open, the disk full") << "open" << 4096 << true;
+        QTest::newRow("a reader in its transaction for a while") << "reader" << 4096 << false;
+    }
+    void makingAMapAnewOverALog() {
+        QFETCH(QString, other);
+        QFETCH(int, pageSize);
+        QFETCH(bool, full);
+        const QString name = QString("anew-%1").arg(QTest::currentDataTag()).replace(' ', '-');
+        const QString file = path(name + ".sit");
+        // The old map is large enough that its log's pages would reach far beyond the new map's.
+        const QString old = other == "died" ? path(name + "-writer.sit") : file;
+        {
+            auto m = MapFile::create(old.toStdString(), "old", "", 100000);
+            std::vector<MapObject> objs;
+            for (int i = 0; i < 3000; ++i)
+                objs.push_back(polygonWithHole(5600000 + i * 200, 2800000));
+            QVERIFY(m && m->commitAll(objs));
+        }
+        if (pageSize != 4096)
+            QVERIFY(execSql(old, qPrintable(QString("PRAGMA page_size = %1; VACUUM").arg(pageSize))));
+        sqlite3 *writer = nullptr;
+        std::unique_ptr<Holder> reader;
+        if (other == "reader") {
+            reader = std::make_unique<Holder>(file, false, std::chrono::seconds(4));
+            QVERIFY(reader->held());
+        } else {
+            QCOMPARE(sqlite3_open(old.toUtf8().constData(), &writer), SQLITE_OK);
+            sqlite3_wal_autocheckpoint(writer, 0);
+            QCOMPARE(sqlite3_exec(writer,
+                                  "PRAGMA journal_mode = WAL; UPDATE kit_map SET value = 'old, logged' "
+                                  "WHERE key = 'name'; UPDATE kit_semantics SET value = 'logged'",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            QVERIFY(QFileInfo(old + "-wal").size() > 100000);
+            if (other == "died") {
+                // What a writer killed with its log unwritten back leaves: the file and its log.
+                QVERIFY(QFile::copy(old, file) && QFile::copy(old + "-wal", file + "-wal"));
+                sqlite3_close(writer);
+                writer = nullptr;
+            }
+        }
+        static QStringList told;
+        told.clear();
+        mapSetMessageHook([](const char *text) { told << QString::fromUtf8(text); });
+        std::unique_ptr<MapFile> made;
+        {
+            std::optional<support::FileSizeLimit> limit;
+            if (full)
+                limit.emplace(QFileInfo(file + "-wal").size());
+            made = MapFile::create(file.toStdString(), "new", "", 50000);
+        }
+        mapSetMessageHook(nullptr);
+        // Another program that has the map open reads what the file holds now.
+        const char *nameSql = "SELECT value FROM kit_map WHERE key = 'name'";
+        if (writer) {
+            sqlite3_stmt *st = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(writer, nameSql, -1, &st, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+            QCOMPARE(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
+                     full ? QString("old, logged") : QString("new"));
+            sqlite3_finalize(st);
+            sqlite3_close(writer);
+        }
+        reader.reset();
+        QCOMPARE(rowsOf(file, "PRAGMA integrity_check"), QStringList{"ok"});
+        if (full) {
+            QVERIFY(!made);
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told[0].contains(file), qPrintable(told[0]));
+            QCOMPARE(rowsOf(file, nameSql), QStringList{"old, logged"});
+            QCOMPARE(rowsOf(file, "SELECT count(*) FROM objects"), QStringList{"3000"});
+            return;
+        }
+        QVERIFY(made);
+        QCOMPARE(made->name(), std::string("new"));
+        QCOMPARE(made->objectCount(), size_t(0));
+        QCOMPARE(rowsOf(file, nameSql), QStringList{"new"});
+        QCOMPARE(rowsOf(file, "SELECT count(*) FROM objects UNION ALL SELECT count(*) FROM kit_semantics"),
+                 (QStringList{"0", "0"}));
+        auto again = MapFile::open(file.toStdString());
+        QVERIFY(again);
+        QCOMPARE(again->name(), std::string("new"));
+        QCOMPARE(again->scale(), 50000);
+        QCOMPARE(again->objectCount(), size_t(0));
+        // The new map takes objects, and they come back.
+        MapObject o = polygonWithHole(5600000, 2800000);
+        QVERIFY(again->commit(o));
+        QCOMPARE(MapFile::open(file.toStdString())->objectCount(), size_t(1));
+        QCOMPARE(rowsOf(file, "PRAGMA integrity_check"), QStringList{"ok"});
     }
 
     void badFilesAreRefusedUntouched_data() {
