@@ -73,14 +73,16 @@ struct Piece {
     }
 };
 
-// Whether two open files are the one file their path names now (SQLite's own record of the file's
-// inode, against the path's): asked of the first again after the second, so that a replacement
-// between the two questions shows.
+// Whether the path names another file than the open one by now (or none): SQLite's own record of the
+// file's inode, against the path's.
+bool moved(sqlite3_file *f) {
+    int m = 1;
+    return f->pMethods->xFileControl(f, SQLITE_FCNTL_HAS_MOVED, &m) != SQLITE_OK || m != 0;
+}
+
+// Whether two open files are the one file their path names now: the first asked again after the
+// second, so that a replacement between the two questions shows.
 bool sameFile(sqlite3_file *a, sqlite3_file *b) {
-    const auto moved = [](sqlite3_file *f) {
-        int m = 1;
-        return f->pMethods->xFileControl(f, SQLITE_FCNTL_HAS_MOVED, &m) != SQLITE_OK || m != 0;
-    };
     return !moved(a) && !moved(b) && !moved(a);
 }
 
@@ -91,8 +93,9 @@ bool openGuest(Piece &p) {
     if (head.wal || p.guest.isOpen())
         return true;
     if (!p.guest.open(head.path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, sql::guestVfs())) {
-        // Gone from its name since the head was read: removed by another program's save, say.
-        if (!QFileInfo::exists(QString::fromStdString(head.path)))
+        // Gone from its name since the head was read (removed by another program's save, say), or
+        // by now another file in its place: the new one may have come in right after the failure.
+        if (moved(head.heldFile))
             p.failure = MapOpening::nameLost(head.path);
         return false;
     }
