@@ -96,5 +96,8 @@ void kitReport(const std::string &text);
 // to kitReport, and the caller goes on waiting by itself; so it does on a thread that may show
 // nothing (any but the program's main thread), where the wait is not told.
 void kitWait(const std::string &text, const std::function<bool()> &waitOver);
+// What a wait for the file of the map at `path` is handed to once it lasts (the long wait of
+// sql::Database::execWaiting): kitWait with `text` (MapBusyWriting, MapBusyReading) naming the map.
+std::function<void(const std::function<bool()> &)> toldWait(KitText text, std::string path);
 
 } // namespace kit

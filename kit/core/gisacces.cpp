@@ -407,6 +407,12 @@ void kitWait(const std::string &text, const std::function<bool()> &waitOver) {
         const_cast<std::function<bool()> *>(&waitOver));
 }
 
+std::function<void(const std::function<bool()> &)> toldWait(KitText text, std::string path) {
+    return [text, path = std::move(path)](const std::function<bool()> &waitOver) {
+        kitWait(kitText(text, path), waitOver);
+    };
+}
+
 } // namespace kit
 
 // ---- Start, version, language ------------------------------------------------------------------

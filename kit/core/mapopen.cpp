@@ -38,10 +38,8 @@ std::string wholePath(const std::string &path) {
 }
 
 // An opening's wait for another program's commit, told once it lasts.
-sql::Database::LongWait toldWait(const std::string &path) {
-    return [&path](const std::function<bool()> &waitOver) {
-        kitWait(kitText(KitText::MapBusyReading, wholePath(path)), waitOver);
-    };
+sql::Database::LongWait toldReading(const std::string &path) {
+    return toldWait(KitText::MapBusyReading, wholePath(path));
 }
 
 // A writer killed in the middle of a commit leaves its rollback journal beside the file. Until that
@@ -54,7 +52,7 @@ sql::Database::LongWait toldWait(const std::string &path) {
 MapOpening::Failure rollBackHotJournal(const std::string &path, std::string &why) {
     sql::Database rw;
     if (rw.open(path, SQLITE_OPEN_READWRITE) &&
-        rw.execWaiting("SELECT 1 FROM sqlite_master", kOpenPatience, toldWait(path)))
+        rw.execWaiting("SELECT 1 FROM sqlite_master", kOpenPatience, toldReading(path)))
         return MapOpening::Failure::None;
     if (rw.busy())
         return MapOpening::Failure::Busy;
@@ -69,7 +67,7 @@ MapOpening::Failure beginReading(const std::string &path, sql::Database &db, std
     // Read-only and without creating: a file without a journal to play back stays exactly as it was.
     const auto begin = [&] {
         return db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX) && db.exec("BEGIN") &&
-               db.execWaiting("SELECT 1 FROM sqlite_master", kOpenPatience, toldWait(path));
+               db.execWaiting("SELECT 1 FROM sqlite_master", kOpenPatience, toldReading(path));
     };
     if (begin())
         return MapOpening::Failure::None;
@@ -160,7 +158,7 @@ void MapOpening::readHead(Head &head) {
         return;
 
     std::unique_ptr<MapFile> m(new MapFile());
-    m->path_ = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+    m->path_ = wholePath(path);
     MapFile::Impl &d = *m->d;
     d.rowIds = hasRowIdColumns(db);
     Description description;

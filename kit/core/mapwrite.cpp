@@ -96,9 +96,7 @@ bool MapFile::Impl::openForWriting(const std::string &path) {
 }
 
 bool MapFile::Impl::execWaiting(const char *sql, const std::string &path) {
-    return rw.execWaiting(sql, kWritePatience, [&](const std::function<bool()> &waitOver) {
-        kitWait(kitText(KitText::MapBusyWriting, path), waitOver);
-    });
+    return rw.execWaiting(sql, kWritePatience, toldWait(KitText::MapBusyWriting, path));
 }
 
 bool MapFile::Impl::begin(const std::string &path) {
@@ -508,9 +506,7 @@ Into writeInto(const QString &target, const EmptyMap &m) {
         const auto left = std::max(
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()),
             std::chrono::milliseconds(0));
-        if (!file.execWaiting("BEGIN EXCLUSIVE", left, [&](const std::function<bool()> &waitOver) {
-                kitWait(kitText(KitText::MapBusyWriting, path), waitOver);
-            })) {
+        if (!file.execWaiting("BEGIN EXCLUSIVE", left, toldWait(KitText::MapBusyWriting, path))) {
             if (file.busy()) {
                 kitReport(kitText(KitText::MapHeldElsewhere, path));
                 return Into::Failed;
